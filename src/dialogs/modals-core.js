@@ -1,0 +1,229 @@
+import { h } from '../frame/utils.js';
+import { t, fmt } from '../frame/i18n.js';
+import { ui } from '../core/state.js';
+import { findRecById } from '../core/data.js';
+
+// The page has a single dialog layer (#modal with #modal-bg and #modal-box).
+// Every dialog is drawn into it, so opening one replaces whatever was shown
+// and none of the replaced dialog's callbacks run. Nothing is drawn with
+// markup strings: names and notes from the document go in as text nodes.
+
+const FOCUS_DELAY_MS = 50;
+
+const el = (id) => document.getElementById(id);
+
+const pick = (cs, en) => (ui.lang === 'cs' ? cs : en);
+
+export function openModal(title, subtitle, bodyFn) {
+  const modal = el('modal');
+  const bg = el('modal-bg');
+  const box = el('modal-box');
+  modal.style.display = 'flex';
+  box.replaceChildren();
+
+  const header = h('div', 'modal-header');
+  header.append(h('div', 'modal-title', { textContent: title == null ? '' : String(title) }));
+  if (subtitle != null && subtitle !== '') {
+    header.append(h('div', 'modal-subtitle', { textContent: String(subtitle) }));
+  }
+  box.append(header);
+
+  // Bound before the body builder runs, so a builder can clear or replace it
+  // for a dialog that must not close on a stray click (the password prompt).
+  bg.onclick = closeModal;
+
+  const body = h('div', 'modal-body');
+  if (bodyFn) bodyFn(body, box);
+  box.append(body);
+
+  // Looked up when the timer fires, not now: if this dialog's callback opened
+  // another one in the meantime, the focus belongs in the newer dialog.
+  setTimeout(() => {
+    const first = box.querySelector('input, select');
+    if (first) first.focus();
+  }, FOCUS_DELAY_MS);
+}
+
+export function closeModal() {
+  const modal = el('modal');
+  if (modal) modal.style.display = 'none';
+}
+
+// Escape closes whatever dialog is shown, whichever element holds the focus;
+// capture on the window so no handler further down can swallow it.
+if (typeof window !== 'undefined') {
+  window.addEventListener('keydown', (e) => {
+    if (e.key === 'Escape') closeModal();
+  }, true);
+}
+
+function actionRow(...buttons) {
+  const row = h('div', 'modal-actions');
+  row.append(...buttons);
+  return row;
+}
+
+// Every action closes the dialog before it calls back, so the callback is
+// free to open the next dialog without it being hidden again afterwards.
+function button(cls, text, action) {
+  return h('button', cls, {
+    type: 'button',
+    textContent: text,
+    onclick: () => { closeModal(); if (action) action(); },
+  });
+}
+
+function optionPair(o) {
+  return Array.isArray(o) ? { value: o[0], label: o[1] } : o;
+}
+
+function buildControl(f) {
+  if (f.type === 'select') {
+    const sel = h('select');
+    const want = f.value == null ? '' : String(f.value);
+    for (const raw of f.options || []) {
+      const o = optionPair(raw);
+      const value = o.value == null ? '' : String(o.value);
+      // Only a matching option is marked; with no match the list falls back
+      // to its first option instead of showing an empty selection.
+      sel.append(h('option', null, {
+        value,
+        textContent: o.label == null ? value : String(o.label),
+        selected: value === want,
+      }));
+    }
+    return sel;
+  }
+  const inp = h('input', null, { type: f.type || 'text' });
+  if (f.min != null) inp.min = String(f.min);
+  if (f.max != null) inp.max = String(f.max);
+  inp.value = f.value == null ? '' : String(f.value);
+  return inp;
+}
+
+export function buildFormModal(title, subtitle, fields, onSave, onDel) {
+  openModal(title, subtitle, (body) => {
+    const controls = [];
+    for (const f of fields || []) {
+      const row = h('div', 'form-row');
+      const ctl = buildControl(f);
+      row.append(h('label', null, { textContent: f.label == null ? '' : String(f.label) }), ctl);
+      body.append(row);
+      controls.push([f.key, ctl]);
+    }
+    const buttons = [];
+    if (onDel) buttons.push(button('btn-del', t('del'), onDel));
+    buttons.push(button('btn-cc', t('cancel')));
+    // Read before closing: the values are the controls' text exactly as held
+    // (a number field with unparsable text reports ''); callers convert.
+    buttons.push(h('button', 'btn-ok', {
+      type: 'button',
+      textContent: t('save'),
+      onclick: () => {
+        const vals = {};
+        for (const [key, ctl] of controls) vals[key] = ctl.value;
+        closeModal();
+        if (onSave) onSave(vals);
+      },
+    }));
+    body.append(actionRow(...buttons));
+  });
+}
+
+function findCategory(key) {
+  if (key == null || key === '') return null;
+  const k = String(key);
+  return (ui.advCategories || []).find((c) => c && String(c.key) === k) || null;
+}
+
+function showCatOnButton(btn, cat) {
+  btn.textContent = cat ? cat.name : '—';
+  btn.classList.toggle('has-cat', !!cat);
+}
+
+function removeCatPickers() {
+  for (const o of document.querySelectorAll('.cat-picker-overlay')) o.remove();
+}
+
+// The button only mirrors the choice; dialogs keep the category value
+// themselves and change it in onSelect, so a key whose category has since
+// been deleted is shown as "—" but written back untouched unless the user picks.
+export function makeCatBtn(currentVal, onSelect) {
+  const btn = h('button', 'cat-pick-btn', { type: 'button' });
+  let cat = findCategory(currentVal);
+  let state = cat ? cat.key : '';
+  showCatOnButton(btn, cat);
+
+  btn.onclick = (e) => {
+    e.preventDefault();
+    e.stopPropagation();
+    removeCatPickers();
+
+    const overlay = h('div', 'cat-picker-overlay');
+    const box = h('div', 'cat-picker-box');
+    const grid = h('div', 'cat-picker-grid');
+    box.append(h('div', 'cat-picker-title', { textContent: pick('Vybrat kategorii', 'Select category') }), grid);
+    overlay.append(box);
+
+    const choose = (chosen) => {
+      cat = chosen;
+      state = chosen ? chosen.key : '';
+      showCatOnButton(btn, chosen);
+      if (onSelect) onSelect(state);
+      overlay.remove();
+    };
+
+    const option = (label, chosen) => {
+      const key = chosen ? String(chosen.key) : '';
+      const opt = h('button', 'cat-pick-option', { type: 'button', onclick: () => choose(chosen) });
+      if (chosen && chosen.color) opt.style.setProperty('--cat-col', chosen.color);
+      if (key === String(state)) opt.classList.add('selected');
+      opt.append(h('span', 'cat-pick-dot'), h('span', 'cat-pick-name', { textContent: label }));
+      return opt;
+    };
+
+    grid.append(option(pick('— bez kategorie', '— none'), null));
+    for (const c of ui.advCategories || []) grid.append(option(c.name == null ? '' : String(c.name), c));
+
+    overlay.onclick = (ev) => { if (ev.target === overlay) overlay.remove(); };
+    box.onclick = (ev) => ev.stopPropagation();
+    document.body.append(overlay);
+  };
+  return btn;
+}
+
+function confirmActions(onConfirm) {
+  return actionRow(button('btn-cc', t('cancel')), button('btn-del', t('del'), onConfirm));
+}
+
+export function confirmDelOtModal(name, onConfirm) {
+  openModal(t('confirmDelOt'), name, (body) => {
+    body.append(h('p', 'modal-msg', { textContent: t('confirmDelOtSub') }), confirmActions(onConfirm));
+  });
+}
+
+export function confirmDelLiquidModal(row, onConfirm) {
+  openModal(t('confirmDelAcc'), row && row.name, (body) => {
+    body.append(h('div', 'modal-info-block danger', { textContent: t('confirmDelAccSub') }), confirmActions(onConfirm));
+  });
+}
+
+export function confirmDelFixedModal(row, onConfirm) {
+  const linked = row && row.linkedRecId ? findRecById(row.linkedRecId) : null;
+  openModal(t('confirmDelAcc'), row && row.name, (body) => {
+    const block = h('div', 'modal-info-block danger');
+    block.append(h('p', null, { textContent: t('confirmDelAccSub') }));
+    if (linked) {
+      const arrow = linked.dir === 'dovnitr' ? '↑' : '↓';
+      const warn = h('p', 'modal-link-warn');
+      block.append(warn);
+      warn.append(
+        h('b', null, { textContent: t('linkedWarning') + ':' }),
+        document.createTextNode(' ' + arrow + ' ' + (linked.name == null ? '' : linked.name) + ' (' + fmt(linked.amount) + ')'),
+        h('br'),
+        h('span', 'modal-msg', { textContent: t('linkedWarningRemoved') }),
+      );
+    }
+    body.append(block, confirmActions(onConfirm));
+  });
+}
