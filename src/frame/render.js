@@ -1,0 +1,119 @@
+// The one redraw that every change ends with: the header's dynamic parts for
+// the current view, then the content. Nothing drawn here survives the next
+// call, so everything on screen follows from `ui` and `ui.data`.
+
+import { ui } from '../core/state.js';
+import { load } from '../core/data.js';
+import { t } from './i18n.js';
+import { h, makePrintBtn } from './utils.js';
+import { isUnlocked } from './auth.js';
+import { renderDash } from '../views/render-dash.js';
+
+const byId = (id) => document.getElementById(id);
+
+function renderNav() {
+  const label = byId('yr');
+  const py = byId('py');
+  const ny = byId('ny');
+  if (ui.view === 'month') {
+    // The month view walks the months of the displayed year and never
+    // crosses into another year.
+    label.textContent = ui.MS[ui.viewMo];
+    py.disabled = ui.viewMo <= 0;
+    ny.disabled = ui.viewMo >= 11;
+    py.onclick = () => { if (ui.viewMo > 0) { ui.viewMo--; render(); } };
+    ny.onclick = () => { if (ui.viewMo < 11) { ui.viewMo++; render(); } };
+  } else {
+    label.textContent = String(ui.yr);
+    py.disabled = false;
+    ny.disabled = false;
+    py.onclick = () => goYear(ui.yr - 1);
+    ny.onclick = () => goYear(ui.yr + 1);
+  }
+}
+
+function goYear(y) {
+  ui.yr = y;
+  ui.data = load(y);
+  render();
+}
+
+function renderBreadcrumb() {
+  const bc = byId('breadcrumb');
+  bc.textContent = '';
+  const cs = ui.lang === 'cs';
+  if (ui.view === 'month') {
+    bc.append(
+      h('button', 'back-btn', {
+        type: 'button',
+        textContent: t('back'),
+        onclick: () => { ui.view = 'dash'; render(); },
+      }),
+      h('span', 'bc-view-pill bc-view-active', { textContent: t('monthlyView') }),
+    );
+  } else {
+    bc.append(
+      h('span', 'bc-view-pill bc-view-active', { textContent: t('annualOverview') }),
+      h('button', 'bc-this-month-btn', {
+        type: 'button',
+        textContent: cs ? 'tento měsíc' : 'this month',
+        // Keeps the displayed year: "this month" of a past year is that
+        // year's month, not a jump back to today.
+        onclick: () => { ui.viewMo = ui.NM; ui.view = 'month'; render(); },
+      }),
+    );
+  }
+}
+
+function renderActions() {
+  const acts = byId('hdr-actions');
+  acts.textContent = '';
+  const month = ui.view === 'month';
+  // Export, import and the deletions open dialogs that are not built yet;
+  // their buttons stay unbound until then: in the month view they will call
+  // exportMonthCSV(viewMo), triggerFileImport(viewMo) and
+  // openDeleteMonthModal(); on the dashboard exportYearCSV(),
+  // openImportChoiceModal() and openDeleteYearModal().
+  acts.append(
+    makePrintBtn(t('expPrint')),
+    h('button', 'export-btn', { type: 'button', textContent: t('expCSV') }),
+    h('button', 'export-btn', { type: 'button', textContent: t('impCSV') }),
+    h('span', 'hdr-act-sep'),
+    h('button', 'export-btn danger-btn', {
+      type: 'button',
+      textContent: t(month ? 'deleteMonth' : 'deleteYear'),
+    }),
+  );
+}
+
+function renderCenter() {
+  const hdr = byId('hdr');
+  let center = byId('hdr-center');
+  if (!center) {
+    center = h('div', null, { id: 'hdr-center' });
+    hdr.appendChild(center);
+  }
+  center.textContent = '';
+  // The new-payment dialog is later work: openNewPaymentModal() goes here.
+  center.appendChild(h('button', 'new-payment-btn', {
+    type: 'button',
+    textContent: ui.lang === 'cs' ? '+ Nová platba' : '+ New payment',
+  }));
+}
+
+export function render() {
+  if (!isUnlocked()) return;
+  byId('credits-btn').title = t('credits');
+  renderNav();
+  renderBreadcrumb();
+  renderActions();
+  renderCenter();
+  const content = byId('content');
+  content.textContent = '';
+  if (ui.view === 'month') {
+    // The month view is drawn by renderMonth(content, ui.viewMo) once it
+    // exists; until then the content stays empty.
+  } else {
+    renderDash(content);
+  }
+}

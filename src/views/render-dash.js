@@ -1,0 +1,212 @@
+// The annual dashboard: balance cards, month grid, recurring lists and the
+// switch of the year charts. Every figure is recomputed from ui.data on each
+// draw. The pure helpers at the top carry the rules and are tested in Node.
+
+import { ui, isCurrentYear } from '../core/state.js';
+import { calcBil, moSaldo } from '../core/data.js';
+import { getActiveProfile } from '../core/profiles-core.js';
+import { saveRecCollapsed } from '../core/settings-io.js';
+import { t, fmt, fmtS } from '../frame/i18n.js';
+import { EYE_OPEN, EYE_CLOSED } from '../frame/constants.js';
+import { h } from '../frame/utils.js';
+import { render } from '../frame/render.js';
+
+const pick = (cs, en) => (ui.lang === 'cs' ? cs : en);
+
+export function signCls(v) {
+  if (v > 0) return 'pos';
+  if (v < 0) return 'neg';
+  return 'neu';
+}
+
+// fmt gives an empty text for a value that is not a number; the dashboard
+// always shows something.
+const fmt0 = (v) => fmt(v) || '0';
+
+// Which BalanceSummary fields the two net-asset cards show, and what their
+// sub-line compares them with. Unknown modes read as 'all'.
+const ASSET_MODES = {
+  all: { now: 'assetsNow', eoy: 'assetsEOY', subNow: 'assetsNowNoLia', subEoy: 'assetsEOYNoLia', sub: () => t('noLia') },
+  noFixed: { now: 'assetsNowNoAssets', eoy: 'assetsEOYNoAssets', subNow: 'assetsNow', subEoy: 'assetsEOY', sub: () => pick('Vše', 'All') },
+  noLia: { now: 'assetsNowNoLia', eoy: 'assetsEOYNoLia', subNow: 'assetsNow', subEoy: 'assetsEOY', sub: () => t('withLia') },
+  noFixedNoLia: { now: 'assetsNowLiquid', eoy: 'assetsEOYLiquid', subNow: 'assetsNow', subEoy: 'assetsEOY', sub: () => pick('Vše', 'All') },
+};
+
+// The four balance cards as plain records: { label, value, sub, highlight }.
+// `value` is the number; the caller formats it with fmtS and colours it.
+export function dashCards(b) {
+  const m = ASSET_MODES[ui.advAssetsMode] || ASSET_MODES.all;
+  const label1 = isCurrentYear()
+    ? `${t('curStatus')} ${ui.ND}. ${ui.MS[ui.NM]}`
+    : t('curStatus');
+  return [
+    { label: label1, value: b.ted, sub: null, highlight: false },
+    { label: t('assetsNow'), value: b[m.now], sub: `${m.sub()}: ${fmtS(b[m.subNow])}`, highlight: true },
+    { label: t('assetsEOY'), value: b[m.eoy], sub: `${m.sub()}: ${fmtS(b[m.subEoy])}`, highlight: true },
+    {
+      label: t('annualBal'),
+      value: b.bilance,
+      sub: `${pick('Příjmy', 'Inc')} ${fmt0(b.rp)} / ${pick('Výdaje', 'Exp')} ${fmt0(b.rv)}`,
+      highlight: true,
+    },
+  ];
+}
+
+// When a recurring item is paid, in the short month names of `MS`.
+export function scheduleText(it, MS, lang) {
+  if (Array.isArray(it.months)) {
+    return `${it.months.map((m) => MS[m]).join(' ')} ${it.day}.`;
+  }
+  let s = `${lang === 'cs' ? 'od' : 'from'} ${MS[it.from ?? 0]}`;
+  if (it.to != null && it.to !== 11) s += ` → ${MS[it.to]}`;
+  return `${s}, ${it.day}.`;
+}
+
+// Column totals are the items' own amounts: activity, skips and one-month
+// overrides do not enter them.
+export function recTotals(rec) {
+  const sum = (list) => (list || []).reduce((a, it) => a + (Number(it.amount) || 0), 0);
+  const totalIn = sum(rec && rec.dovnitr);
+  const totalOut = sum(rec && rec.ven);
+  return { totalIn, totalOut, diff: totalIn - totalOut };
+}
+
+function renderBalance(el) {
+  const b = calcBil();
+  const sec = h('section', 'bil-section');
+  const main = h('div', 'bil-main');
+  const user = h('div', 'bil-user');
+  user.append(
+    h('div', 'bil-user-name', { textContent: getActiveProfile() }),
+    h('div', 'bil-yr-label', { textContent: String(ui.yr) }),
+  );
+  const cards = h('div', 'bil-cards');
+  for (const c of dashCards(b)) {
+    const card = h('div', c.highlight ? 'bil-card highlight' : 'bil-card');
+    card.append(
+      h('div', 'bc-lbl', { textContent: c.label, title: c.label }),
+      h('div', `bc-val ${signCls(c.value)}`, { textContent: fmtS(c.value) }),
+    );
+    if (c.sub != null) card.appendChild(h('div', 'bc-sub', { textContent: c.sub }));
+    cards.appendChild(card);
+  }
+  main.append(user, cards);
+  sec.appendChild(main);
+  el.appendChild(sec);
+}
+
+function renderMonthGrid(el) {
+  const grid = h('div', 'months-grid');
+  const cur = isCurrentYear();
+  for (let mi = 0; mi < 12; mi++) {
+    const s = moSaldo(mi);
+    const btn = h('button', cur && mi === ui.NM ? 'mo-btn cur' : 'mo-btn', {
+      type: 'button',
+      onclick: () => {
+        // A month opened from here always starts in the default sort.
+        ui.sortKey = ui.advSortKey;
+        ui.sortDir = 1;
+        ui.viewMo = mi;
+        ui.view = 'month';
+        render();
+      },
+    });
+    btn.append(
+      h('span', 'mo-name', { textContent: ui.MS[mi] }),
+      h('span', `mo-sal ${signCls(s)}`, { textContent: s !== 0 ? fmtS(s) : '—' }),
+    );
+    grid.appendChild(btn);
+  }
+  el.appendChild(grid);
+}
+
+function renderRecCol(type, totals) {
+  const isIn = type === 'dovnitr';
+  const list = (ui.data.rec && ui.data.rec[type]) || [];
+  const collapsed = !!(ui.recCollapsed && ui.recCollapsed[type]);
+  const col = h('div', `rec-col ${isIn ? 'rec-col-in' : 'rec-col-out'}`);
+
+  const head = h('div', 'rec-col-head');
+  const tot = h('span', 'rec-tot-wrap');
+  tot.appendChild(h('span', `rec-total ${isIn ? 'pos' : 'neg'}`, {
+    textContent: fmt0(isIn ? totals.totalIn : totals.totalOut),
+  }));
+  if (!isIn && ui.showRecDiff) {
+    tot.append(' ', h('span', `rec-diff ${totals.diff >= 0 ? 'pos' : 'neg'}`, {
+      textContent: `(${fmtS(totals.diff)})`,
+    }));
+  }
+  head.append(h('span', 'rec-col-lbl', { textContent: t(isIn ? 'into' : 'out') }), tot);
+  col.appendChild(head);
+
+  const bar = h('div', 'rec-btn-bar');
+  // openRecModal(type, null) is called here once the recurring dialog exists.
+  bar.appendChild(h('button', 'add-btn', { type: 'button', textContent: t('add') }));
+  const eye = h('button', 'add-btn rec-eye-btn', {
+    type: 'button',
+    title: t(collapsed ? 'expand_' : 'collapse'),
+    onclick: () => {
+      ui.recCollapsed = { ...ui.recCollapsed, [type]: !collapsed };
+      saveRecCollapsed();
+      render();
+    },
+  });
+  eye.innerHTML = collapsed ? EYE_CLOSED : EYE_OPEN; // our own constant icons
+  bar.appendChild(eye);
+  col.appendChild(bar);
+
+  if (!collapsed) {
+    const rows = [];
+    for (const it of list) {
+      // A click on the row will call openRecModal(type, it).
+      const row = h('div', 'rec-item');
+      row.append(
+        h('span', 'drag-handle', { textContent: '⠿', onclick: (e) => e.stopPropagation() }),
+        h('span', 'ri-name', { textContent: it.name }),
+        h('span', 'ri-amt', { textContent: fmt(it.amount) }),
+        h('span', 'ri-meta', { textContent: scheduleText(it, ui.MS, ui.lang) }),
+      );
+      rows.push(row);
+      col.appendChild(row);
+    }
+    // setupRecDrag(rows, list, render) makes the handles reorder the list.
+  }
+  return col;
+}
+
+function renderRecurring(el) {
+  const sec = h('section', 'rec-section');
+  sec.appendChild(h('div', 'rec-title', { textContent: t('recurring') }));
+  const totals = recTotals(ui.data.rec);
+  const wrap = h('div', 'rec-wrap');
+  wrap.append(renderRecCol('dovnitr', totals), renderRecCol('ven', totals));
+  sec.appendChild(wrap);
+
+  const toggle = h('button', 'analytics-toggle-btn', { type: 'button', textContent: t('catChartYear') });
+  const row = h('div', 'mo-charts-row', { hidden: true });
+  const c1 = h('div', 'mo-chart-col');
+  const c2 = h('div', 'mo-chart-col');
+  row.append(c1, c2);
+  toggle.onclick = () => {
+    if (row.hidden) {
+      c1.textContent = '';
+      c2.textContent = '';
+      // The year's charts are drawn here when the row opens:
+      // renderCatChartYear(c1) and renderExpenseStructureYear(c2).
+      row.hidden = false;
+      toggle.textContent = t('hideDetails');
+    } else {
+      row.hidden = true;
+      toggle.textContent = t('catChartYear');
+    }
+  };
+  sec.append(toggle, row);
+  el.appendChild(sec);
+}
+
+export function renderDash(el) {
+  renderBalance(el);
+  // renderAccTables(el) draws the liquid and fixed account tables here.
+  renderMonthGrid(el);
+  renderRecurring(el);
+}
