@@ -1,0 +1,89 @@
+// Timing mark shared by the bench build of the program and by the floor
+// program it is compared with. Both print one line on standard output when
+// their page is drawn and painted:
+//
+//   BENCH drawn <CLOCK_MONOTONIC ns> <JSON from the page>
+//
+// The runner takes CLOCK_MONOTONIC just before it starts the process, so the
+// difference is the time from exec to the painted page, and the pipe's own
+// latency does not count.
+#pragma once
+
+#include <webkit2/webkit2.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+namespace bench {
+
+inline constexpr const char* kMarkHandler = "benchMark";
+
+// Two animation frames after the content appears: the first callback runs
+// before the frame that shows it is painted, the second one after it.
+inline constexpr const char* kAfterPaint = R"JS(
+  const benchPost = (what) => requestAnimationFrame(() => requestAnimationFrame(() => {
+    const el = document.getElementById('content') || document.body;
+    window.webkit.messageHandlers.benchMark.postMessage(JSON.stringify({
+      what, elements: el ? el.getElementsByTagName('*').length : 0,
+      pageMs: Math.round(performance.now()) }));
+  }));
+)JS";
+
+// The program's page: drawn once `#content` has children. render() runs to
+// its end in one task, so the mutation callback sees the whole first draw.
+inline constexpr const char* kWhenContentDrawn = R"JS(
+  const benchObs = new MutationObserver(() => {
+    const c = document.getElementById('content');
+    if (c && c.firstElementChild) { benchObs.disconnect(); benchPost('drawn'); }
+  });
+  benchObs.observe(document, { childList: true, subtree: true });
+)JS";
+
+// The floor's tiny page: drawn once it has loaded.
+inline constexpr const char* kWhenLoaded = R"JS(
+  addEventListener('load', () => benchPost('loaded'));
+)JS";
+
+inline long long monotonic_ns() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<long long>(ts.tv_sec) * 1000000000LL + ts.tv_nsec;
+}
+
+inline void on_mark(WebKitUserContentManager*, WebKitJavascriptResult* res, gpointer) {
+  long long now = monotonic_ns();
+  JSCValue* v = webkit_javascript_result_get_js_value(res);
+  char* text = jsc_value_to_string(v);
+  std::printf("BENCH drawn %lld %s\n", now, text ? text : "{}");
+  std::fflush(stdout);
+  g_free(text);
+}
+
+// Installs the mark into a view's content manager; `when` is one of the two
+// triggers above.
+inline void install_mark(WebKitUserContentManager* ucm, const char* when) {
+  g_signal_connect(ucm, "script-message-received::benchMark", G_CALLBACK(on_mark), nullptr);
+  webkit_user_content_manager_register_script_message_handler(ucm, kMarkHandler);
+  char* src = g_strconcat("(() => {", kAfterPaint, when, "})();", nullptr);
+  WebKitUserScript* script = webkit_user_script_new(
+      src, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
+      nullptr, nullptr);
+  webkit_user_content_manager_add_script(ucm, script);
+  webkit_user_script_unref(script);
+  g_free(src);
+}
+
+// ZORVANTA_BENCH_COMPOSITING=on|off overrides the compositing policy so the
+// runner can weigh both; unset keeps the program's own choice.
+inline void apply_compositing_override(WebKitSettings* settings) {
+  const char* c = std::getenv("ZORVANTA_BENCH_COMPOSITING");
+  if (!c) return;
+  if (std::strcmp(c, "on") == 0)
+    webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS);
+  else if (std::strcmp(c, "off") == 0)
+    webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+}
+
+}  // namespace bench
