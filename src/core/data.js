@@ -1,0 +1,202 @@
+// The budget year document and its storage.
+//
+// One document per profile and year, stored whole as JSON under
+// bgt4_<profile>_<year>. The page holds exactly one of them in memory
+// (ui.data); every change is made there and written back whole with save().
+
+import { ui, now, readItem, readJSON, writeItem } from './state.js';
+import { getProfiles, saveProfiles, getActiveProfile, setActiveProfile } from './profiles-core.js';
+
+export * from './calc.js';
+
+// Keys are only ever built, never parsed: a profile name may hold any
+// characters, underscores included.
+export function docKey(profile, y) {
+  return 'bgt4_' + profile + '_' + y;
+}
+
+export function sk(y) {
+  return docKey(getActiveProfile(), y);
+}
+
+export function freshEmpty(y) {
+  return {
+    year: y,
+    pevne: [],
+    tekute: [],
+    rec: { dovnitr: [], ven: [] },
+    ot: {},
+    recNotes: {},
+    recSkip: {},
+    recOverrides: {},
+  };
+}
+
+const whole = (from, to) => ({ from, to });
+
+// The example document the profile "template" opens for every year it has not
+// stored. Fixed ids: they never come from uid().
+export function freshTemplate(y) {
+  const rec = (id, name, amount, day) => ({ id, name, amount, day, ...whole(0, 11) });
+  const ot = (id, name, amount, day, type, note = '') => ({ id, name, amount, day, type, note });
+  return {
+    year: y,
+    pevne: [
+      {
+        id: 'sp1', name: 'Spořák', kind: 'asset', inNetAssets: true, linkedRecId: 'rdf1',
+        note: 'výnosnost 4,2 % p.a.',
+        v: [120000, 121000, 122000, 123500, 125000, 127000, 129000, 131500, 134000, 137000, 140000, 143000],
+      },
+      {
+        id: 'pen1', name: 'Penzijko', kind: 'asset', inNetAssets: false, linkedRecId: 'rvp1',
+        note: 'DPS Rentea',
+        v: Array.from({ length: 12 }, (_, m) => 24000 + 1000 * m),
+      },
+      {
+        id: 'hyp1', name: 'Hypotéka ČSOB', kind: 'liability', inNetAssets: true, linkedRecId: 'rvh1',
+        note: '5,09 % p.a., splatnost 2041',
+        v: [2400000, 2395380, 2390720, 2386020, 2381280, 2376500, 2371680, 2366820, 2361920, 2356980, 2352000, 2346980],
+      },
+    ],
+    tekute: [
+      {
+        id: 'tu1', name: 'Hlavní účet', note: 'mBank',
+        v: [42300, 38200, 51700, 40100, 55200, 47800, 62100, 43500, 58900, 44200, 61000, 38500],
+      },
+      {
+        id: 'tu2', name: 'Hotovost', note: '',
+        v: [1200, 800, 1500, 600, 900, 1100, 700, 1300, 500, 800, 1000, 600],
+      },
+    ],
+    rec: {
+      dovnitr: [
+        rec('rdm1', 'mzda', 38500, 10),
+        rec('rdf1', 'freelance', 5000, 2),
+      ],
+      ven: [
+        rec('rvn1', 'nájem', 14000, 1),
+        rec('rvp1', 'penzijko', 1000, 11),
+        rec('rvh1', 'hypotéka', 5380, 15),
+        rec('rvj1', 'jídlo & domácnost', 7000, 1),
+        rec('rvt1', 'telefon & internet', 900, 20),
+        rec('rvs1', 'předplatné', 650, 5),
+        rec('rvhe1', 'sport & zdraví', 1200, 8),
+      ],
+    },
+    ot: {
+      0: [ot('ot01', 'Zimní pneumatiky', 4800, 12, 'ven', 'servis Auto Dvořák'),
+        ot('ot02', 'Roční pojistka auta', 6200, 15, 'ven')],
+      1: [ot('ot11', 'Dárek k narozeninám', 1200, 8, 'ven'),
+        ot('ot12', 'Bonus od šéfa', 10000, 28, 'dovnitr', 'Q4 bonus')],
+      2: [ot('ot21', 'Knížky', 650, 3, 'ven'),
+        ot('ot22', 'Oprava kola', 890, 18, 'ven')],
+      3: [ot('ot31', 'Výlet na Velikonoce', 3200, 5, 'ven'),
+        ot('ot32', 'Přijatá faktura', 8500, 20, 'dovnitr', 'web projekt')],
+      4: [ot('ot41', 'Zahradní nábytek', 5400, 9, 'ven', 'Hornbach'),
+        ot('ot42', 'Léky', 380, 22, 'ven')],
+      5: [ot('ot51', 'Dovolená — záloha', 12000, 1, 'ven'),
+        ot('ot52', 'Přespracování', 4000, 15, 'dovnitr')],
+      6: [ot('ot61', 'Dovolená — zbývající výdaje', 7500, 10, 'ven'),
+        ot('ot62', 'Klimatizace — servis', 1200, 25, 'ven')],
+      7: [ot('ot71', 'Školní potřeby', 2800, 20, 'ven'),
+        ot('ot72', 'Přijatá faktura', 6000, 5, 'dovnitr', 'web projekt')],
+      8: [ot('ot81', 'Podzimní bunda', 3200, 12, 'ven'),
+        ot('ot82', 'Lékař specialista', 800, 28, 'ven')],
+      9: [ot('ot91', 'Vánoční dárky — záloha', 3000, 15, 'ven'),
+        ot('ot92', 'Bonus Q3', 8000, 30, 'dovnitr')],
+      10: [ot('ota1', 'Vánoční dárky', 4500, 20, 'ven'),
+        ot('ota2', 'Zimní lyže — pronájem', 2200, 5, 'ven')],
+      11: [ot('otb1', 'Silvestrovská oslava', 2800, 28, 'ven'),
+        ot('otb2', 'Roční prémie', 15000, 15, 'dovnitr')],
+    },
+    recNotes: {},
+    recSkip: {},
+    recOverrides: {},
+  };
+}
+
+const isObj = (x) => x !== null && typeof x === 'object' && !Array.isArray(x);
+
+// Fills what older or hand-edited documents may lack. Fields that are present
+// keep their stored value (an inNetAssets of false stays false).
+export function withDefaults(doc, y) {
+  // Without a year, save() would build a key no load ever reads.
+  if (doc.year == null) doc.year = y;
+  if (!Array.isArray(doc.pevne)) doc.pevne = [];
+  if (!Array.isArray(doc.tekute)) doc.tekute = [];
+  if (!isObj(doc.rec)) doc.rec = {};
+  if (!Array.isArray(doc.rec.dovnitr)) doc.rec.dovnitr = [];
+  if (!Array.isArray(doc.rec.ven)) doc.rec.ven = [];
+  if (!isObj(doc.ot)) doc.ot = {};
+  if (!isObj(doc.recNotes)) doc.recNotes = {};
+  if (!isObj(doc.recSkip)) doc.recSkip = {};
+  if (!isObj(doc.recOverrides)) doc.recOverrides = {};
+  for (const row of doc.pevne) {
+    if (!isObj(row)) continue;
+    if (row.kind === undefined) row.kind = 'asset';
+    if (row.note === undefined) row.note = '';
+    if (row.linkedRecId === undefined) row.linkedRecId = null;
+    if (row.inNetAssets === undefined) row.inNetAssets = true;
+    if (row.vday === undefined) row.vday = {};
+  }
+  for (const row of doc.tekute) {
+    if (isObj(row) && row.note === undefined) row.note = '';
+  }
+  return doc;
+}
+
+// Never fails and never writes: a year without a readable document opens as a
+// new one that lives in memory until the first save.
+export function load(y) {
+  const doc = readJSON(sk(y));
+  if (!isObj(doc)) {
+    return getActiveProfile() === 'template' ? freshTemplate(y) : freshEmpty(y);
+  }
+  return withDefaults(doc, y);
+}
+
+// The key uses the active profile at the moment of saving. A refused write
+// keeps the document in memory (the user has been told by writeItem).
+export function save() {
+  return writeItem(sk(ui.data.year), JSON.stringify(ui.data));
+}
+
+// Documents from before profiles existed belong to the profile "Výchozí".
+// They are copied, never moved, and never over an existing document.
+export function migrateData() {
+  for (let y = 2020; y <= 2035; y++) {
+    const legacy = readItem('bgt4_' + y);
+    if (!legacy) continue;
+    const key = docKey('Výchozí', y);
+    if (readItem(key)) continue;
+    if (!writeItem(key, legacy)) return; // storage refuses: one message is enough
+  }
+}
+
+export function initProfiles() {
+  const list = getProfiles();
+  if (list.length === 0) {
+    if (!saveProfiles([{ name: 'empty', pwd: '' }, { name: 'template', pwd: '' }])) return;
+    if (!setActiveProfile('empty')) return;
+    const y = now().getFullYear();
+    writeItem(docKey('template', y), JSON.stringify(freshTemplate(y)));
+    return;
+  }
+  if (!readItem('activeProfile')) {
+    const first = list[0];
+    if (first && typeof first.name === 'string') setActiveProfile(first.name);
+  }
+}
+
+// Ids are "i" and a counter that starts at the clock's milliseconds when the
+// page starts, so ids of a later run are larger than those of an earlier one.
+let uidCounter = now().getTime();
+
+export function uid() {
+  uidCounter += 1;
+  return 'i' + uidCounter;
+}
+
+export function resetUid(ms) {
+  uidCounter = ms;
+}

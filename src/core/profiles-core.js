@@ -1,0 +1,37 @@
+// The profile list and the active profile.
+//
+// The active profile is read from storage at every use, never cached, so a
+// document key always carries the name stored at that moment.
+
+import { readItem, readJSON, writeItem } from './state.js';
+
+// The parsed list; anything that is not a stored array reads as empty, which
+// the next start treats as a first run.
+export function getProfiles() {
+  const list = readJSON('profiles');
+  return Array.isArray(list) ? list : [];
+}
+
+export function saveProfiles(list) {
+  return writeItem('profiles', JSON.stringify(list));
+}
+
+// Plain text, not JSON. The name is not checked against the list: whatever is
+// stored builds the keys.
+export function getActiveProfile() {
+  const name = readItem('activeProfile');
+  return name ? name : 'empty';
+}
+
+export function setActiveProfile(name) {
+  return writeItem('activeProfile', String(name));
+}
+
+// Every lookup by name takes the first entry of that name.
+export function findProfile(name, list = getProfiles()) {
+  return list.find((p) => p && p.name === name) || null;
+}
+
+export function hasPassword(p) {
+  return !!(p && (p.pwdHash || p.pwd));
+}
