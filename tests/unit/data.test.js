@@ -1,0 +1,213 @@
+import { test, describe, beforeEach } from 'node:test';
+import assert from 'node:assert/strict';
+import { ui, hooks, setStorage, setToday } from '../../src/core/state.js';
+import {
+  freshEmpty, freshTemplate, sk, load, save, migrateData, initProfiles, uid, resetUid,
+} from '../../src/core/data.js';
+import { getProfiles, getActiveProfile, setActiveProfile, saveProfiles } from '../../src/core/profiles-core.js';
+import { saveGlobalSettings, saveRecCollapsed } from '../../src/core/settings-io.js';
+import { memStorage } from './memstore.js';
+
+let s;
+beforeEach(() => {
+  s = memStorage();
+  setStorage(s);
+  setToday(new Date(2026, 2, 20));
+});
+
+const keys = () => Array.from({ length: s.length }, (_, i) => s.key(i)).sort();
+
+describe('load', () => {
+  test('an unreadable or missing document opens new, example only in "template", and writes nothing', () => {
+    const stored = [undefined, 'not json {', 'null', '42', '"text"', '[1,2]'];
+    for (const profile of ['empty', 'template', 'Jana Nováková']) {
+      for (const value of stored) {
+        s.clear();
+        setActiveProfile(profile);
+        if (value !== undefined) s.setItem(`bgt4_${profile}_2024`, value);
+        const before = keys();
+        const doc = load(2024);
+        const want = profile === 'template' ? freshTemplate(2024) : freshEmpty(2024);
+        assert.deepEqual(doc, want, `${profile}: ${value}`);
+        assert.deepEqual(keys(), before);
+      }
+    }
+  });
+
+  test('defaults of fixed and liquid rows; stored values kept', () => {
+    s.setItem('bgt4_empty_2026', JSON.stringify({
+      year: 2026,
+      pevne: [
+        { id: 'a', name: 'A', v: Array(12).fill(0) },
+        { id: 'b', name: 'B', kind: 'liability', inNetAssets: false, note: 'n', linkedRecId: 'x', vday: { 2: 5 }, v: Array(12).fill(0) },
+      ],
+      tekute: [{ id: 't', name: 'T', v: Array(12).fill(null) }],
+      rec: { dovnitr: [], ven: [] },
+      ot: {},
+    }));
+    const d = load(2026);
+    assert.deepEqual(
+      { ...d.pevne[0], v: undefined },
+      { id: 'a', name: 'A', kind: 'asset', note: '', linkedRecId: null, inNetAssets: true, vday: {}, v: undefined },
+    );
+    assert.deepEqual(
+      { ...d.pevne[1], v: undefined },
+      { id: 'b', name: 'B', kind: 'liability', inNetAssets: false, note: 'n', linkedRecId: 'x', vday: { 2: 5 }, v: undefined },
+    );
+    assert.equal(d.tekute[0].note, '');
+    assert.deepEqual([d.recNotes, d.recSkip, d.recOverrides], [{}, {}, {}]);
+  });
+
+  test('a document lacking its lists or maps gets the empty ones', () => {
+    for (const stored of [{ year: 2026 }, { year: 2026, rec: { ven: [{ id: 'v' }] }, recSkip: null }, {}]) {
+      s.setItem('bgt4_empty_2026', JSON.stringify(stored));
+      const d = load(2026);
+      assert.equal(d.year, 2026);
+      assert.deepEqual(d.pevne, []);
+      assert.deepEqual(d.tekute, []);
+      assert.deepEqual(d.rec.dovnitr, []);
+      assert.ok(Array.isArray(d.rec.ven));
+      assert.deepEqual([d.ot, d.recNotes, d.recSkip, d.recOverrides], [{}, {}, {}, {}]);
+    }
+  });
+});
+
+describe('save', () => {
+  test('writes the whole document under the key of the profile active at that moment', () => {
+    setActiveProfile('Účet s mezerou_1');
+    ui.data = freshEmpty(2025);
+    ui.data.tekute.push({ id: 't', name: 'T', note: '', v: [1, null, 0, null, null, null, null, null, null, null, null, null] });
+    ui.data.ot[11] = [{ id: 'o', name: 'x', amount: 1, day: 1, type: 'ven' }];
+    assert.equal(sk(2025), 'bgt4_Účet s mezerou_1_2025');
+    save();
+    const stored = JSON.parse(s.getItem('bgt4_Účet s mezerou_1_2025'));
+    assert.deepEqual(stored, ui.data);
+    assert.deepEqual(stored.tekute[0].v.slice(0, 3), [1, null, 0]);
+    assert.deepEqual(Object.keys(stored.ot), ['11']);
+  });
+
+  test('storage refusing a write keeps the document, does not throw, and tells the user once per write', () => {
+    const seen = [];
+    const old = hooks.storageError;
+    hooks.storageError = (e) => seen.push(e);
+    try {
+      const full = memStorage();
+      full.setItem = () => { throw Object.assign(new Error('quota'), { name: 'QuotaExceededError' }); };
+      setStorage(full);
+      ui.data = freshEmpty(2026);
+      ui.data.tekute.push({ id: 't', name: 'T', note: '', v: Array(12).fill(null) });
+      assert.equal(save(), false);
+      assert.equal(ui.data.tekute.length, 1);
+      assert.equal(seen.length, 1);
+      assert.equal(seen[0].name, 'QuotaExceededError');
+      // The other writers behave the same.
+      saveProfiles([]); setActiveProfile('x'); saveGlobalSettings({}); saveRecCollapsed();
+      assert.equal(seen.length, 5);
+      // Start-up on a full store: one message per step, no exception.
+      assert.doesNotThrow(() => { migrateData(); initProfiles(); });
+      assert.equal(seen.length, 6);
+      setStorage(undefined);
+      globalThis.localStorage = undefined;
+      assert.equal(save(), false);
+      assert.equal(seen.length, 7);
+      assert.doesNotThrow(() => load(2026));
+    } finally {
+      hooks.storageError = old;
+      delete globalThis.localStorage;
+    }
+  });
+
+  test('the default notifier speaks the current language', () => {
+    const old = globalThis.alert;
+    const msgs = [];
+    globalThis.alert = (m) => msgs.push(m);
+    try {
+      const full = memStorage();
+      full.setItem = () => { throw new Error('full'); };
+      setStorage(full);
+      ui.data = freshEmpty(2026);
+      ui.lang = 'cs';
+      save();
+      ui.lang = 'en';
+      save();
+      assert.deepEqual(msgs, [
+        'Změnu se nepodařilo uložit: úložiště je plné nebo nedostupné.',
+        'The change could not be saved: storage is full or unavailable.',
+      ]);
+    } finally {
+      ui.lang = 'cs';
+      if (old === undefined) delete globalThis.alert; else globalThis.alert = old;
+    }
+  });
+});
+
+test('migrateData copies 2020–2035 legacy documents to "Výchozí", never overwriting, never removing', () => {
+  for (const y of [2019, 2020, 2024, 2025, 2035, 2036]) s.setItem(`bgt4_${y}`, `{"year":${y}}`);
+  s.setItem('bgt4_2026', '');
+  s.setItem('bgt4_Výchozí_2025', '{"mine":1}');
+  s.setItem('bgt4_Výchozí_2030', '');
+  s.setItem('bgt4_2030', '{"year":2030}');
+  migrateData();
+  assert.equal(s.getItem('bgt4_Výchozí_2020'), '{"year":2020}');
+  assert.equal(s.getItem('bgt4_Výchozí_2024'), '{"year":2024}');
+  assert.equal(s.getItem('bgt4_Výchozí_2035'), '{"year":2035}');
+  assert.equal(s.getItem('bgt4_Výchozí_2030'), '{"year":2030}'); // empty counts as absent
+  assert.equal(s.getItem('bgt4_Výchozí_2025'), '{"mine":1}');
+  assert.equal(s.getItem('bgt4_Výchozí_2019'), null);
+  assert.equal(s.getItem('bgt4_Výchozí_2036'), null);
+  assert.equal(s.getItem('bgt4_Výchozí_2026'), null);
+  assert.equal(s.getItem('bgt4_2024'), '{"year":2024}');
+});
+
+describe('initProfiles', () => {
+  test('first run: two profiles, "empty" active, the example document of this year in "template"', () => {
+    initProfiles();
+    assert.deepEqual(getProfiles(), [{ name: 'empty', pwd: '' }, { name: 'template', pwd: '' }]);
+    assert.equal(s.getItem('activeProfile'), 'empty');
+    assert.deepEqual(JSON.parse(s.getItem('bgt4_template_2026')), freshTemplate(2026));
+    assert.deepEqual(keys(), ['activeProfile', 'bgt4_template_2026', 'profiles']);
+  });
+
+  test('an unreadable list counts as a first run', () => {
+    s.setItem('profiles', 'garbage');
+    initProfiles();
+    assert.equal(getProfiles().length, 2);
+  });
+
+  test('second run creates nothing; a missing active profile becomes the first of the list', () => {
+    saveProfiles([{ name: 'Petr', pwd: '' }, { name: 'empty', pwd: '' }]);
+    initProfiles();
+    assert.equal(s.getItem('activeProfile'), 'Petr');
+    assert.deepEqual(keys(), ['activeProfile', 'profiles']);
+    setActiveProfile('empty');
+    initProfiles();
+    assert.equal(getActiveProfile(), 'empty');
+  });
+});
+
+test('uid starts at the given time plus one and counts up', () => {
+  resetUid(1700000000000);
+  assert.equal(uid(), 'i1700000000001');
+  assert.equal(uid(), 'i1700000000002');
+});
+
+test('the example document', () => {
+  const d = freshTemplate(2031);
+  assert.equal(d.year, 2031);
+  assert.deepEqual(d.pevne.map((r) => [r.id, r.kind, r.inNetAssets, r.linkedRecId, 'vday' in r]), [
+    ['sp1', 'asset', true, 'rdf1', false],
+    ['pen1', 'asset', false, 'rvp1', false],
+    ['hyp1', 'liability', true, 'rvh1', false],
+  ]);
+  assert.deepEqual(d.pevne[1].v, [24000, 25000, 26000, 27000, 28000, 29000, 30000, 31000, 32000, 33000, 34000, 35000]);
+  assert.deepEqual(d.tekute.map((r) => [r.id, r.note]), [['tu1', 'mBank'], ['tu2', '']]);
+  assert.ok([...d.rec.dovnitr, ...d.rec.ven].every((r) => r.from === 0 && r.to === 11 && !('cat' in r) && !('note' in r)));
+  assert.deepEqual(Object.keys(d.ot), ['0', '1', '2', '3', '4', '5', '6', '7', '8', '9', '10', '11']);
+  assert.ok(Object.values(d.ot).every((l) => l.length === 2 && l.every((o) => typeof o.note === 'string' && !('cat' in o))));
+  // Ids are unique across the document.
+  const ids = [...d.pevne, ...d.tekute, ...d.rec.dovnitr, ...d.rec.ven, ...Object.values(d.ot).flat()].map((x) => x.id);
+  assert.equal(new Set(ids).size, ids.length);
+  // Each call builds a new document.
+  d.pevne[0].v[0] = 1;
+  assert.equal(freshTemplate(2031).pevne[0].v[0], 120000);
+});
