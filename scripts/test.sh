@@ -1,0 +1,112 @@
+#!/usr/bin/env bash
+# Same set-up as start.sh, then every test suite, headless: the host's
+# GoogleTests, the page's Node unit tests and the end-to-end tests, which
+# drive the test build of the program on a private X server with a window
+# manager (maximizing only exists with one). Fails when any suite fails, but
+# runs them all first so one failure does not hide another.
+set -uo pipefail
+
+cd "$(dirname "${BASH_SOURCE[0]}")/.."
+
+bash scripts/setup.sh || { echo "[test] set-up failed" >&2; exit 1; }
+
+log() { printf '[test] %s\n' "$*"; }
+
+work=$(mktemp -d /tmp/zorvanta-test.XXXXXX)
+bg_pids=()
+cleanup() {
+  local i
+  for ((i = ${#bg_pids[@]} - 1; i >= 0; i--)); do
+    kill "${bg_pids[$i]}" 2>/dev/null || true
+  done
+  for pid in "${bg_pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+# --- a private display with a window manager ----------------------------------
+# Xvfb picks a free display number itself and reports it once it accepts
+# connections, so two runs on one machine never fight over a number.
+Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -noreset \
+  3>"$work/display" >"$work/xvfb.log" 2>&1 &
+bg_pids+=($!)
+for _ in $(seq 100); do
+  [ -s "$work/display" ] && break
+  kill -0 "${bg_pids[0]}" 2>/dev/null || break
+  sleep 0.1
+done
+if [ ! -s "$work/display" ]; then
+  log "Xvfb did not start:"; cat "$work/xvfb.log" >&2
+  exit 1
+fi
+export DISPLAY=":$(tr -dc 0-9 <"$work/display")"
+unset WAYLAND_DISPLAY
+export GDK_BACKEND=x11
+log "display $DISPLAY"
+
+# Without a session bus, GLib and WebKit try to reach one and print warnings
+# (or wait); a private bus also keeps the tests away from the user's desktop.
+if command -v dbus-daemon >/dev/null 2>&1; then
+  dbus-daemon --session --nofork --nopidfile --print-address=3 \
+    3>"$work/bus" >/dev/null 2>&1 &
+  bg_pids+=($!)
+  for _ in $(seq 50); do [ -s "$work/bus" ] && break; sleep 0.1; done
+  if [ -s "$work/bus" ]; then
+    DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$work/bus")
+    export DBUS_SESSION_BUS_ADDRESS
+  fi
+fi
+# The accessibility bridge would look for its own bus and stall start-up.
+export NO_AT_BRIDGE=1
+
+openbox --sm-disable >"$work/openbox.log" 2>&1 &
+bg_pids+=($!)
+for _ in $(seq 100); do
+  wmctrl -m >/dev/null 2>&1 && break
+  sleep 0.1
+done
+wmctrl -m >/dev/null 2>&1 || { log "openbox did not start:"; cat "$work/openbox.log" >&2; exit 1; }
+
+# --- the suites -----------------------------------------------------------------
+failed=()
+suite() {
+  local name=$1; shift
+  log "== $name"
+  if "$@"; then log "$name: ok"; else log "$name: FAILED"; failed+=("$name"); fi
+}
+
+suite "host (ctest)" ctest --test-dir build --output-on-failure
+
+shopt -s nullglob
+unit=(tests/unit/*.test.js)
+e2e=(tests/e2e/*.test.js)
+shopt -u nullglob
+
+if [ ${#unit[@]} -gt 0 ]; then
+  suite "unit (node)" node --test "${unit[@]}"
+else
+  log "unit (node): no tests"
+fi
+
+if [ ${#e2e[@]} -gt 0 ]; then
+  # One program at a time: the tests share the display and the window manager.
+  if node -e 'process.exit(process.allowedNodeEnvironmentFlags.has("--test-concurrency") ? 0 : 1)'; then
+    suite "e2e" node --test --test-concurrency=1 "${e2e[@]}"
+  else
+    run_e2e_one_by_one() {
+      local f rc=0
+      for f in "${e2e[@]}"; do node --test "$f" || rc=1; done
+      return $rc
+    }
+    suite "e2e" run_e2e_one_by_one
+  fi
+else
+  log "e2e: no tests"
+fi
+
+if [ ${#failed[@]} -gt 0 ]; then
+  log "FAILED: ${failed[*]}"
+  exit 1
+fi
+log "all suites passed"

@@ -1,0 +1,64 @@
+// The page side of the window: the three window buttons in the header and
+// opening outside addresses. Both go through the host bridge when the page
+// runs inside the program; opened as a plain page, the buttons stay inert and
+// links open in a new browsing context instead.
+
+const MAXIMIZED = { glyph: '\u2752', title: 'Obnovit' };
+const NORMAL = { glyph: '\u25A1', title: 'Maximalizovat' };
+
+function bridge() {
+  return globalThis.window?.hostBridge;
+}
+
+export function openExternal(url) {
+  const shell = bridge()?.shell;
+  if (shell && typeof shell.open === 'function') {
+    // A refused address simply opens nothing; there is nothing to tell the user.
+    return Promise.resolve().then(() => shell.open(url)).catch(() => {});
+  }
+  globalThis.window?.open(url, '_blank');
+  return Promise.resolve();
+}
+
+// Binds the buttons once; returns false when there is no window group to
+// talk to, leaving the buttons without any action.
+export function bindWinControls(doc = globalThis.document) {
+  const group = bridge()?.window;
+  if (!doc || !group || typeof group.getCurrentWindow !== 'function') return false;
+
+  const current = Promise.resolve().then(() => group.getCurrentWindow());
+  const withWin = (fn) => () => { current.then(fn).catch(() => {}); };
+
+  const minBtn = doc.getElementById('win-min');
+  const maxBtn = doc.getElementById('win-max');
+  const clsBtn = doc.getElementById('win-cls');
+
+  minBtn?.addEventListener('click', withWin((w) => w.minimize()));
+  clsBtn?.addEventListener('click', withWin((w) => w.close()));
+  maxBtn?.addEventListener('click', withWin(async (w) => {
+    if (await w.isMaximized()) await w.unmaximize();
+    else await w.maximize();
+  }));
+
+  // Several notifications can be in flight during one maximize; only the
+  // answer to the latest question may set the button.
+  let asked = 0;
+  const syncMax = async (w) => {
+    const n = ++asked;
+    const maximized = await w.isMaximized();
+    if (n !== asked || !maxBtn) return;
+    const look = maximized ? MAXIMIZED : NORMAL;
+    maxBtn.textContent = look.glyph;
+    maxBtn.title = look.title;
+  };
+
+  current.then((w) => {
+    w.onResized(() => { syncMax(w).catch(() => {}); });
+    // A reload keeps the window as it is, possibly maximized: start from the
+    // real state rather than the page's initial glyph.
+    return syncMax(w);
+  }).catch(() => {});
+  return true;
+}
+
+if (globalThis.document) bindWinControls();

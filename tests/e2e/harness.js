@@ -1,0 +1,422 @@
+// End-to-end harness: runs the test build of the program (build/host/zorvanta-test)
+// under WebKitWebDriver on a fresh, throw-away home folder and hands back a
+// selenium-webdriver session on its window.
+//
+//   import { test, after } from 'node:test';
+//   import assert from 'node:assert/strict';
+//   import { startApp, seedStorage, readStorage, waitFor, inPage } from './harness.js';
+//
+//   test('the header shows the year', async (t) => {
+//     const app = await startApp({ seed: { activeProfile: 'empty' } });
+//     t.after(() => app.quit());
+//     await waitFor(app, `document.getElementById('yr').textContent !== ''`);
+//     const yr = await app.driver.findElement({ id: 'yr' }).getText();
+//     assert.equal(yr, String(new Date().getFullYear()));
+//   });
+//
+// Run one file:   DISPLAY=:99 node --test tests/e2e/my.test.js
+// Run all of them: bash scripts/test.sh (starts Xvfb and openbox itself).
+//
+// What a session gives you:
+//   startApp({seed, clear, env, args, binary}) → app:
+//     app.driver       selenium WebDriver (findElement, click, executeScript, …)
+//     app.home         the temporary HOME; app.dataDir = $XDG_DATA_HOME/Zorvanta
+//     app.downloadDir  $HOME/Downloads (the XDG download folder, exists)
+//     app.env          the environment the program was started with
+//     app.hostPid()    process id of the program; app.windowId() its X window
+//     app.quit()       closes the window normally (storage is flushed) and waits
+//                      until every process of the program has ended
+//     app.restart()    quit, then start again on the same folders; same `app`
+//   seed: { key: stringValue } written into localStorage, then the page is
+//   reloaded so its start-up sees them; clear: true empties storage first.
+//   env: extra environment (GTK_THEME: 'Adwaita:dark', LANG: 'en_US.UTF-8');
+//   a value of null removes the variable.
+//   seedStorage(app, entries, {clear}), readStorage(app, key?) (no key: all),
+//   inPage(app, fn, ...args)  runs (async) fn in the page, returns its result
+//                             or throws an Error with the page's message,
+//   waitFor(app, cond, timeout?) cond = page expression (string) or Node-side
+//                             async function of app; returns its truthy value,
+//   screenshot(app, file)     PNG; relative names go to build/e2e-artifacts/,
+//   runHost(env, args, opts)  runs the binary directly (no WebDriver) and
+//                             reports {status, signal, stdout, stderr, timedOut}.
+// Homes are removed and left-over processes ended when the test process exits
+// (set ZORVANTA_E2E_KEEP=1 to keep the homes for a look afterwards).
+
+import { spawn, spawnSync } from 'node:child_process';
+import {
+  existsSync, mkdirSync, mkdtempSync, openSync, closeSync, readFileSync,
+  readdirSync, readlinkSync, rmSync, writeFileSync,
+} from 'node:fs';
+import { createServer } from 'node:net';
+import { tmpdir } from 'node:os';
+import { dirname, isAbsolute, join, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { Capabilities, WebDriver } from 'selenium-webdriver';
+import { Executor, HttpClient } from 'selenium-webdriver/http/index.js';
+
+export const ROOT = resolve(dirname(fileURLToPath(import.meta.url)), '..', '..');
+export const TEST_BINARY = join(ROOT, 'build', 'host', 'zorvanta-test');
+export const SHIPPED_BINARY = join(ROOT, 'build', 'host', 'zorvanta');
+export const ARTIFACTS = join(ROOT, 'build', 'e2e-artifacts');
+const DRIVER = '/usr/bin/WebKitWebDriver';
+// The application name the test build reports to the driver; a session is only
+// matched to the program when the capabilities ask for exactly this name.
+const BROWSER_NAME = 'zorvanta-test';
+const PAGE_ORIGIN = 'zorvanta://localhost';
+
+const homes = new Set();
+const running = new Set();
+
+process.on('exit', () => {
+  for (const app of running) killTree(app.driverProc.pid, 'SIGKILL');
+  if (process.env.ZORVANTA_E2E_KEEP) return;
+  for (const h of homes) rmSync(h, { recursive: true, force: true });
+});
+
+// --- folders and environment --------------------------------------------------
+
+/** A fresh home with the XDG folders and a download folder GLib will report. */
+export function makeHome() {
+  const home = mkdtempSync(join(tmpdir(), 'zorvanta-e2e-'));
+  homes.add(home);
+  const dirs = {
+    XDG_DATA_HOME: join(home, '.local', 'share'),
+    XDG_CACHE_HOME: join(home, '.cache'),
+    XDG_CONFIG_HOME: join(home, '.config'),
+  };
+  for (const d of Object.values(dirs)) mkdirSync(d, { recursive: true });
+  mkdirSync(join(home, 'Downloads'));
+  writeFileSync(join(dirs.XDG_CONFIG_HOME, 'user-dirs.dirs'),
+    'XDG_DOWNLOAD_DIR="$HOME/Downloads"\n');
+  return { home, ...dirs };
+}
+
+function buildEnv(dirs, extra = {}) {
+  const env = { ...process.env, HOME: dirs.home };
+  for (const k of ['XDG_DATA_HOME', 'XDG_CACHE_HOME', 'XDG_CONFIG_HOME']) env[k] = dirs[k];
+  // The test runner's own variables would leak into the program otherwise.
+  for (const k of Object.keys(env)) if (k.startsWith('NODE_TEST')) delete env[k];
+  for (const [k, v] of Object.entries(extra)) {
+    if (v === null || v === undefined) delete env[k];
+    else env[k] = String(v);
+  }
+  return env;
+}
+
+// --- processes -----------------------------------------------------------------
+
+function procTable() {
+  const table = new Map(); // pid → { ppid, state }
+  for (const name of readdirSync('/proc')) {
+    if (!/^\d+$/.test(name)) continue;
+    try {
+      const stat = readFileSync(`/proc/${name}/stat`, 'utf8');
+      // The command name may contain spaces and parentheses: split after the last ')'.
+      const rest = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+      table.set(Number(name), { state: rest[0], ppid: Number(rest[1]) });
+    } catch { /* ended meanwhile */ }
+  }
+  return table;
+}
+
+/** Every live (non-zombie) process below pid, nearest first. */
+export function descendants(pid) {
+  const table = procTable();
+  const out = [];
+  const queue = [pid];
+  while (queue.length) {
+    const p = queue.shift();
+    for (const [child, info] of table) {
+      if (info.ppid === p) {
+        if (info.state !== 'Z') out.push(child);
+        queue.push(child);
+      }
+    }
+  }
+  return out;
+}
+
+function alive(pid) {
+  try {
+    const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
+    return stat.slice(stat.lastIndexOf(')') + 2)[0] !== 'Z';
+  } catch {
+    return false;
+  }
+}
+
+function killTree(pid, signal) {
+  for (const p of [...descendants(pid), pid]) {
+    try { process.kill(p, signal); } catch { /* already gone */ }
+  }
+}
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+async function waitGone(pids, timeout) {
+  const end = Date.now() + timeout;
+  while (Date.now() < end) {
+    if (!pids.some(alive)) return true;
+    await sleep(50);
+  }
+  return !pids.some(alive);
+}
+
+function freePort() {
+  return new Promise((res, rej) => {
+    const srv = createServer();
+    srv.unref();
+    srv.on('error', rej);
+    srv.listen(0, '127.0.0.1', () => {
+      const { port } = srv.address();
+      srv.close(() => res(port));
+    });
+  });
+}
+
+function exePath(pid) {
+  try { return readlinkSync(`/proc/${pid}/exe`); } catch { return ''; }
+}
+
+// --- sessions --------------------------------------------------------------------
+
+async function startDriver(app) {
+  const port = await freePort();
+  const logFd = openSync(join(app.home, 'driver.log'), 'a');
+  const proc = spawn(DRIVER, [`--port=${port}`, '--host=127.0.0.1'], {
+    env: app.env, stdio: ['ignore', logFd, logFd],
+  });
+  closeSync(logFd);
+  const exited = new Promise((r) => proc.once('exit', (code, sig) => r({ code, sig })));
+  proc.on('error', () => {});
+  const url = `http://127.0.0.1:${port}`;
+  const end = Date.now() + 10000;
+  for (;;) {
+    try {
+      const res = await fetch(`${url}/status`);
+      if (res.ok) break;
+    } catch { /* not listening yet */ }
+    if (proc.exitCode !== null || Date.now() > end) {
+      throw new Error(`WebKitWebDriver did not start:\n${driverLog(app)}`);
+    }
+    await sleep(50);
+  }
+  return { proc, url, exited };
+}
+
+function driverLog(app) {
+  try { return readFileSync(join(app.home, 'driver.log'), 'utf8').slice(-4000); } catch { return ''; }
+}
+
+async function waitPageReady(driver, timeout = 15000) {
+  await driver.wait(async () => {
+    try {
+      return await driver.executeScript(
+        `return location.origin === ${JSON.stringify(PAGE_ORIGIN)} && document.readyState === 'complete';`);
+    } catch {
+      return false;
+    }
+  }, timeout, 'the page did not finish loading');
+}
+
+async function launch(app) {
+  if (!existsSync(app.binary)) {
+    throw new Error(`${app.binary} is missing: build first (bash scripts/setup.sh)`);
+  }
+  const { proc, url, exited } = await startDriver(app);
+  app.driverProc = proc;
+  app.driverExited = exited;
+  running.add(app);
+  const caps = new Capabilities({
+    browserName: BROWSER_NAME,
+    'webkitgtk:browserOptions': { binary: app.binary, args: app.args },
+  });
+  try {
+    const driver = WebDriver.createSession(new Executor(new HttpClient(url)), caps);
+    await driver.getSession();
+    app.driver = driver;
+    await driver.manage().setTimeouts({ script: 15000 });
+    await waitPageReady(driver);
+  } catch (err) {
+    await stop(app);
+    err.message += `\n--- WebKitWebDriver log ---\n${driverLog(app)}`;
+    throw err;
+  }
+}
+
+async function stop(app) {
+  if (!running.has(app)) return;
+  const tree = descendants(app.driverProc.pid);
+  if (app.driver) {
+    // Deleting the session closes the window the normal way, so WebKit's
+    // network process writes pending storage before it exits.
+    try { await app.driver.quit(); } catch { /* window already closed */ }
+  }
+  const clean = await waitGone(tree, 10000);
+  if (!clean) killTree(app.driverProc.pid, 'SIGKILL');
+  if (app.driverProc.exitCode === null) app.driverProc.kill('SIGTERM');
+  await Promise.race([app.driverExited, sleep(3000)]);
+  if (app.driverProc.exitCode === null && app.driverProc.signalCode === null) {
+    app.driverProc.kill('SIGKILL');
+  }
+  running.delete(app);
+  app.driver = null;
+  if (!clean) throw new Error('the program did not end within 10 s of closing its window');
+}
+
+/**
+ * Starts the test build on a fresh home (or on `home` from an earlier app) and
+ * waits until the page has loaded.
+ */
+export async function startApp({ seed, clear = false, env = {}, args = [], binary = TEST_BINARY, home } = {}) {
+  const dirs = home ? dirsOf(home) : makeHome();
+  const app = {
+    driver: null,
+    home: dirs.home,
+    dataDir: join(dirs.XDG_DATA_HOME, 'Zorvanta'),
+    cacheDir: join(dirs.XDG_CACHE_HOME, 'Zorvanta'),
+    downloadDir: join(dirs.home, 'Downloads'),
+    env: buildEnv(dirs, env),
+    args,
+    binary,
+    hostPid() {
+      if (!running.has(app)) return null;
+      return descendants(app.driverProc.pid).find((p) => exePath(p) === app.binary) ?? null;
+    },
+    windowId() { return windowOf(app.hostPid()); },
+    log() { return driverLog(app); },
+    quit: () => stop(app),
+    async restart() {
+      await stop(app);
+      await launch(app);
+      return app;
+    },
+  };
+  await launch(app);
+  if (seed || clear) await seedStorage(app, seed ?? {}, { clear });
+  return app;
+}
+
+function dirsOf(home) {
+  return {
+    home,
+    XDG_DATA_HOME: join(home, '.local', 'share'),
+    XDG_CACHE_HOME: join(home, '.cache'),
+    XDG_CONFIG_HOME: join(home, '.config'),
+  };
+}
+
+// --- the page ----------------------------------------------------------------------
+
+/**
+ * Runs fn inside the page (it may be async and gets ...args, which must be
+ * JSON-like) and returns its result; a throw or rejection in the page becomes
+ * an Error here carrying the page's message.
+ */
+export async function inPage(app, fn, ...args) {
+  const script = `
+    const done = arguments[arguments.length - 1];
+    const args = Array.prototype.slice.call(arguments, 0, -1);
+    Promise.resolve().then(() => (${fn.toString()})(...args)).then(
+      (v) => done({ ok: true, value: v === undefined ? null : v }),
+      (e) => done({ ok: false, error: String(e && e.message !== undefined ? e.message : e) }));`;
+  const res = await app.driver.executeAsyncScript(script, ...args);
+  if (!res.ok) throw new Error(res.error);
+  return res.value;
+}
+
+/** Writes entries into localStorage and reloads so the page starts on them. */
+export async function seedStorage(app, entries, { clear = false } = {}) {
+  await app.driver.executeScript((entries, clear) => {
+    if (clear) localStorage.clear();
+    for (const [k, v] of Object.entries(entries)) localStorage.setItem(k, v);
+  }, entries, clear);
+  await app.driver.navigate().refresh();
+  await waitPageReady(app.driver);
+}
+
+/** One stored value (null when absent), or every entry when no key is given. */
+export async function readStorage(app, key) {
+  if (key === undefined) {
+    return app.driver.executeScript(() => {
+      const all = {};
+      for (let i = 0; i < localStorage.length; i++) {
+        const k = localStorage.key(i);
+        all[k] = localStorage.getItem(k);
+      }
+      return all;
+    });
+  }
+  return app.driver.executeScript((k) => localStorage.getItem(k), key);
+}
+
+/**
+ * Polls until cond is truthy and returns its value. A string is evaluated in
+ * the page as an expression; a function runs here, with app.
+ */
+export async function waitFor(app, cond, timeout = 5000) {
+  const check = typeof cond === 'string'
+    ? () => app.driver.executeScript(`return (${cond});`)
+    : () => cond(app);
+  return app.driver.wait(async () => {
+    try { return await check(); } catch { return false; }
+  }, timeout, `timed out waiting for ${typeof cond === 'string' ? cond : cond.name || 'condition'}`);
+}
+
+/** Saves a PNG of the window; returns the file's path. */
+export async function screenshot(app, file) {
+  const out = isAbsolute(file) ? file : join(ARTIFACTS, file);
+  mkdirSync(dirname(out), { recursive: true });
+  writeFileSync(out, Buffer.from(await app.driver.takeScreenshot(), 'base64'));
+  return out;
+}
+
+// --- the window manager --------------------------------------------------------------
+
+/** X window id (as wmctrl prints it) of the top-level window of a process. */
+export function windowOf(pid) {
+  if (!pid) return null;
+  const r = spawnSync('wmctrl', ['-l', '-p'], { encoding: 'utf8' });
+  for (const line of (r.stdout || '').split('\n')) {
+    const [id, , wpid] = line.trim().split(/\s+/);
+    if (Number(wpid) === pid) return id;
+  }
+  return null;
+}
+
+/** Runs wmctrl against the app's window, e.g. wm(app, '-b', 'add,maximized_vert,maximized_horz'). */
+export function wm(app, ...args) {
+  const id = app.windowId();
+  if (!id) throw new Error('the program has no window known to the window manager');
+  const r = spawnSync('wmctrl', ['-i', '-r', id, ...args], { encoding: 'utf8' });
+  if (r.status !== 0) throw new Error(`wmctrl ${args.join(' ')}: ${r.stderr}`);
+}
+
+// --- running the binary directly --------------------------------------------------------
+
+/**
+ * Runs the program without WebDriver on a fresh home (env entries override
+ * it) and resolves when it ends or after `timeout` ms, when its process group
+ * is ended.
+ */
+export function runHost(env = {}, args = [], { binary = TEST_BINARY, timeout = 15000 } = {}) {
+  const dirs = makeHome();
+  const fullEnv = buildEnv(dirs, env);
+  return new Promise((res, rej) => {
+    const proc = spawn(binary, args, { env: fullEnv, detached: true, stdio: ['ignore', 'pipe', 'pipe'] });
+    let stdout = '';
+    let stderr = '';
+    let timedOut = false;
+    proc.stdout.on('data', (d) => { stdout += d; });
+    proc.stderr.on('data', (d) => { stderr += d; });
+    const timer = setTimeout(() => {
+      timedOut = true;
+      try { process.kill(-proc.pid, 'SIGKILL'); } catch { /* gone */ }
+    }, timeout);
+    proc.on('error', (e) => { clearTimeout(timer); rej(e); });
+    proc.on('close', (status, signal) => {
+      clearTimeout(timer);
+      res({ status, signal, stdout, stderr, timedOut, home: dirs.home });
+    });
+  });
+}
