@@ -154,9 +154,7 @@ export function makeCatBtn(currentVal, onSelect) {
   let state = cat ? cat.key : '';
   showCatOnButton(btn, cat);
 
-  btn.onclick = (e) => {
-    e.preventDefault();
-    e.stopPropagation();
+  btn.onclick = () => {
     removeCatPickers();
 
     const overlay = h('div', 'cat-picker-overlay');
