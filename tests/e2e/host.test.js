@@ -1,0 +1,307 @@
+// The native host as the page sees it: storage that lasts, the bridge and its
+// refusals, the served files, the window buttons against a real window
+// manager, and the start-up failure when there is nowhere to keep data.
+import { test, describe, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
+import {
+  existsSync, mkdirSync, readFileSync, symlinkSync, writeFileSync,
+} from 'node:fs';
+import { join } from 'node:path';
+import { By } from 'selenium-webdriver';
+import {
+  startApp, makeHome, readStorage, inPage, waitFor, screenshot, runHost, wm,
+} from './harness.js';
+
+const STORAGE_FILE = join('localstorage', 'zorvanta_localhost_0.localstorage');
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+// Calls straight into the message channel, below the bridge object, the way
+// a misbehaving script could.
+const rawCall = (app, msg) => inPage(app, (m) => window.webkit.messageHandlers.host.postMessage(m), msg);
+const writeText = (app, path, text) =>
+  inPage(app, (p, t) => window.hostBridge.fs.writeTextFile(p, t), path, text);
+
+describe('storage', () => {
+  test('first start creates the storage folder and a value survives a restart', async (t) => {
+    const app = await startApp();
+    t.after(() => app.quit());
+    assert.ok(existsSync(app.dataDir), `${app.dataDir} exists after the first start`);
+
+    const value = 'Žluťoučký kůň — 1 200 Kč ✓';
+    await inPage(app, (v) => localStorage.setItem('e2e-probe', v), value);
+    await app.restart();
+    assert.equal(await readStorage(app, 'e2e-probe'), value);
+    assert.ok(existsSync(join(app.dataDir, STORAGE_FILE)), 'the page storage file is where the data folder promises');
+  });
+});
+
+describe('bridge', () => {
+  let app;
+  before(async () => { app = await startApp(); });
+  after(() => app?.quit());
+
+  test('exposes the four groups and nothing is callable beyond them', async () => {
+    const shape = await inPage(app, () => {
+      const b = window.hostBridge;
+      const w = b.window.getCurrentWindow();
+      return {
+        groups: Object.keys(b).sort(),
+        win: ['minimize', 'maximize', 'unmaximize', 'isMaximized', 'close', 'onResized']
+          .filter((k) => typeof w[k] === 'function'),
+        frozen: Object.isFrozen(b),
+      };
+    });
+    assert.deepEqual(shape.groups, ['dialog', 'fs', 'shell', 'window']);
+    assert.equal(shape.win.length, 6);
+    assert.equal(shape.frozen, true);
+  });
+
+  test('refuses operations it does not grant, naming them', async () => {
+    for (const op of ['fs.readTextFile', 'shell.exec', 'window.setTitle', '__proto__']) {
+      await assert.rejects(rawCall(app, { op, args: { path: '/etc/hostname' } }),
+        (e) => e.message.includes(op), op);
+    }
+  });
+
+  test('rejects malformed messages and keeps answering afterwards', async () => {
+    for (const msg of ['window.close', 42, null, [], { op: 7 }, { args: {} },
+      { op: 'fs.writeTextFile', args: { path: 5, text: 'x' } },
+      { op: 'fs.writeTextFile', args: 'x' }]) {
+      await assert.rejects(rawCall(app, msg), undefined, JSON.stringify(msg));
+    }
+    assert.equal(await inPage(app, () => window.hostBridge.window.getCurrentWindow().isMaximized()), false);
+  });
+
+  test('writes UTF-8 text inside the download folder, replacing the file', async () => {
+    const text = '\uFEFF"Název";"Částka"\r\n"Nájem";"−12 500"\r\n"Žluťoučký kůň 😀";"1,5"\r\n';
+    const file = join(app.downloadDir, 'rozpočet 2026.csv');
+    await writeText(app, file, text);
+    assert.deepEqual(readFileSync(file), Buffer.from(text, 'utf8'));
+
+    await writeText(app, file, 'krátký');
+    assert.equal(readFileSync(file, 'utf8'), 'krátký', 'a shorter text leaves nothing of the old one');
+
+    mkdirSync(join(app.downloadDir, 'roky', '2025'), { recursive: true });
+    const deep = join(app.downloadDir, 'roky', '2025', 'rok.csv');
+    await writeText(app, deep, 'ř');
+    assert.equal(readFileSync(deep, 'utf8'), 'ř');
+  });
+
+  test('refuses writes outside the download folder', async () => {
+    const home = app.home;
+    mkdirSync(join(home, 'Downloads-other'), { recursive: true });
+    mkdirSync(join(home, 'outside'), { recursive: true });
+    symlinkSync(join(home, 'outside'), join(app.downloadDir, 'link-out'));
+    const cases = [
+      join(home, 'plan.csv'),
+      join(app.downloadDir, '..', 'escape.csv'),
+      join(app.downloadDir, 'roky', '..', '..', 'escape2.csv'),
+      // A sibling that merely starts with the folder's name.
+      join(home, 'Downloads-other', 'x.csv'),
+      join(app.downloadDir, 'link-out', 'through-link.csv'),
+      'Downloads/relative.csv',
+      join(app.dataDir, 'planted.js'),
+      '',
+    ];
+    for (const p of cases) {
+      await assert.rejects(writeText(app, p, 'x'), undefined, `write to ${JSON.stringify(p)}`);
+    }
+    for (const f of ['plan.csv', 'escape.csv', 'escape2.csv', 'Downloads-other/x.csv',
+      'outside/through-link.csv']) {
+      assert.equal(existsSync(join(home, f)), false, `${f} was not written`);
+    }
+    assert.equal(existsSync(join(app.dataDir, 'planted.js')), false);
+  });
+
+  test('refuses to open addresses of other schemes', async () => {
+    for (const url of ['file:///etc/passwd', 'javascript:alert(1)', 'zorvanta://localhost/',
+      '/etc/passwd', 'ftp://example.org/', '']) {
+      await assert.rejects(inPage(app, (u) => window.hostBridge.shell.open(u), url), undefined, url);
+    }
+  });
+
+  test('answers a path that is not stored with the entry document', async () => {
+    const res = await inPage(app, async () => {
+      const text = async (u) => {
+        const r = await fetch(u);
+        return { status: r.status, type: r.headers.get('content-type'), body: await r.text() };
+      };
+      const index = await text('/');
+      const missing = [];
+      for (const u of ['/nope.js', 'css/nope.css', '/deep/er/image.png', '/nope.js?v=1']) {
+        missing.push({ u, ...(await text(u)) });
+      }
+      // A classic script pointing at a missing file loads (as the entry
+      // document) rather than failing with a network error.
+      const scriptLoaded = await new Promise((resolve) => {
+        const s = document.createElement('script');
+        s.src = 'nope-script.js';
+        s.onload = () => resolve('load');
+        s.onerror = () => resolve('error');
+        window.addEventListener('error', (e) => { e.preventDefault(); }, { once: true });
+        document.head.append(s);
+      });
+      const mod = await text('/frame/wincontrols.js');
+      return { index, missing, scriptLoaded, modType: mod.type };
+    });
+    assert.equal(res.index.status, 200);
+    assert.match(res.index.body, /^<!DOCTYPE html>/i);
+    for (const m of res.missing) {
+      assert.equal(m.status, 200, m.u);
+      assert.equal(m.body, res.index.body, m.u);
+      assert.match(m.type, /^text\/html/, m.u);
+    }
+    assert.equal(res.scriptLoaded, 'load');
+    assert.match(res.modType, /^text\/javascript/);
+  });
+});
+
+describe('scripted save dialog', () => {
+  test('the chosen path may be written even outside the download folder', async (t) => {
+    const { home } = makeHome();
+    const target = join(home, 'exporty', 'měsíc 03.csv');
+    mkdirSync(join(home, 'exporty'));
+    const app = await startApp({ home, env: { ZORVANTA_TEST_SAVE_PATH: target } });
+    t.after(() => app.quit());
+
+    const chosen = await inPage(app, () => window.hostBridge.dialog.save({
+      defaultPath: 'mesic-03.csv', filters: [{ name: 'CSV', extensions: ['csv'] }],
+    }));
+    assert.equal(chosen, target);
+    const text = '\uFEFF"Měsíc";"Březen"\r\n';
+    await writeText(app, chosen, text);
+    assert.deepEqual(readFileSync(target), Buffer.from(text, 'utf8'));
+
+    await assert.rejects(writeText(app, join(app.home, 'exporty', 'jiný.csv'), 'x'),
+      undefined, 'only the path the dialog returned is opened up');
+    assert.equal(existsSync(join(app.home, 'exporty', 'jiný.csv')), false);
+  });
+});
+
+describe('window', () => {
+  const maxButton = (app) => inPage(app, () => {
+    const b = document.getElementById('win-max');
+    return { glyph: b.textContent, title: b.title };
+  });
+  const isMax = (app) => inPage(app, () => window.hostBridge.window.getCurrentWindow().isMaximized());
+  const MAXED = { glyph: '\u2752', title: 'Obnovit' };
+  const NORMAL = { glyph: '\u25A1', title: 'Maximalizovat' };
+  const waitButton = (app, want) => waitFor(app, async () => {
+    const got = await maxButton(app);
+    return got.glyph === want.glyph && got.title === want.title;
+  }, 5000);
+
+  let app;
+  before(async () => { app = await startApp(); });
+  after(() => app?.quit());
+
+  test('shows the initial window buttons', async () => {
+    const btns = await inPage(app, () => ['win-min', 'win-max', 'win-cls'].map((id) => {
+      const b = document.getElementById(id);
+      const r = b.getBoundingClientRect();
+      return { glyph: b.textContent, title: b.title, width: r.width, right: r.right };
+    }));
+    assert.deepEqual(btns.map((b) => [b.glyph, b.title]),
+      [['\u2212', 'Minimalizovat'], ['\u25A1', 'Maximalizovat'], ['\u2715', 'Zavřít']]);
+    const vw = await inPage(app, () => document.documentElement.clientWidth);
+    assert.equal(btns[2].right, vw, 'the close button ends at the right edge');
+    for (const b of btns) assert.equal(b.width, 46);
+    await screenshot(app, 'host-window.png');
+  });
+
+  test('win-max maximizes and restores, and the glyph follows', async () => {
+    await app.driver.findElement(By.id('win-max')).click();
+    await waitButton(app, MAXED);
+    assert.equal(await isMax(app), true);
+    await screenshot(app, 'host-window-maximized.png');
+
+    await app.driver.findElement(By.id('win-max')).click();
+    await waitButton(app, NORMAL);
+    assert.equal(await isMax(app), false);
+  });
+
+  test('maximizing through the window manager changes the glyph too', async () => {
+    wm(app, '-b', 'add,maximized_vert,maximized_horz');
+    await waitButton(app, MAXED);
+    wm(app, '-b', 'remove,maximized_vert,maximized_horz');
+    await waitButton(app, NORMAL);
+  });
+
+  test('a press on the header background moves the window, one on the logo does not', async () => {
+    const id = app.windowId();
+    wm(app, '-e', '0,200,150,1200,700');
+    await sleep(300);
+    const pos = () => {
+      const out = spawnSync('xdotool', ['getwindowgeometry', String(parseInt(id, 16))], { encoding: 'utf8' }).stdout;
+      const m = /Position: (-?\d+),(-?\d+)/.exec(out);
+      return { x: Number(m[1]), y: Number(m[2]) };
+    };
+    // GTK draws the shadow inside the X window; page coordinates start after it.
+    const ext = (spawnSync('xprop', ['-id', id, '_GTK_FRAME_EXTENTS'], { encoding: 'utf8' }).stdout
+      .match(/(\d+), (\d+), (\d+), (\d+)/) || [0, 0, 0, 0, 0]).slice(1).map(Number);
+    const points = await inPage(app, () => {
+      const hdr = document.getElementById('hdr');
+      const y = Math.round(hdr.getBoundingClientRect().height / 2);
+      let bare = null;
+      for (let x = Math.round(innerWidth / 2); x > 0 && !bare; x -= 7) {
+        if (document.elementFromPoint(x, y) === hdr) bare = { x, y };
+      }
+      const logo = document.getElementById('hdr-logo').getBoundingClientRect();
+      return { bare, logo: { x: Math.round(logo.left + logo.width / 2), y } };
+    });
+    assert.ok(points.bare, 'the header has bare background to press on');
+    const drag = async (p) => {
+      const x = ext[0] + p.x;
+      const y = ext[2] + p.y;
+      const xd = (...a) => spawnSync('xdotool', a.map(String));
+      xd('mousemove', '--window', parseInt(id, 16), x, y);
+      await sleep(150);
+      xd('mousedown', 1);
+      await sleep(150);
+      for (let i = 1; i <= 6; i++) { xd('mousemove_relative', '--', 20, 12); await sleep(40); }
+      await sleep(150);
+      xd('mouseup', 1);
+      await sleep(300);
+    };
+    const start = pos();
+    await drag(points.logo);
+    assert.deepEqual(pos(), start, 'a press on the logo leaves the window in place');
+    await drag(points.bare);
+    const moved = pos();
+    assert.ok(moved.x !== start.x || moved.y !== start.y, `the window moved (${JSON.stringify(start)} → ${JSON.stringify(moved)})`);
+  });
+
+  test('win-min minimizes the window', async () => {
+    await app.driver.findElement(By.id('win-min')).click();
+    await waitFor(app, () => {
+      const out = spawnSync('xprop', ['-id', app.windowId(), '_NET_WM_STATE'], { encoding: 'utf8' }).stdout;
+      return out.includes('_NET_WM_STATE_HIDDEN');
+    }, 5000);
+    wm(app, '-b', 'remove,hidden');
+    spawnSync('wmctrl', ['-i', '-a', app.windowId()]);
+  });
+
+  test('win-cls closes the window and the program ends', async () => {
+    const pid = app.hostPid();
+    assert.ok(pid);
+    await app.driver.findElement(By.id('win-cls')).click();
+    const end = Date.now() + 10000;
+    while (Date.now() < end && existsSync(`/proc/${pid}`)
+      && !readFileSync(`/proc/${pid}/stat`, 'utf8').includes(') Z')) await sleep(50);
+    assert.ok(!existsSync(`/proc/${pid}`) || readFileSync(`/proc/${pid}/stat`, 'utf8').includes(') Z'),
+      'the program ended');
+  });
+});
+
+describe('start-up failure', () => {
+  test('exits with status 101 and a message when the data folder cannot be made', async () => {
+    const { home } = makeHome();
+    const blocker = join(home, 'not-a-folder');
+    writeFileSync(blocker, 'a regular file where a folder should be');
+    const r = await runHost({ HOME: home, XDG_DATA_HOME: join(blocker, 'share') });
+    assert.equal(r.timedOut, false, 'the program did not stay up');
+    assert.equal(r.status, 101, `status ${r.status}, stderr: ${r.stderr}`);
+    assert.match(r.stderr, /\S/, 'something on standard error');
+  });
+});
