@@ -63,13 +63,20 @@ export function recDayForMonth(item, mi) {
   return dayWith(item, recOvGet(mi, item.id));
 }
 
-// The month's skips and overrides, looked up once per month and call.
+// The month's skips and overrides, looked up once per month and call. A Map
+// keeps ids such as "constructor" from reaching Object.prototype.
 function monthCtx(d, mi) {
   const skip = d.recSkip && d.recSkip[mi];
   const ovs = d.recOverrides && d.recOverrides[mi];
+  let ovMap = null;
+  if (ovs && typeof ovs === 'object') {
+    for (const id of Object.keys(ovs)) {
+      if (ovs[id]) (ovMap ||= new Map()).set(id, ovs[id]);
+    }
+  }
   return {
     skipped: Array.isArray(skip) && skip.length ? new Set(skip) : null,
-    ovs: ovs && typeof ovs === 'object' ? ovs : null,
+    ovs: ovMap,
   };
 }
 
@@ -78,7 +85,7 @@ function counts(item, mi, ctx) {
 }
 
 function ovOf(item, ctx) {
-  return ctx.ovs && own(ctx.ovs, item.id) ? ctx.ovs[item.id] : null;
+  return ctx.ovs ? ctx.ovs.get(item.id) || null : null;
 }
 
 const signedOt = (o) => (o.type === 'dovnitr' ? o.amount : -o.amount);
@@ -88,10 +95,56 @@ function otList(d, mi) {
   return Array.isArray(list) ? list : [];
 }
 
+// The hot loop of every figure: kept free of helper calls.
 function recSum(items, mi, ctx) {
+  const { skipped, ovs } = ctx;
   let s = 0;
-  for (const it of items) if (counts(it, mi, ctx)) s += amountWith(it, ovOf(it, ctx));
+  for (let i = 0; i < items.length; i++) {
+    const it = items[i];
+    const ms = it.months;
+    if (Array.isArray(ms)) {
+      if (!ms.includes(mi)) continue;
+    } else if (it.from == null || !(it.from <= mi) || (it.to != null && !(it.to >= mi))) {
+      continue;
+    }
+    if (skipped !== null && skipped.has(it.id)) continue;
+    const ov = ovs !== null ? ovs.get(it.id) : undefined;
+    s += ov !== undefined && ov.amount != null ? ov.amount : it.amount;
+  }
   return s;
+}
+
+// Bit m set when the item is scheduled in month m; the same rule as
+// recActive, taken once per item instead of once per item and month.
+function activeMask(it) {
+  const ms = it.months;
+  let k = 0;
+  if (Array.isArray(ms)) {
+    for (let m = 0; m < 12; m++) if (ms.includes(m)) k |= 1 << m;
+    return k;
+  }
+  const f = it.from;
+  const t = it.to;
+  if (f == null) return 0;
+  for (let m = 0; m < 12; m++) if (f <= m && (t == null || t >= m)) k |= 1 << m;
+  return k;
+}
+
+// Adds each item's amount to sums[m] for every month in which it counts.
+function addYear(items, ctxs, sums) {
+  for (let i = 0; i < items.length; i++) {
+    const it = items[i];
+    const mask = activeMask(it);
+    if (mask === 0) continue;
+    const id = it.id;
+    for (let m = 0; m < 12; m++) {
+      if ((mask & (1 << m)) === 0) continue;
+      const c = ctxs[m];
+      if (c.skipped !== null && c.skipped.has(id)) continue;
+      const ov = c.ovs !== null ? c.ovs.get(id) : undefined;
+      sums[m] += ov !== undefined && ov.amount != null ? ov.amount : it.amount;
+    }
+  }
 }
 
 // Income minus expenses of the recurring items that count in mi, plus the
@@ -155,23 +208,24 @@ export function calcBil() {
   const exp = d.rec.ven;
 
   const ctxs = new Array(12);
+  for (let m = 0; m < 12; m++) ctxs[m] = monthCtx(d, m);
+  const recIn = new Array(12).fill(0);
+  const recOut = new Array(12).fill(0);
+  addYear(inc, ctxs, recIn);
+  addYear(exp, ctxs, recOut);
   const saldo = new Array(12);
   let rp = 0;
   let rv = 0;
   for (let m = 0; m < 12; m++) {
-    const ctx = monthCtx(d, m);
-    ctxs[m] = ctx;
-    const ri = recSum(inc, m, ctx);
-    const re = recSum(exp, m, ctx);
     let oi = 0;
     let oe = 0;
     for (const o of otList(d, m)) {
       if (o.type === 'dovnitr') oi += o.amount;
       else oe += o.amount;
     }
-    rp += ri + oi;
-    rv += re + oe;
-    saldo[m] = ri - re + oi - oe;
+    rp += recIn[m] + oi;
+    rv += recOut[m] + oe;
+    saldo[m] = recIn[m] - recOut[m] + oi - oe;
   }
 
   let ted = 0;
