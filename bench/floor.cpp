@@ -3,6 +3,7 @@
 // a custom address scheme and paint it. Anything the program costs above
 // this is its own.
 #include "bench_mark.h"
+#include "identity.hpp"
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -25,9 +26,17 @@ void serve(WebKitURISchemeRequest* req, gpointer) {
   g_object_unref(body);
 }
 
-// Mirrors the program's web-view settings so both views do the same work.
-void floor_settings(WebKitSettings* s) {
-  webkit_settings_set_hardware_acceleration_policy(s, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+// The program's web-view settings, so both views do the same kind of work;
+// the compositing default is the program's own.
+WebKitSettings* floor_settings() {
+  return webkit_settings_new_with_settings(
+      "hardware-acceleration-policy",
+      zv::kAcceleratedCompositing ? WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS
+                                  : WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER,
+      "enable-developer-extras", FALSE,
+      "javascript-can-open-windows-automatically", FALSE,
+      "enable-back-forward-navigation-gestures", FALSE,
+      nullptr);
 }
 
 }  // namespace
@@ -42,13 +51,13 @@ int main(int argc, char** argv) {
   WebKitWebsiteDataManager* dm = webkit_website_data_manager_new(
       "base-data-directory", base.c_str(), "base-cache-directory", cache.c_str(), nullptr);
   WebKitWebContext* ctx = webkit_web_context_new_with_website_data_manager(dm);
+  webkit_web_context_set_cache_model(ctx, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
   webkit_web_context_register_uri_scheme(ctx, "floor", serve, nullptr, nullptr);
 
   WebKitUserContentManager* ucm = webkit_user_content_manager_new();
   bench::install_mark(ucm, bench::kWhenLoaded);
 
-  WebKitSettings* settings = webkit_settings_new();
-  floor_settings(settings);
+  WebKitSettings* settings = floor_settings();
   bench::apply_compositing_override(settings);
 
   GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", ctx,
@@ -56,7 +65,7 @@ int main(int argc, char** argv) {
                                             nullptr));
   GtkWidget* win = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_title(GTK_WINDOW(win), "floor");
-  gtk_window_set_default_size(GTK_WINDOW(win), 1920, 1800);
+  gtk_window_set_default_size(GTK_WINDOW(win), zv::kMainWindow.width, zv::kMainWindow.height);
   gtk_window_set_decorated(GTK_WINDOW(win), FALSE);
   gtk_container_add(GTK_CONTAINER(win), view);
   g_signal_connect(win, "destroy", G_CALLBACK(gtk_main_quit), nullptr);

@@ -1,0 +1,150 @@
+// Runs the benchmarks and prints their figures; a markdown copy goes to
+// bench/out/last.md and the raw numbers to bench/out/last.json.
+//
+//   node bench/run.mjs [--runs N] [--only startup,redraw,calc] [--modes off,on]
+//
+// Needs DISPLAY (bench/run.sh starts Xvfb and openbox when it is unset) and
+// the build: build/host/zorvanta-bench, build/bench/zorvanta-floor and, for
+// the redraw figures, build/host/zorvanta-test.
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { execFileSync } from 'node:child_process';
+import { fileURLToPath } from 'node:url';
+import { summary, row, fixed, median } from './stats.mjs';
+import { measureOnce, makeLargeTemplate, copyHome, freshHome } from './startup.mjs';
+
+const ROOT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
+const BUILD = path.resolve(ROOT, process.env.ZORVANTA_BUILD_DIR || 'build');
+process.env.ZORVANTA_BUILD_DIR = BUILD;
+const OURS = path.join(BUILD, 'host', 'zorvanta-bench');
+const FLOOR = path.join(BUILD, 'bench', 'zorvanta-floor');
+
+function arg(name, dflt) {
+  const i = process.argv.indexOf(`--${name}`);
+  return i > 0 ? process.argv[i + 1] : dflt;
+}
+const RUNS = Number(arg('runs', '5'));
+const ONLY = arg('only', 'calc,startup,redraw').split(',');
+const MODES = arg('modes', 'off,on').split(',');
+const YEAR = new Date().getFullYear();
+
+const md = [];
+const raw = {};
+const say = (line = '') => { console.log(line); md.push(line); };
+
+function machine() {
+  const cpu = (/^model name\s*:\s*(.*)$/m.exec(fs.readFileSync('/proc/cpuinfo', 'utf8')) || [])[1] || '?';
+  let webkit = '?';
+  try { webkit = execFileSync('pkg-config', ['--modversion', 'webkit2gtk-4.1']).toString().trim(); } catch { /* unknown */ }
+  let gtk = '?';
+  try { gtk = execFileSync('pkg-config', ['--modversion', 'gtk+-3.0']).toString().trim(); } catch { /* unknown */ }
+  return { nproc: os.availableParallelism(), cpu, ramGb: (os.totalmem() / 2 ** 30).toFixed(1), webkit, gtk,
+    kernel: os.release(), node: process.version, display: process.env.DISPLAY };
+}
+
+async function benchStartup() {
+  for (const bin of [OURS, FLOOR]) if (!fs.existsSync(bin)) throw new Error(`missing ${bin}: build first`);
+  say('## Start-up, memory, idle CPU');
+  say();
+  say(`Interleaved ours/floor, 1 warm-up pair then ${RUNS} counted pairs per case; each run on its own fresh data folder, ` +
+    `Pss of the whole process tree after settling, CPU ticks of the tree over the idle window.`);
+  say();
+  const template = await makeLargeTemplate(OURS, YEAR);
+  raw.startup = {};
+  for (const mode of MODES) {
+    for (const profile of ['fresh', 'large']) {
+      const key = `${profile}/compositing-${mode}`;
+      const ours = [];
+      const floor = [];
+      for (let i = 0; i <= RUNS; i++) {
+        const homes = [profile === 'large' ? copyHome(template, 'ours') : freshHome('ours'), freshHome('floor')];
+        const o = await measureOnce(OURS, { home: homes[0], compositing: mode, tag: 'ours' });
+        const f = await measureOnce(FLOOR, { home: homes[1], compositing: mode, tag: 'floor' });
+        for (const h of homes) fs.rmSync(h, { recursive: true, force: true });
+        if (i === 0) continue; // warm-up pair: page cache, fontconfig cache
+        ours.push(o);
+        floor.push(f);
+        process.stderr.write(`  ${key} #${i}: ours ${fixed(o.startMs)} ms ${fixed(o.pssMb)} MB ${o.idleTicks} ticks ` +
+          `(${o.info.elements} elements) | floor ${fixed(f.startMs)} ms ${fixed(f.pssMb)} MB ${f.idleTicks} ticks\n`);
+      }
+      raw.startup[key] = { ours, floor };
+      const S = (xs, k) => summary(xs.map((x) => x[k]));
+      say(`### ${profile === 'fresh' ? 'Fresh data folder' : 'Large profile'}, accelerated compositing ${mode}`);
+      say();
+      say('| figure | median | min | max | ratio to floor |');
+      say('|---|---|---|---|---|');
+      say(row('start-up to drawn, ours', S(ours, 'startMs'), 'ms', S(floor, 'startMs')));
+      say(row('start-up to loaded, floor', S(floor, 'startMs'), 'ms'));
+      say(row('Pss of the tree, ours', S(ours, 'pssMb'), 'MB', S(floor, 'pssMb')));
+      say(row('Pss of the tree, floor', S(floor, 'pssMb'), 'MB'));
+      say(row('idle CPU ticks in 5 s, ours', S(ours, 'idleTicks'), 'ticks', null, 0));
+      say(row('idle CPU ticks in 5 s, floor', S(floor, 'idleTicks'), 'ticks', null, 0));
+      say();
+      const pairs = ours.map((o, i) => fixed(o.startMs / floor[i].startMs, 2)).join(', ');
+      const mpairs = ours.map((o, i) => fixed(o.pssMb / floor[i].pssMb, 2)).join(', ');
+      say(`Pair by pair, start-up ratio: ${pairs}; Pss ratio: ${mpairs}.`);
+      const parts = (xs) => {
+        const acc = {};
+        for (const x of xs) for (const [k, v] of Object.entries(x.pssParts)) (acc[k] ||= []).push(v);
+        return Object.entries(acc).map(([k, v]) => `${k} ${fixed(median(v))}`).join(', ');
+      };
+      say(`Pss by process (median MB): ours ${parts(ours)}; floor ${parts(floor)}.`);
+      const busy = ours.filter((o) => o.idleTicks).map((o) => JSON.stringify(o.idleParts));
+      if (busy.length) say(`Idle ticks of ours by process: ${busy.join(' ')}.`);
+      say(`Elements drawn under #content: ${[...new Set(ours.map((o) => o.info.elements))].join(', ')}.`);
+      say();
+    }
+  }
+  fs.rmSync(template, { recursive: true, force: true });
+}
+
+async function benchCalc() {
+  const { benchCalcNode } = await import('./calc.mjs');
+  say('## Calculations (Node)');
+  say();
+  const r = await benchCalcNode();
+  raw.calc = r;
+  say('calcBil() and moSaldo(0..11) together, per call, median of batches:');
+  say();
+  say('| document | median | min | max |');
+  say('|---|---|---|---|');
+  for (const [name, s] of Object.entries(r)) say(`| ${name} | ${fixed(s.median * 1000, 1)} µs | ${fixed(s.min * 1000, 1)} | ${fixed(s.max * 1000, 1)} |`);
+  say();
+}
+
+async function benchRedraw() {
+  const { benchEngine } = await import('./redraw.mjs');
+  say('## Redraw and calculations in the engine');
+  say();
+  const r = await benchEngine(YEAR);
+  raw.redraw = r;
+  say('| case | median | min | max |');
+  say('|---|---|---|---|');
+  for (const [name, s] of Object.entries(r.cases)) say(`| ${name} | ${fixed(s.median, 2)} ms | ${fixed(s.min, 2)} | ${fixed(s.max, 2)} |`);
+  say();
+  for (const n of r.notes) say(n);
+  say();
+}
+
+const m = machine();
+raw.machine = m;
+say(`# Benchmark run ${new Date().toISOString()}`);
+say();
+say(`Machine: ${m.nproc} CPUs (${m.cpu}), ${m.ramGb} GB RAM, WebKitGTK ${m.webkit}, GTK ${m.gtk}, kernel ${m.kernel}, Node ${m.node}, X server ${m.display}.`);
+say();
+const failures = [];
+for (const [name, fn] of [['calc', benchCalc], ['startup', benchStartup], ['redraw', benchRedraw]]) {
+  if (!ONLY.includes(name)) continue;
+  try {
+    await fn();
+  } catch (e) {
+    failures.push(name);
+    say(`${name}: failed: ${e.message}`);
+    say();
+  }
+}
+fs.mkdirSync(path.join(ROOT, 'bench', 'out'), { recursive: true });
+fs.writeFileSync(path.join(ROOT, 'bench', 'out', 'last.md'), md.join('\n') + '\n');
+fs.writeFileSync(path.join(ROOT, 'bench', 'out', 'last.json'), JSON.stringify(raw, null, 1));
+process.exitCode = failures.length ? 1 : 0;

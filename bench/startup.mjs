@@ -1,0 +1,128 @@
+// Start-up, settled memory and idle CPU of the program against the floor.
+// Each run starts a process on its own fresh data folder, waits for its
+// "drawn" line, lets it settle, reads the Pss of the process tree, counts
+// the tree's CPU ticks over an idle window, and ends it.
+import { spawn, execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { treePss, treeTicks, tickDelta, processTree } from './proc.mjs';
+import { largeProfileEntries } from './large-doc.mjs';
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+export const SETTLE_MS = 3000;
+export const IDLE_MS = 5000;
+
+function freshHome(tag) {
+  const home = fs.mkdtempSync(path.join(os.tmpdir(), `zorvanta-bench-${tag}-`));
+  for (const d of ['data', 'cache', 'config', 'runtime']) fs.mkdirSync(path.join(home, d));
+  fs.chmodSync(path.join(home, 'runtime'), 0o700);
+  return home;
+}
+
+function envFor(home, compositing) {
+  const env = { ...process.env, HOME: home, XDG_DATA_HOME: path.join(home, 'data'),
+    XDG_CACHE_HOME: path.join(home, 'cache'), XDG_CONFIG_HOME: path.join(home, 'config'),
+    XDG_RUNTIME_DIR: path.join(home, 'runtime') };
+  if (compositing) env.ZORVANTA_BENCH_COMPOSITING = compositing;
+  else delete env.ZORVANTA_BENCH_COMPOSITING;
+  return env;
+}
+
+async function stop(child, pids) {
+  if (child.exitCode === null && child.signalCode === null) {
+    const exited = new Promise((r) => child.once('exit', r));
+    child.kill('SIGTERM');
+    await Promise.race([exited, sleep(3000)]);
+    if (child.exitCode === null && child.signalCode === null) child.kill('SIGKILL');
+  }
+  // Helpers normally leave with their UI process; make sure none of the ones
+  // this run started lingers into the next measurement.
+  await sleep(300);
+  for (const pid of pids) {
+    try { process.kill(pid, 0); process.kill(pid, 'SIGKILL'); } catch { /* gone */ }
+  }
+}
+
+// Starts `bin` and resolves once it prints its mark; `t0` is taken right
+// before the exec so the figure covers the whole start.
+function launch(bin, env, timeoutMs = 60000) {
+  return new Promise((resolve, reject) => {
+    const t0 = process.hrtime.bigint();
+    const child = spawn(bin, [], { env, stdio: ['ignore', 'pipe', 'pipe'] });
+    let out = '';
+    let err = '';
+    const timer = setTimeout(() => {
+      child.kill('SIGKILL');
+      reject(new Error(`${path.basename(bin)}: no mark within ${timeoutMs} ms\n${err.slice(-2000)}`));
+    }, timeoutMs);
+    child.stderr.on('data', (d) => { err += d; });
+    child.stdout.on('data', (d) => {
+      out += d;
+      const m = /^BENCH drawn (\d+) (.*)$/m.exec(out);
+      if (!m) return;
+      clearTimeout(timer);
+      let info = {};
+      try { info = JSON.parse(m[2]); } catch { /* keep empty */ }
+      resolve({ child, ms: Number(BigInt(m[1]) - t0) / 1e6, info, stderr: () => err });
+    });
+    child.once('exit', (code, sig) => {
+      clearTimeout(timer);
+      reject(new Error(`${path.basename(bin)} exited (${code ?? sig}) before its mark\n${err.slice(-2000)}`));
+    });
+    child.once('error', reject);
+  });
+}
+
+// One complete run: start-up, settled Pss, idle ticks.
+export async function measureOnce(bin, { home, compositing, tag }) {
+  const r = await launch(bin, envFor(home, compositing));
+  const pids = new Set();
+  const note = () => processTree(r.child.pid).forEach((p) => pids.add(p.pid));
+  try {
+    await sleep(SETTLE_MS);
+    note();
+    const mem = treePss(r.child.pid);
+    const before = treeTicks(r.child.pid);
+    await sleep(IDLE_MS);
+    note();
+    const cpu = tickDelta(before, treeTicks(r.child.pid));
+    return { tag, startMs: r.ms, info: r.info, pssMb: mem.mb, pssParts: mem.parts, idleTicks: cpu.ticks, idleParts: cpu.parts };
+  } finally {
+    r.child.removeAllListeners('exit');
+    await stop(r.child, pids);
+  }
+}
+
+// A data folder holding one profile with the large year, made by the real
+// engine: the program writes its first-run storage, and the large profile is
+// then put into that same SQLite file, so its schema is WebKit's own.
+export async function makeLargeTemplate(bin, year) {
+  const home = freshHome('large-template');
+  const r = await launch(bin, envFor(home, null));
+  const pids = processTree(r.child.pid).map((p) => p.pid);
+  await sleep(1500); // WebKit commits storage writes about 0.5 s later
+  r.child.removeAllListeners('exit');
+  await stop(r.child, pids);
+  const db = path.join(home, 'data', 'Zorvanta', 'localstorage', 'zorvanta_localhost_0.localstorage');
+  if (!fs.existsSync(db)) throw new Error(`no storage file at ${db}`);
+  // Values are UTF-16LE blobs; keys are text.
+  const esc = (s) => s.replace(/'/g, "''");
+  const hex = (s) => Buffer.from(s, 'utf16le').toString('hex');
+  let sql = 'BEGIN;\nDELETE FROM ItemTable;\n';
+  for (const [k, v] of Object.entries(largeProfileEntries(year))) {
+    sql += `INSERT INTO ItemTable (key, value) VALUES ('${esc(k)}', X'${hex(v)}');\n`;
+  }
+  sql += 'COMMIT;\nPRAGMA wal_checkpoint(TRUNCATE);\n';
+  execFileSync('sqlite3', [db], { input: sql, stdio: ['pipe', 'ignore', 'inherit'] });
+  return home;
+}
+
+export function copyHome(template, tag) {
+  const home = freshHome(tag);
+  fs.cpSync(path.join(template, 'data'), path.join(home, 'data'), { recursive: true });
+  return home;
+}
+
+export { freshHome };
