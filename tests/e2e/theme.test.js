@@ -1,0 +1,120 @@
+// Themes, fonts, density and font size in the real web view: what the style
+// sheets resolve to, not just which classes are set.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { startApp, inPage, waitFor } from './harness.js';
+
+const TOKENS = [
+  '--md-pri', '--md-pri-cont', '--md-on-pri-cont', '--pos', '--neg', '--bg', '--surface',
+  '--surface1', '--surface2', '--surface3', '--text', '--text2', '--text3', '--border',
+  '--border2', '--acc', '--edit-bg', '--cs', '--row-alt', '--state-hover', '--state-press',
+];
+
+// Sets theme settings in the page's own state and applies them, as the
+// settings panels do; returns what the page then shows once the colour
+// transition of the body (--dur) has run its course.
+function applyAndRead(settings, tokens) {
+  return Promise.all([import('/core/state.js'), import('/settings/theme-apply.js')]).then(async ([s, t]) => {
+    Object.assign(s.ui, settings);
+    t.applyTheme();
+    t.applyFont();
+    t.applyCompact();
+    t.applyFontSize();
+    await new Promise((r) => setTimeout(r, 400));
+    const root = getComputedStyle(document.documentElement);
+    const values = {};
+    for (const k of tokens) values[k] = root.getPropertyValue(k).trim();
+    const moBtn = document.querySelector('.mo-btn');
+    const addBtn = document.querySelector('.add-btn');
+    return {
+      rootClasses: [...document.documentElement.classList].sort(),
+      bodyClasses: [...document.body.classList].sort(),
+      text: getComputedStyle(document.body).color,
+      bg: getComputedStyle(document.body).backgroundColor,
+      fontSize: getComputedStyle(document.body).fontSize,
+      colorScheme: root.colorScheme,
+      logo: document.getElementById('hdr-logo').getAttribute('src'),
+      tokens: values,
+      moBtnPadding: moBtn && getComputedStyle(moBtn).padding,
+      addBtnSize: addBtn && getComputedStyle(addBtn).fontSize,
+    };
+  });
+}
+
+test('automatic mode on a dark system dims the text; explicit modes ignore the system', async (t) => {
+  const app = await startApp({ env: { GTK_THEME: 'Adwaita:dark' }, seed: { activeProfile: 'empty' } });
+  t.after(() => app.quit());
+  await waitFor(app, `document.querySelector('.mo-btn') !== null`);
+
+  const auto = await inPage(app, applyAndRead, { themeMode: 'auto' }, TOKENS);
+  assert.deepEqual(auto.rootClasses, []);
+  assert.equal(auto.text, 'rgb(185, 185, 185)');
+  assert.equal(auto.bg, 'rgb(13, 13, 13)');
+  assert.equal(auto.colorScheme, 'dark');
+  assert.match(auto.logo, /^assets\/zorvanta-w\.png\?t=\d+$/);
+
+  const dark = await inPage(app, applyAndRead, { themeMode: 'dark' }, TOKENS);
+  assert.deepEqual(dark.rootClasses, ['dark']);
+  assert.equal(dark.text, 'rgb(230, 230, 230)');
+  assert.deepEqual({ ...dark.tokens, '--text': auto.tokens['--text'] }, auto.tokens,
+    'only --text differs between the two dark sets');
+
+  const light = await inPage(app, applyAndRead, { themeMode: 'light' }, TOKENS);
+  assert.deepEqual(light.rootClasses, ['light']);
+  assert.equal(light.text, 'rgb(16, 16, 16)');
+  assert.equal(light.bg, 'rgb(235, 235, 235)');
+  assert.equal(light.colorScheme, 'light');
+  assert.match(light.logo, /^assets\/zorvanta\.png\?t=\d+$/);
+});
+
+test('stored font, density and size are applied at start and can be undone', async (t) => {
+  const ps = { theme: 'dark', font: 'font-mono', advCompact: true, fontSize: 22 };
+  const app = await startApp({ seed: { activeProfile: 'empty', ps_empty: JSON.stringify(ps) } });
+  t.after(() => app.quit());
+  await waitFor(app, `document.querySelector('.mo-btn') !== null`);
+
+  const started = await inPage(app, () => ({
+    root: [...document.documentElement.classList],
+    body: [...document.body.classList].sort(),
+    family: getComputedStyle(document.body).fontFamily,
+    size: getComputedStyle(document.body).fontSize,
+    logo: document.getElementById('hdr-logo').getAttribute('src'),
+  }));
+  assert.deepEqual(started.root, ['dark']);
+  assert.deepEqual(started.body, ['compact', 'font-mono']);
+  assert.match(started.family, /^"?JetBrains Mono"?, monospace$/);
+  assert.equal(started.size, '22px');
+  assert.match(started.logo, /^assets\/zorvanta-w\.png\?t=\d+$/);
+
+  const compact = await inPage(app, applyAndRead, {}, []);
+  assert.equal(compact.moBtnPadding, '8px');
+  assert.equal(compact.addBtnSize, '13px', 'buttons keep their own size at 22 px');
+
+  const normal = await inPage(app, applyAndRead,
+    { advCompact: false, currentFont: 'font-arial', fontSize: 16 }, []);
+  assert.deepEqual(normal.bodyClasses, ['font-arial']);
+  assert.equal(normal.moBtnPadding, '12px 8px');
+  assert.equal(normal.fontSize, '16px');
+});
+
+test('the interface fonts come from inside the program, Czech letters included', async (t) => {
+  const app = await startApp({ seed: { activeProfile: 'empty' } });
+  t.after(() => app.quit());
+  const res = await inPage(app, async () => {
+    const specs = ['400 16px "Space Grotesk"', '600 16px "Space Grotesk"', '700 16px "Space Grotesk"',
+      '400 16px "Faculty Glyphic"', '400 16px "JetBrains Mono"', '700 16px "JetBrains Mono"'];
+    const loaded = {};
+    for (const spec of specs) {
+      // Both subsets: basic latin and the Czech letters of latin-ext.
+      const faces = await document.fonts.load(spec, 'Zaplaceno řůčě');
+      loaded[spec] = faces.map((f) => f.status);
+    }
+    const outside = performance.getEntriesByType('resource')
+      .map((e) => e.name).filter((n) => !n.startsWith('zorvanta://'));
+    return { loaded, outside };
+  });
+  for (const [spec, statuses] of Object.entries(res.loaded)) {
+    assert.deepEqual(statuses, ['loaded', 'loaded'], spec);
+  }
+  assert.deepEqual(res.outside, []);
+});
