@@ -1,0 +1,40 @@
+// The one window of the process and what the host keeps about it.
+#pragma once
+
+#include "config.hpp"
+
+#include <optional>
+#include <string>
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+namespace zv {
+
+struct App {
+    Config config;
+    WebKitWebContext* context = nullptr;
+    WebKitWebView* view = nullptr;
+    GtkWindow* window = nullptr;
+    // The path the save dialog last returned; one write may go there.
+    std::optional<std::string> dialog_path;
+    bool save_dialog_open = false;
+    int width = 0, height = 0;  // last size seen, to report only real changes
+};
+
+// window.cpp
+void create_main_window(App& app);
+// navigation.cpp
+void install_navigation_policy(App& app);
+// downloads.cpp
+void install_downloads(App& app);
+// print.cpp
+void install_printing(App& app);
+// bridge.cpp
+void register_services();
+void install_bridge(App& app, WebKitUserContentManager* content);
+void notify_resized(App& app);
+// shell.cpp: opens an allowed outside address in the user's browser.
+bool open_external(GtkWindow* parent, const std::string& url, std::string& error);
+
+}  // namespace zv

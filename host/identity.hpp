@@ -1,0 +1,57 @@
+// Who the program is and what it lets the page do, in one place. Everything
+// here is fixed at build time: the program has no configuration of its own.
+#pragma once
+
+#include <array>
+#include <string_view>
+
+namespace zv {
+
+inline constexpr std::string_view kProductName = "Zorvanta";
+// Names the storage folder under $XDG_DATA_HOME: changing it starts every
+// user on empty storage.
+inline constexpr std::string_view kAppId = "Zorvanta";
+inline constexpr std::string_view kVersion = "0.1.0";
+inline constexpr std::string_view kDescription = "Personal budget planner";
+
+// The page's origin. localStorage is keyed by it
+// (localstorage/zorvanta_localhost_0.localstorage), so it must never change.
+inline constexpr std::string_view kScheme = "zorvanta";
+inline constexpr std::string_view kHost = "localhost";
+inline constexpr std::string_view kEntryDocument = "index.html";
+inline constexpr std::string_view kPageResourcePrefix = "/zorvanta/page/";
+inline constexpr std::string_view kBridgeScriptResource = "/zorvanta/host/bridge.js";
+inline constexpr std::string_view kMessageHandler = "host";
+
+struct WindowSettings {
+    std::string_view label = "main";
+    std::string_view title = "Zorvanta";
+    int width = 1920;   // logical pixels; no minimum, no maximum, no position
+    int height = 1800;
+    bool decorated = false;   // the page draws header, drag region and buttons
+    bool shadow = true;       // kept by client-side decorations with an empty title bar
+    bool resizable = true;
+    bool maximized = false;
+    bool fullscreen = false;
+    bool keyboard_zoom = false;
+};
+inline constexpr WindowSettings kMainWindow{};
+
+// Off by default: with software rendering only, compositing layers cost memory
+// and start-up time without making anything smoother.
+inline constexpr bool kAcceleratedCompositing = false;
+
+// Every operation the page may ask of the host; anything else is refused.
+inline constexpr std::array<std::string_view, 9> kGrantedOperations = {
+    "window.minimize",    "window.maximize",  "window.unmaximize",
+    "window.isMaximized", "window.close",     "window.startDragging",
+    "shell.open",         "dialog.save",      "fs.writeTextFile",
+};
+
+inline constexpr bool is_granted_operation(std::string_view op) {
+    for (auto granted : kGrantedOperations)
+        if (granted == op) return true;
+    return false;
+}
+
+}  // namespace zv

@@ -1,0 +1,79 @@
+// The rules the host holds the page to, as plain functions: no GTK, no
+// window, so the unit tests call them directly.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace zv::policy {
+
+// --- Opening outside addresses -------------------------------------------------
+
+// Why `url` may not be opened in the system browser, or nullopt when it may.
+// Only well-formed http, https, mailto and tel addresses pass.
+std::optional<std::string> external_url_problem(std::string_view url);
+inline bool is_external_url_allowed(std::string_view url) {
+    return !external_url_problem(url).has_value();
+}
+
+// --- The page's own origin -------------------------------------------------------
+
+// The path of `uri` inside our own origin (zorvanta://localhost), decoded and
+// with dot segments removed, without the leading slash ("" for the root).
+// nullopt when the URI belongs to any other origin. `valid` turns false when
+// the path cannot be decoded (bad escape, NUL byte).
+struct OwnPath {
+    std::string path;
+    bool valid = true;
+};
+std::optional<OwnPath> own_path(std::string_view uri);
+inline bool is_own_origin(std::string_view uri) { return own_path(uri).has_value(); }
+
+// --- Serving the page --------------------------------------------------------------
+
+std::string_view content_type_for(std::string_view file_name);
+
+struct ResourceAnswer {
+    bool served = false;
+    std::string path;          // relative to the page's resource root
+    std::string content_type;
+    bool fallback = false;     // path not stored: the entry document instead
+    std::string error;         // when not served
+};
+// `stored(path)` tells whether a relative path is one of the page's files.
+ResourceAnswer resolve_resource(std::string_view uri,
+                                const std::function<bool(std::string_view)>& stored);
+
+// --- Navigation --------------------------------------------------------------------
+
+enum class Navigation { Allow, OpenExternally, Refuse };
+Navigation decide_navigation(std::string_view uri, bool main_frame);
+
+// --- Writing files -----------------------------------------------------------------
+
+struct WriteTarget {
+    bool ok = false;
+    std::string path;    // where to write: fully resolved
+    std::string reason;  // why not, when refused
+    bool via_dialog = false;  // allowed because the save dialog returned it
+};
+// A text file may be written at the path the save dialog last returned, or
+// anywhere below the download folder. Judged on the resolved path, so neither
+// "..", nor a symbolic link, nor a folder whose name merely starts like the
+// download folder's gets a write outside.
+WriteTarget check_write_path(std::string_view path, std::string_view download_dir,
+                             std::optional<std::string_view> dialog_path);
+
+// --- Downloads ---------------------------------------------------------------------
+
+// The suggested name reduced to a plain file name ("download" when nothing
+// usable is left).
+std::string safe_file_name(std::string_view suggested);
+// `name` in `dir`, or the first free "stem (n).ext" when it is taken, so a
+// download never replaces an existing file.
+std::string unique_path(std::string_view dir, std::string_view name,
+                        const std::function<bool(const std::string&)>& exists);
+
+}  // namespace zv::policy

@@ -1,0 +1,54 @@
+#include "scheme.hpp"
+
+#include "identity.hpp"
+#include "policy.hpp"
+
+namespace zv {
+namespace {
+
+void refuse(WebKitURISchemeRequest* request, const std::string& why) {
+    GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_PERMISSION_DENIED, why.c_str());
+    webkit_uri_scheme_request_finish_error(request, error);
+    g_error_free(error);
+}
+
+void serve(WebKitURISchemeRequest* request, gpointer user_data) {
+    const auto* config = static_cast<const Config*>(user_data);
+    const char* uri = webkit_uri_scheme_request_get_uri(request);
+    auto answer = policy::resolve_resource(uri ? uri : "", [config](std::string_view path) {
+        return config->page_files.count(std::string(path)) > 0;
+    });
+    if (!answer.served) return refuse(request, answer.error);
+
+    std::string resource = std::string(kPageResourcePrefix) + answer.path;
+    GError* error = nullptr;
+    GBytes* bytes = g_resources_lookup_data(resource.c_str(), G_RESOURCE_LOOKUP_FLAGS_NONE, &error);
+    if (!bytes) {
+        webkit_uri_scheme_request_finish_error(request, error);
+        g_error_free(error);
+        return;
+    }
+    gsize size = g_bytes_get_size(bytes);
+    GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+    WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, gint64(size));
+    webkit_uri_scheme_response_set_content_type(response, answer.content_type.c_str());
+    webkit_uri_scheme_response_set_status(response, 200, nullptr);
+    webkit_uri_scheme_request_finish_with_response(request, response);
+    g_object_unref(response);
+    g_object_unref(stream);
+    g_bytes_unref(bytes);
+}
+
+}  // namespace
+
+void register_page_scheme(WebKitWebContext* context, const Config& config) {
+    // Not registered as local: module scripts from a local scheme fail CORS.
+    webkit_web_context_register_uri_scheme(context, std::string(kScheme).c_str(), serve,
+                                           const_cast<Config*>(&config), nullptr);
+}
+
+std::string entry_uri() {
+    return std::string(kScheme) + "://" + std::string(kHost) + "/";
+}
+
+}  // namespace zv

@@ -1,0 +1,13 @@
+#include "variant.hpp"
+
+namespace zv {
+
+__attribute__((weak)) void variant_context_created(WebKitWebContext*) {}
+__attribute__((weak)) bool variant_view_automated() { return false; }
+__attribute__((weak)) void variant_setup(WebKitWebContext*, WebKitWebView*, GtkWindow*) {}
+__attribute__((weak)) std::optional<std::optional<std::string>> variant_save_dialog_answer() {
+    return std::nullopt;
+}
+__attribute__((weak)) bool variant_print(WebKitWebView*, WebKitPrintOperation*) { return false; }
+
+}  // namespace zv

@@ -1,0 +1,63 @@
+// The test build: remote control through WebKitWebDriver, a scripted save
+// dialog and silent printing to PDF. Linked only into zorvanta-test.
+#include "variant.hpp"
+
+#include <cstdlib>
+
+namespace zv {
+namespace {
+
+WebKitWebView* g_view = nullptr;
+
+WebKitWebView* on_create_web_view(WebKitAutomationSession*, gpointer) { return g_view; }
+
+void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer) {
+    // The driver's capabilities name the browser; it must match this.
+    WebKitApplicationInfo* info = webkit_application_info_new();
+    webkit_application_info_set_name(info, "zorvanta-test");
+    webkit_application_info_set_version(info, 0, 1, 0);
+    webkit_automation_session_set_application_info(session, info);
+    webkit_application_info_unref(info);
+    g_signal_connect(session, "create-web-view", G_CALLBACK(on_create_web_view), nullptr);
+}
+
+void on_view_close(WebKitWebView*, gpointer window) { gtk_widget_destroy(GTK_WIDGET(window)); }
+
+}  // namespace
+
+void variant_context_created(WebKitWebContext* context) {
+    webkit_web_context_set_automation_allowed(context, TRUE);
+    g_signal_connect(context, "automation-started", G_CALLBACK(on_automation_started), nullptr);
+}
+
+bool variant_view_automated() { return true; }
+
+void variant_setup(WebKitWebContext*, WebKitWebView* view, GtkWindow* window) {
+    g_view = view;
+    g_signal_connect(view, "close", G_CALLBACK(on_view_close), window);
+}
+
+std::optional<std::optional<std::string>> variant_save_dialog_answer() {
+    const char* answer = std::getenv("ZORVANTA_TEST_SAVE_PATH");
+    if (!answer) return std::nullopt;
+    if (std::string_view(answer) == "cancel") return std::optional<std::string>{};
+    return std::optional<std::string>{answer};
+}
+
+bool variant_print(WebKitWebView*, WebKitPrintOperation* operation) {
+    const char* pdf = std::getenv("ZORVANTA_TEST_PRINT_PDF");
+    if (!pdf || !*pdf) return false;
+    char* uri = g_filename_to_uri(pdf, nullptr, nullptr);
+    if (!uri) return false;
+    GtkPrintSettings* settings = gtk_print_settings_new();
+    gtk_print_settings_set_printer(settings, "Print to File");
+    gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, "pdf");
+    gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_URI, uri);
+    webkit_print_operation_set_print_settings(operation, settings);
+    webkit_print_operation_print(operation);
+    g_object_unref(settings);
+    g_free(uri);
+    return true;
+}
+
+}  // namespace zv

@@ -1,0 +1,119 @@
+#include "app.hpp"
+#include "identity.hpp"
+#include "scheme.hpp"
+#include "variant.hpp"
+
+namespace zv {
+namespace {
+
+gboolean on_configure(GtkWidget*, GdkEventConfigure* event, gpointer data) {
+    auto& app = *static_cast<App*>(data);
+    if (event->width != app.width || event->height != app.height) {
+        app.width = event->width;
+        app.height = event->height;
+        notify_resized(app);
+    }
+    return FALSE;
+}
+
+gboolean on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer data) {
+    constexpr auto kWatched = GdkWindowState(GDK_WINDOW_STATE_MAXIMIZED | GDK_WINDOW_STATE_FULLSCREEN |
+                                             GDK_WINDOW_STATE_ICONIFIED);
+    if (event->changed_mask & kWatched) notify_resized(*static_cast<App*>(data));
+    return FALSE;
+}
+
+// Page zoom stays at 1: the page lays itself out for it, and its own font-size
+// setting is the way to make text larger.
+gboolean on_key(GtkWidget*, GdkEventKey* event, gpointer) {
+    if (!(event->state & GDK_CONTROL_MASK)) return FALSE;
+    switch (event->keyval) {
+    case GDK_KEY_plus: case GDK_KEY_minus: case GDK_KEY_equal: case GDK_KEY_0:
+    case GDK_KEY_KP_Add: case GDK_KEY_KP_Subtract: case GDK_KEY_KP_0: case GDK_KEY_KP_Equal:
+        return TRUE;
+    default:
+        return FALSE;
+    }
+}
+
+gboolean on_scroll(GtkWidget*, GdkEventScroll* event, gpointer) {
+    return (event->state & GDK_CONTROL_MASK) ? TRUE : FALSE;
+}
+
+void on_zoom_changed(WebKitWebView* view, GParamSpec*, gpointer) {
+    if (webkit_web_view_get_zoom_level(view) != 1.0) webkit_web_view_set_zoom_level(view, 1.0);
+}
+
+gboolean on_context_menu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*, gpointer) {
+    return TRUE;
+}
+
+WebKitSettings* view_settings() {
+    return webkit_settings_new_with_settings(
+        "hardware-acceleration-policy",
+        kAcceleratedCompositing ? WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS
+                                : WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER,
+        "enable-developer-extras", FALSE,
+        "javascript-can-open-windows-automatically", FALSE,
+        "enable-back-forward-navigation-gestures", FALSE,
+        nullptr);
+}
+
+}  // namespace
+
+void create_main_window(App& app) {
+    WebKitWebsiteDataManager* data = webkit_website_data_manager_new(
+        "base-data-directory", app.config.data_dir.c_str(),
+        "base-cache-directory", app.config.cache_dir.c_str(), nullptr);
+    app.context = webkit_web_context_new_with_website_data_manager(data);
+    g_object_unref(data);
+    // One local page: no need for the memory a browsing cache takes.
+    webkit_web_context_set_cache_model(app.context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+    register_page_scheme(app.context, app.config);
+    variant_context_created(app.context);
+    install_downloads(app);
+
+    WebKitUserContentManager* content = webkit_user_content_manager_new();
+    install_bridge(app, content);
+    WebKitSettings* settings = view_settings();
+    app.view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW,
+        "web-context", app.context,
+        "user-content-manager", content,
+        "settings", settings,
+        "is-controlled-by-automation", variant_view_automated() ? TRUE : FALSE,
+        nullptr));
+    g_object_unref(content);
+    g_object_unref(settings);
+
+    const auto& ws = kMainWindow;
+    GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    app.window = GTK_WINDOW(window);
+    gtk_window_set_title(app.window, std::string(ws.title).c_str());
+    gtk_window_set_role(app.window, std::string(ws.label).c_str());
+    gtk_window_set_default_size(app.window, ws.width, ws.height);
+    gtk_window_set_resizable(app.window, ws.resizable);
+    // An empty title bar keeps client-side decorations, and with them the
+    // drop shadow and the resize edges, while nothing of a frame is drawn.
+    GtkWidget* titlebar = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
+    gtk_widget_set_no_show_all(titlebar, TRUE);
+    gtk_window_set_titlebar(app.window, titlebar);
+    gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(app.view));
+
+    g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
+    g_signal_connect(window, "configure-event", G_CALLBACK(on_configure), &app);
+    g_signal_connect(window, "window-state-event", G_CALLBACK(on_window_state), &app);
+    g_signal_connect(app.view, "key-press-event", G_CALLBACK(on_key), nullptr);
+    g_signal_connect(app.view, "scroll-event", G_CALLBACK(on_scroll), nullptr);
+    g_signal_connect(app.view, "notify::zoom-level", G_CALLBACK(on_zoom_changed), nullptr);
+    g_signal_connect(app.view, "context-menu", G_CALLBACK(on_context_menu), nullptr);
+    install_navigation_policy(app);
+    install_printing(app);
+
+    webkit_web_view_load_uri(app.view, entry_uri().c_str());
+    variant_setup(app.context, app.view, app.window);
+    gtk_widget_show_all(window);
+    gtk_window_present(app.window);
+    gtk_widget_grab_focus(GTK_WIDGET(app.view));
+}
+
+}  // namespace zv
