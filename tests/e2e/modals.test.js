@@ -35,7 +35,9 @@ async function page(body, ...args) {
 const modalShown = () => page(`return getComputedStyle(document.getElementById('modal')).display !== 'none';`);
 const title = () => page(`return document.querySelector('#modal-box .modal-title').textContent;`);
 const log = () => page(`return log.slice();`);
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+// Waits in the page past the 50 ms focus step of any dialog opened before:
+// timers fire in order, so one set later with a longer delay fires after it.
+const settle = () => page(`await new Promise((r) => setTimeout(r, 60));`);
 const click = async (css) => (await driver.findElement(By.css(css))).click();
 // A point on the backdrop well away from the centred box.
 const clickBackdrop = () => driver.actions().move({ x: 6, y: 60, origin: 'viewport' }).click().perform();
@@ -97,7 +99,7 @@ test('opening replaces the shown dialog; the builder gets the body and the box',
 
 test('Escape closes from anywhere without running a callback; Enter confirms nothing', async () => {
   await page(`m.buildFormModal('F', '', [{ key: 'a', label: 'A' }], (v) => log.push(['save', v]), () => log.push(['del']));`);
-  await sleep(120);
+  await settle();
   // Enter in a field neither saves nor closes.
   await driver.switchTo().activeElement().sendKeys('typed', Key.ENTER);
   assert.equal(await modalShown(), true);
@@ -157,7 +159,7 @@ test('action buttons close first, then call back; a callback may open the next d
   assert.equal(await modalShown(), true);
   assert.equal(await title(), 'Second');
   // The deferred focus looks at the box when it fires: it lands in the newer dialog.
-  await sleep(120);
+  await settle();
   assert.equal(await page(`return document.activeElement.tagName + ':' + !!document.activeElement.closest('#modal-box');`), 'SELECT:true');
 
   await page(`log.length = 0;` + chain);
@@ -185,13 +187,13 @@ test('deferred focus goes to the first input or select in document order; button
     });
     return document.activeElement.id;`);
   assert.notEqual(atOnce, 'first-ctl');
-  await sleep(150);
+  await settle();
   assert.equal(await page(`return document.activeElement.id;`), 'first-ctl');
 
   await page(`
     const c = document.getElementById('content'); c.setAttribute('tabindex', '-1'); c.focus();
     m.openModal('Buttons', '', (body) => { const b = document.createElement('button'); b.textContent = 'ok'; body.append(b); });`);
-  await sleep(150);
+  await settle();
   assert.equal(await page(`return document.activeElement.id;`), 'content');
 });
 
@@ -228,7 +230,7 @@ test('form dialog: rows, controls and the values record as text', async () => {
   });
 
   // Let the deferred focus land first, or it would pull the typing into the first field.
-  await sleep(120);
+  await settle();
   assert.equal(await page(`return document.activeElement === document.querySelector('#modal-box input');`), true);
   // Typed text that is no number: the number field reports the empty text.
   const amount = await driver.findElement(By.css('#modal-box input[type=number]'));
