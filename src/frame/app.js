@@ -4,7 +4,7 @@
 
 import { ui, hooks } from '../core/state.js';
 import { migrateData, initProfiles, load } from '../core/data.js';
-import { loadProfileSettings } from '../core/settings-io.js';
+import { loadProfileSettings, loadRecCollapsed } from '../core/settings-io.js';
 import { applyTheme, applyFont, applyCompact, applyFontSize } from '../settings/theme-apply.js';
 import { checkStartupAuth } from './auth.js';
 import { render } from './render.js';
@@ -50,6 +50,9 @@ function start() {
   migrateData();
   initProfiles();
   loadProfileSettings();
+  // The collapsed recurring lists are one record for the whole page, read
+  // once here rather than with each profile's settings.
+  loadRecCollapsed();
   applyTheme();
   applyFont();
   applyCompact();

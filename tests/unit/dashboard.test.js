@@ -1,0 +1,101 @@
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+
+import { ui, setToday } from '../../src/core/state.js';
+import { MS_CS, MS_EN } from '../../src/frame/constants.js';
+import { dashCards, scheduleText, recTotals } from '../../src/views/render-dash.js';
+
+const NB = '\u00A0';
+
+function useLang(lang) {
+  ui.lang = lang;
+  ui.MS = lang === 'cs' ? MS_CS : MS_EN;
+}
+
+test('schedule text of recurring items', () => {
+  const cases = [
+    [{ months: [0, 5, 6], day: 3 }, 'cs', 'Led Čvn Čvc 3.'],
+    [{ months: [11, 2], day: 28 }, 'en', 'Dec Mar 28.'], // stored order, not sorted
+    [{ from: 0, to: 11, day: 10 }, 'cs', 'od Led, 10.'],
+    [{ from: 3, day: 1 }, 'en', 'from Apr, 1.'],
+    [{ from: 2, to: 8, day: 15 }, 'cs', 'od Bře → Zář, 15.'],
+    [{ from: 0, to: 10, day: 5 }, 'en', 'from Jan → Nov, 5.'],
+    // `from`/`to` are ignored once a months list exists
+    [{ months: [4], from: 0, to: 2, day: 9 }, 'cs', 'Kvě 9.'],
+  ];
+  for (const [item, lang, want] of cases) {
+    assert.equal(scheduleText(item, lang === 'cs' ? MS_CS : MS_EN, lang), want, JSON.stringify(item));
+  }
+});
+
+test('recurring totals are the items own amounts', () => {
+  const rec = {
+    dovnitr: [{ amount: 38500, from: 0, to: 11 }, { amount: 5000, months: [3] }],
+    ven: [{ amount: 14000, from: 6 }, { amount: 1000 }],
+  };
+  assert.deepEqual(recTotals(rec), { totalIn: 43500, totalOut: 15000, diff: 28500 });
+  assert.deepEqual(recTotals({ dovnitr: [], ven: [{ amount: 700 }] }), { totalIn: 0, totalOut: 700, diff: -700 });
+  assert.deepEqual(recTotals({ dovnitr: [{ amount: 50 }], ven: [{ amount: 50 }] }), { totalIn: 50, totalOut: 50, diff: 0 });
+});
+
+// Distinct figures so that a card showing the wrong field is caught.
+const B = {
+  ted: 40000, km: 1, kr: 2, rp: 500000, rv: 320000, bilance: 180000,
+  assetsNow: 1001, assetsEOY: 2001,
+  assetsNowNoLia: 1002, assetsEOYNoLia: 2002,
+  assetsNowNoAssets: 1003, assetsEOYNoAssets: 2003,
+  assetsNowLiquid: 1004, assetsEOYLiquid: 2004,
+};
+
+test('net-asset cards follow the display mode', () => {
+  setToday(new Date(2026, 4, 17, 12));
+  ui.currency = 'CZK';
+  const table = [
+    ['all', 'cs', 1001, 2001, `bez závazků: +1${NB}002${NB}Kč`, `bez závazků: +2${NB}002${NB}Kč`],
+    ['noFixed', 'cs', 1003, 2003, `Vše: +1${NB}001${NB}Kč`, `Vše: +2${NB}001${NB}Kč`],
+    ['noLia', 'en', 1002, 2002, `incl. liabilities: +1${NB}001${NB}Kč`, `incl. liabilities: +2${NB}001${NB}Kč`],
+    ['noFixedNoLia', 'en', 1004, 2004, `All: +1${NB}001${NB}Kč`, `All: +2${NB}001${NB}Kč`],
+    ['bogus', 'cs', 1001, 2001, `bez závazků: +1${NB}002${NB}Kč`, `bez závazků: +2${NB}002${NB}Kč`],
+  ];
+  for (const [mode, lang, now, eoy, subNow, subEoy] of table) {
+    useLang(lang);
+    ui.advAssetsMode = mode;
+    const c = dashCards(B);
+    assert.equal(c[1].value, now, mode);
+    assert.equal(c[2].value, eoy, mode);
+    assert.equal(c[1].sub, subNow, mode);
+    assert.equal(c[2].sub, subEoy, mode);
+    assert.deepEqual(c.map((x) => x.highlight), [false, true, true, true]);
+    assert.equal(c[0].sub, null);
+  }
+  ui.advAssetsMode = 'all';
+});
+
+test('status card names today only in the current year', () => {
+  setToday(new Date(2026, 5, 3, 12));
+  useLang('cs');
+  assert.equal(dashCards(B)[0].label, 'Stav k 3. Čvn');
+  useLang('en');
+  assert.equal(dashCards(B)[0].label, 'Status 3. Jun');
+  ui.yr = 2025;
+  assert.equal(dashCards(B)[0].label, 'Status');
+  ui.yr = 2027;
+  useLang('cs');
+  assert.equal(dashCards(B)[0].label, 'Stav k');
+});
+
+test('annual balance card sub-line', () => {
+  setToday(new Date(2026, 0, 1, 12));
+  useLang('cs');
+  ui.currency = 'CZK';
+  const c = dashCards(B)[3];
+  assert.equal(c.label, 'Roční bilance');
+  assert.equal(c.value, 180000);
+  assert.equal(c.sub, `Příjmy 500${NB}000${NB}Kč / Výdaje 320${NB}000${NB}Kč`);
+  useLang('en');
+  ui.currency = 'USD';
+  // A figure that is not a number shows as a plain 0; zero keeps its symbol.
+  assert.equal(dashCards({ ...B, rp: NaN, rv: 0 })[3].sub, `Inc 0 / Exp $${NB}0`);
+  assert.equal(dashCards({ ...B, rp: -5 })[3].sub, `Inc $${NB}-5 / Exp $${NB}320${NB}000`);
+  ui.currency = 'CZK';
+});
