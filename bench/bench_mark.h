@@ -23,12 +23,23 @@ inline constexpr const char* kMarkHandler = "benchMark";
 // Two animation frames after the content appears: the first callback runs
 // before the frame that shows it is painted, the second one after it.
 inline constexpr const char* kAfterPaint = R"JS(
-  const benchPost = (what) => requestAnimationFrame(() => requestAnimationFrame(() => {
-    const el = document.getElementById('content') || document.body;
-    window.webkit.messageHandlers.benchMark.postMessage(JSON.stringify({
-      what, elements: el ? el.getElementsByTagName('*').length : 0,
-      pageMs: Math.round(performance.now()) }));
-  }));
+  // Times are ms since the navigation started, to tell the engine's start
+  // (before it) from the page's own loading and drawing (after it).
+  const benchPost = (what) => {
+    const drawnMs = performance.now();
+    requestAnimationFrame(() => requestAnimationFrame(() => {
+      const el = document.getElementById('content') || document.body;
+      const nav = performance.getEntriesByType('navigation')[0] || {};
+      const res = performance.getEntriesByType('resource');
+      window.webkit.messageHandlers.benchMark.postMessage(JSON.stringify({
+        what, elements: el ? el.getElementsByTagName('*').length : 0,
+        responseEndMs: Math.round(nav.responseEnd || 0),
+        domInteractiveMs: Math.round(nav.domInteractive || 0),
+        resources: res.length,
+        lastResourceMs: Math.round(res.reduce((m, r) => Math.max(m, r.responseEnd), 0)),
+        drawnMs: Math.round(drawnMs), paintedMs: Math.round(performance.now()) }));
+    }));
+  };
 )JS";
 
 // The program's page: drawn once `#content` has children. render() runs to

@@ -66,6 +66,23 @@ async function inEngine(batches) {
   ui.viewMo = saved.viewMo;
   render();
 
+  // What the user waits for after a click: from render() until the frame
+  // that shows the result has been painted (two animation frames later).
+  // Frames come on the display's clock, so these figures step with it.
+  const frame = () => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
+  const painted = async (n) => {
+    for (let i = 0; i < 3; i++) { render(); await frame(); }
+    const xs = [];
+    for (let i = 0; i < n; i++) {
+      const a = performance.now();
+      render();
+      await frame();
+      xs.push(performance.now() - a);
+    }
+    return { xs, per: 1 };
+  };
+  out.cases['dashboard render() to painted frame'] = await painted(batches);
+
   out.cases['calcBil() + 12 × moSaldo()'] = time(() => {
     let s = calcBil().bilance;
     for (let m = 0; m < 12; m++) s += moSaldo(m);

@@ -52,49 +52,59 @@ async function benchStartup() {
   say();
   const template = await makeLargeTemplate(OURS, YEAR);
   raw.startup = {};
-  for (const mode of MODES) {
-    for (const profile of ['fresh', 'large']) {
-      const key = `${profile}/compositing-${mode}`;
-      const ours = [];
-      const floor = [];
-      for (let i = 0; i <= RUNS; i++) {
-        const homes = [profile === 'large' ? copyHome(template, 'ours') : freshHome('ours'), freshHome('floor')];
-        const o = await measureOnce(OURS, { home: homes[0], compositing: mode, tag: 'ours' });
-        const f = await measureOnce(FLOOR, { home: homes[1], compositing: mode, tag: 'floor' });
-        for (const h of homes) fs.rmSync(h, { recursive: true, force: true });
-        if (i === 0) continue; // warm-up pair: page cache, fontconfig cache
-        ours.push(o);
-        floor.push(f);
-        process.stderr.write(`  ${key} #${i}: ours ${fixed(o.startMs)} ms ${fixed(o.pssMb)} MB ${o.idleTicks} ticks ` +
-          `(${o.info.elements} elements) | floor ${fixed(f.startMs)} ms ${fixed(f.pssMb)} MB ${f.idleTicks} ticks\n`);
-      }
-      raw.startup[key] = { ours, floor };
-      const S = (xs, k) => summary(xs.map((x) => x[k]));
-      say(`### ${profile === 'fresh' ? 'Fresh data folder' : 'Large profile'}, accelerated compositing ${mode}`);
-      say();
-      say('| figure | median | min | max | ratio to floor |');
-      say('|---|---|---|---|---|');
-      say(row('start-up to drawn, ours', S(ours, 'startMs'), 'ms', S(floor, 'startMs')));
-      say(row('start-up to loaded, floor', S(floor, 'startMs'), 'ms'));
-      say(row('Pss of the tree, ours', S(ours, 'pssMb'), 'MB', S(floor, 'pssMb')));
-      say(row('Pss of the tree, floor', S(floor, 'pssMb'), 'MB'));
-      say(row('idle CPU ticks in 5 s, ours', S(ours, 'idleTicks'), 'ticks', null, 0));
-      say(row('idle CPU ticks in 5 s, floor', S(floor, 'idleTicks'), 'ticks', null, 0));
-      say();
-      const pairs = ours.map((o, i) => fixed(o.startMs / floor[i].startMs, 2)).join(', ');
-      const mpairs = ours.map((o, i) => fixed(o.pssMb / floor[i].pssMb, 2)).join(', ');
-      say(`Pair by pair, start-up ratio: ${pairs}; Pss ratio: ${mpairs}.`);
-      const parts = (xs) => {
-        const acc = {};
-        for (const x of xs) for (const [k, v] of Object.entries(x.pssParts)) (acc[k] ||= []).push(v);
-        return Object.entries(acc).map(([k, v]) => `${k} ${fixed(median(v))}`).join(', ');
-      };
-      say(`Pss by process (median MB): ours ${parts(ours)}; floor ${parts(floor)}.`);
-      const busy = ours.filter((o) => o.idleTicks).map((o) => JSON.stringify(o.idleParts));
-      if (busy.length) say(`Idle ticks of ours by process: ${busy.join(' ')}.`);
-      say(`Elements drawn under #content: ${[...new Set(ours.map((o) => o.info.elements))].join(', ')}.`);
-      say();
+  // The last case shows what the overlay scrollbars' fade-out costs once the
+  // page is tall enough to scroll: GTK's classic scrollbars do not animate.
+  const cases = [];
+  for (const mode of MODES) for (const profile of ['fresh', 'large']) cases.push({ mode, profile, env: {} });
+  cases.push({ mode: MODES[0], profile: 'large', env: { GTK_OVERLAY_SCROLLING: '0' }, note: ', classic scrollbars (GTK_OVERLAY_SCROLLING=0)' });
+  for (const { mode, profile, env, note = '' } of cases) {
+    const key = `${profile}/compositing-${mode}${note ? '/classic-scrollbars' : ''}`;
+    const ours = [];
+    const floor = [];
+    for (let i = 0; i <= RUNS; i++) {
+      const homes = [profile === 'large' ? copyHome(template, 'ours') : freshHome('ours'), freshHome('floor')];
+      const o = await measureOnce(OURS, { home: homes[0], compositing: mode, tag: 'ours', env });
+      const f = await measureOnce(FLOOR, { home: homes[1], compositing: mode, tag: 'floor', env });
+      for (const h of homes) fs.rmSync(h, { recursive: true, force: true });
+      if (i === 0) continue; // warm-up pair: page cache, fontconfig cache
+      ours.push(o);
+      floor.push(f);
+      process.stderr.write(`  ${key} #${i}: ours ${fixed(o.startMs)} ms ${fixed(o.pssMb)} MB ${o.idleTicks} ticks ` +
+        `(${o.info.elements} elements) | floor ${fixed(f.startMs)} ms ${fixed(f.pssMb)} MB ${f.idleTicks} ticks\n`);
     }
+    raw.startup[key] = { ours, floor };
+    const S = (xs, k) => summary(xs.map((x) => x[k]));
+    say(`### ${profile === 'fresh' ? 'Fresh data folder' : 'Large profile'}, accelerated compositing ${mode}${note}`);
+    say();
+    say('| figure | median | min | max | ratio to floor |');
+    say('|---|---|---|---|---|');
+    say(row('start-up to drawn, ours', S(ours, 'startMs'), 'ms', S(floor, 'startMs')));
+    say(row('start-up to loaded, floor', S(floor, 'startMs'), 'ms'));
+    say(row('Pss of the tree, ours', S(ours, 'pssMb'), 'MB', S(floor, 'pssMb')));
+    say(row('Pss of the tree, floor', S(floor, 'pssMb'), 'MB'));
+    say(row('idle CPU ticks in 5 s, ours', S(ours, 'idleTicks'), 'ticks', null, 0));
+    say(row('idle CPU ticks in 5 s, floor', S(floor, 'idleTicks'), 'ticks', null, 0));
+    say();
+    const pairs = ours.map((o, i) => fixed(o.startMs / floor[i].startMs, 2)).join(', ');
+    const mpairs = ours.map((o, i) => fixed(o.pssMb / floor[i].pssMb, 2)).join(', ');
+    say(`Pair by pair, start-up ratio: ${pairs}; Pss ratio: ${mpairs}.`);
+    const parts = (xs) => {
+      const acc = {};
+      for (const x of xs) for (const [k, v] of Object.entries(x.pssParts)) (acc[k] ||= []).push(v);
+      return Object.entries(acc).map(([k, v]) => `${k} ${fixed(median(v))}`).join(', ');
+    };
+    say(`Pss by process (median MB): ours ${parts(ours)}; floor ${parts(floor)}.`);
+    // Where the time goes, in ms since the navigation started (medians):
+    // the entry document in, the first draw done, the second frame after it.
+    const M = (xs, k) => fixed(median(xs.map((x) => x.info[k] ?? NaN)), 0);
+    say(`In the page (median ms after navigation start): ours document ${M(ours, 'responseEndMs')}, ` +
+      `drawn ${M(ours, 'drawnMs')}, painted ${M(ours, 'paintedMs')}; floor document ${M(floor, 'responseEndMs')}, ` +
+      `painted ${M(floor, 'paintedMs')}. Before navigation (exec to navigation start): ours ` +
+      `${fixed(median(ours.map((x) => x.startMs - x.info.paintedMs)), 0)}, floor ${fixed(median(floor.map((x) => x.startMs - x.info.paintedMs)), 0)}.`);
+    const busy = ours.filter((o) => o.idleTicks).map((o) => JSON.stringify(o.idleParts));
+    if (busy.length) say(`Idle ticks of ours by process: ${busy.join(' ')}.`);
+    say(`Elements drawn under #content: ${[...new Set(ours.map((o) => o.info.elements))].join(', ')}.`);
+    say();
   }
   fs.rmSync(template, { recursive: true, force: true });
 }

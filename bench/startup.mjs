@@ -21,8 +21,8 @@ function freshHome(tag) {
   return home;
 }
 
-function envFor(home, compositing) {
-  const env = { ...process.env, HOME: home, XDG_DATA_HOME: path.join(home, 'data'),
+function envFor(home, compositing, extra = {}) {
+  const env = { ...process.env, ...extra, HOME: home, XDG_DATA_HOME: path.join(home, 'data'),
     XDG_CACHE_HOME: path.join(home, 'cache'), XDG_CONFIG_HOME: path.join(home, 'config'),
     XDG_RUNTIME_DIR: path.join(home, 'runtime') };
   if (compositing) env.ZORVANTA_BENCH_COMPOSITING = compositing;
@@ -76,8 +76,8 @@ function launch(bin, env, timeoutMs = 60000) {
 }
 
 // One complete run: start-up, settled Pss, idle ticks.
-export async function measureOnce(bin, { home, compositing, tag }) {
-  const r = await launch(bin, envFor(home, compositing));
+export async function measureOnce(bin, { home, compositing, tag, env = {} }) {
+  const r = await launch(bin, envFor(home, compositing, env));
   const pids = new Set();
   const note = () => processTree(r.child.pid).forEach((p) => pids.add(p.pid));
   try {
