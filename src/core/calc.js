@@ -1,7 +1,6 @@
-// Budget calculations. Nothing computed is ever stored: every view recomputes
-// its figures from ui.data on each draw, so these must stay cheap. Per call,
-// each month's skips become a Set once and the figures of the year are taken
-// in one pass over the items.
+// Budget calculations. No figure is ever stored: every view recomputes its
+// figures from ui.data on each draw, so these must stay cheap on documents of
+// hundreds of recurring and thousands of one-time items.
 
 import { ui, isCurrentYear } from './state.js';
 import { save } from './data.js';
@@ -23,9 +22,11 @@ export function liqVal(row, mo) {
 // Scheduled in month mi, skips not considered. Custom months win over the
 // range; a reversed range or an empty list is active in no month.
 export function recActive(item, mi) {
-  if (Array.isArray(item.months)) return item.months.includes(mi);
-  if (item.from == null) return false;
-  return item.from <= mi && (item.to == null || item.to >= mi);
+  const ms = item.months;
+  if (Array.isArray(ms)) return ms.includes(mi);
+  const f = item.from;
+  const t = item.to;
+  return f != null && f <= mi && (t == null || t >= mi);
 }
 
 export function isRecSkipped(mi, id) {
@@ -63,29 +64,36 @@ export function recDayForMonth(item, mi) {
   return dayWith(item, recOvGet(mi, item.id));
 }
 
-// The month's skips and overrides, looked up once per month and call. A Map
-// keeps ids such as "constructor" from reaching Object.prototype.
-function monthCtx(d, mi) {
+// The month's skips as a Set (which also drops repeated ids) and its
+// overrides as [id, override] pairs, taken once per month and call.
+function monthMarks(d, mi) {
   const skip = d.recSkip && d.recSkip[mi];
   const ovs = d.recOverrides && d.recOverrides[mi];
-  let ovMap = null;
+  let ovPairs = null;
   if (ovs && typeof ovs === 'object') {
     for (const id of Object.keys(ovs)) {
-      if (ovs[id]) (ovMap ||= new Map()).set(id, ovs[id]);
+      const ov = ovs[id];
+      if (ov) (ovPairs ||= []).push([id, ov]);
     }
   }
   return {
-    skipped: Array.isArray(skip) && skip.length ? new Set(skip) : null,
-    ovs: ovMap,
+    skipped: Array.isArray(skip) && skip.length > 0 ? new Set(skip) : null,
+    ovs: ovPairs !== null ? ovs : null,
+    ovPairs,
   };
 }
 
-function counts(item, mi, ctx) {
-  return recActive(item, mi) && !(ctx.skipped && ctx.skipped.has(item.id));
+const isSkippedIn = (mk, id) => mk.skipped !== null && mk.skipped.has(id);
+
+function counts(item, mi, mk) {
+  return recActive(item, mi) && !isSkippedIn(mk, item.id);
 }
 
-function ovOf(item, ctx) {
-  return ctx.ovs ? ctx.ovs.get(item.id) || null : null;
+// hasOwn, so that ids such as "constructor" never find Object.prototype's
+// members.
+function ovOf(item, mk) {
+  const ovs = mk.ovs;
+  return ovs !== null && Object.hasOwn(ovs, item.id) ? ovs[item.id] || null : null;
 }
 
 const signedOt = (o) => (o.type === 'dovnitr' ? o.amount : -o.amount);
@@ -95,27 +103,106 @@ function otList(d, mi) {
   return Array.isArray(list) ? list : [];
 }
 
-// The hot loop of every figure: kept free of helper calls.
-function recSum(items, mi, ctx) {
-  const { skipped, ovs } = ctx;
+// Looking every item up in the month's skips and overrides is what made the
+// figures slow on large documents: skips and overrides are few, items many.
+// So the sums are taken over all scheduled items and then corrected by walking
+// the month's skips and overrides, which find their items through an index of
+// the list by id. The index is kept between calls and rebuilt whenever the
+// list holds other items or an item got another id; it holds positions only,
+// so every amount, day and month is read afresh at each call.
+const indexes = new WeakMap();
+
+function indexOf(list) {
+  const c = indexes.get(list);
+  if (c !== undefined && c.items.length === list.length) {
+    let same = true;
+    for (let i = 0; i < list.length; i++) {
+      const it = list[i];
+      if (c.items[i] !== it || c.ids[i] !== it.id) { same = false; break; }
+    }
+    if (same) return c.byId;
+  }
+  const items = list.slice();
+  const ids = items.map((it) => it.id);
+  // id → position, or → ascending positions when ids repeat (every item of
+  // that id is skipped or overridden, as the item-by-item rule would do).
+  const byId = new Map();
+  for (let i = 0; i < ids.length; i++) {
+    const prev = byId.get(ids[i]);
+    if (prev === undefined) byId.set(ids[i], i);
+    else if (Array.isArray(prev)) prev.push(i);
+    else byId.set(ids[i], [prev, i]);
+  }
+  indexes.set(list, { items, ids, byId });
+  return byId;
+}
+
+function positions(byId, id) {
+  const hit = byId.get(id);
+  if (hit === undefined) return [];
+  return Array.isArray(hit) ? hit : [hit];
+}
+
+// The first item of that id in the expenses, else in the incomes: a link is
+// most often a repayment or a deposit.
+function linkedItem(d, id, byIdVen = null, byIdDovnitr = null) {
+  if (id == null || id === '') return null;
+  const atVen = positions(byIdVen || indexOf(d.rec.ven), id);
+  if (atVen.length) return d.rec.ven[atVen[0]];
+  const atIn = positions(byIdDovnitr || indexOf(d.rec.dovnitr), id);
+  return atIn.length ? d.rec.dovnitr[atIn[0]] : null;
+}
+
+// Scheduled in mi by the item's own months or range (the rule of recActive),
+// each field read once: items come in many shapes, and every property read is
+// a slow generic lookup.
+function scheduledSum(list, mi) {
   let s = 0;
-  for (let i = 0; i < items.length; i++) {
-    const it = items[i];
+  for (let i = 0; i < list.length; i++) {
+    const it = list[i];
     const ms = it.months;
     if (Array.isArray(ms)) {
       if (!ms.includes(mi)) continue;
-    } else if (it.from == null || !(it.from <= mi) || (it.to != null && !(it.to >= mi))) {
-      continue;
+    } else {
+      const f = it.from;
+      const t = it.to;
+      if (f == null || !(f <= mi) || (t != null && !(t >= mi))) continue;
     }
-    if (skipped !== null && skipped.has(it.id)) continue;
-    const ov = ovs !== null ? ovs.get(it.id) : undefined;
-    s += ov !== undefined && ov.amount != null ? ov.amount : it.amount;
+    s += it.amount;
   }
   return s;
 }
 
-// Bit m set when the item is scheduled in month m; the same rule as
-// recActive, taken once per item instead of once per item and month.
+// What the month's skips and overrides change in the scheduled sum of list:
+// a skipped item drops out whole (its override no longer matters); an
+// override with an amount replaces the item's amount. active(pos) tells
+// whether the item at pos is scheduled in the month.
+function correction(list, byId, mk, active) {
+  let c = 0;
+  if (mk.skipped !== null) {
+    for (const id of mk.skipped) {
+      for (const p of positions(byId, id)) if (active(p)) c -= list[p].amount;
+    }
+  }
+  if (mk.ovPairs !== null) {
+    for (const [id, ov] of mk.ovPairs) {
+      if (ov.amount == null || isSkippedIn(mk, id)) continue;
+      for (const p of positions(byId, id)) if (active(p)) c += ov.amount - list[p].amount;
+    }
+  }
+  return c;
+}
+
+const hasMarks = (mk) => mk.skipped !== null || mk.ovPairs !== null;
+
+function recSum(list, mi, mk) {
+  const s = scheduledSum(list, mi);
+  if (!hasMarks(mk)) return s;
+  return s + correction(list, indexOf(list), mk, (p) => recActive(list[p], mi));
+}
+
+// Bit m set when the item is scheduled in month m; the rule of recActive,
+// taken once per item instead of once per item and month.
 function activeMask(it) {
   const ms = it.months;
   let k = 0;
@@ -130,37 +217,64 @@ function activeMask(it) {
   return k;
 }
 
-// Adds each item's amount to sums[m] for every month in which it counts.
-function addYear(items, ctxs, sums) {
-  for (let i = 0; i < items.length; i++) {
-    const it = items[i];
+// One list's figures for the whole year: the recurring sum of each month, and
+// `late`, the sum of what counts in the reference month tm on a day after td.
+function yearFigures(list, byId, marks, tm, td) {
+  const n = list.length;
+  const masks = new Int32Array(n);
+  const sums = new Array(12).fill(0);
+  const tmBit = 1 << tm;
+  let late = 0;
+  for (let i = 0; i < n; i++) {
+    const it = list[i];
     const mask = activeMask(it);
     if (mask === 0) continue;
-    const id = it.id;
+    masks[i] = mask;
+    const amount = it.amount;
+    for (let m = 0; m < 12; m++) if ((mask & (1 << m)) !== 0) sums[m] += amount;
+    if ((mask & tmBit) !== 0 && it.day > td) late += amount;
+  }
+  if (marks.some(hasMarks)) {
     for (let m = 0; m < 12; m++) {
-      if ((mask & (1 << m)) === 0) continue;
-      const c = ctxs[m];
-      if (c.skipped !== null && c.skipped.has(id)) continue;
-      const ov = c.ovs !== null ? c.ovs.get(id) : undefined;
-      sums[m] += ov !== undefined && ov.amount != null ? ov.amount : it.amount;
+      const mk = marks[m];
+      if (!hasMarks(mk)) continue;
+      const bit = 1 << m;
+      sums[m] += correction(list, byId, mk, (p) => (masks[p] & bit) !== 0);
+    }
+    // The reference month again, for the part still to come: a skip removes
+    // an item that was late; an override may change its amount and its day.
+    const mk = marks[tm];
+    if (mk.skipped !== null) {
+      for (const id of mk.skipped) {
+        for (const p of positions(byId, id)) {
+          if ((masks[p] & tmBit) !== 0 && list[p].day > td) late -= list[p].amount;
+        }
+      }
+    }
+    if (mk.ovPairs !== null) {
+      for (const [id, ov] of mk.ovPairs) {
+        if (isSkippedIn(mk, id)) continue;
+        for (const p of positions(byId, id)) {
+          if ((masks[p] & tmBit) === 0) continue;
+          const it = list[p];
+          const was = it.day > td ? it.amount : 0;
+          const now = dayWith(it, ov) > td ? amountWith(it, ov) : 0;
+          late += now - was;
+        }
+      }
     }
   }
+  return { sums, late };
 }
 
 // Income minus expenses of the recurring items that count in mi, plus the
 // signed one-time items.
 export function moSaldo(mi) {
   const d = ui.data;
-  const ctx = monthCtx(d, mi);
-  let s = recSum(d.rec.dovnitr, mi, ctx) - recSum(d.rec.ven, mi, ctx);
+  const mk = monthMarks(d, mi);
+  let s = recSum(d.rec.dovnitr, mi, mk) - recSum(d.rec.ven, mi, mk);
   for (const o of otList(d, mi)) s += signedOt(o);
   return s;
-}
-
-// Expenses are searched first: a link is most often a repayment or a deposit.
-function linkedItem(d, id) {
-  if (id == null || id === '') return null;
-  return d.rec.ven.find((it) => it.id === id) || d.rec.dovnitr.find((it) => it.id === id) || null;
 }
 
 // The day the shown value of month mo was entered, as fixedAutoAdj expects:
@@ -179,9 +293,9 @@ export function fixedAutoAdj(row, curMo, setDay) {
   const d = ui.data;
   const item = linkedItem(d, row.linkedRecId);
   if (!item) return 0;
-  const ctx = monthCtx(d, curMo);
-  if (!counts(item, curMo, ctx)) return 0;
-  const ov = ovOf(item, ctx);
+  const mk = monthMarks(d, curMo);
+  if (!counts(item, curMo, mk)) return 0;
+  const ov = ovOf(item, mk);
   const day = dayWith(item, ov);
   if (day > ui.ND) return 0; // still to come
   if (setDay >= day) return 0; // entered on or after the payment: already in it
@@ -207,25 +321,27 @@ export function calcBil() {
   const inc = d.rec.dovnitr;
   const exp = d.rec.ven;
 
-  const ctxs = new Array(12);
-  for (let m = 0; m < 12; m++) ctxs[m] = monthCtx(d, m);
-  const recIn = new Array(12).fill(0);
-  const recOut = new Array(12).fill(0);
-  addYear(inc, ctxs, recIn);
-  addYear(exp, ctxs, recOut);
+  const marks = new Array(12);
+  for (let m = 0; m < 12; m++) marks[m] = monthMarks(d, m);
+  const byIdIn = indexOf(inc);
+  const byIdOut = indexOf(exp);
+  const fi = yearFigures(inc, byIdIn, marks, tm, td);
+  const fe = yearFigures(exp, byIdOut, marks, tm, td);
   const saldo = new Array(12);
   let rp = 0;
   let rv = 0;
+  let otLate = 0;
   for (let m = 0; m < 12; m++) {
     let oi = 0;
     let oe = 0;
     for (const o of otList(d, m)) {
       if (o.type === 'dovnitr') oi += o.amount;
       else oe += o.amount;
+      if (m === tm && o.day > td) otLate += signedOt(o);
     }
-    rp += recIn[m] + oi;
-    rv += recOut[m] + oe;
-    saldo[m] = recIn[m] - recOut[m] + oi - oe;
+    rp += fi.sums[m] + oi;
+    rv += fe.sums[m] + oe;
+    saldo[m] = fi.sums[m] - fe.sums[m] + oi - oe;
   }
 
   let ted = 0;
@@ -233,19 +349,8 @@ export function calcBil() {
 
   // What falls on or before the reference day is taken to be in the entered
   // balance already; what falls later is still to come.
-  let km = ted;
-  const ctxT = ctxs[tm];
-  for (const it of inc) {
-    if (!counts(it, tm, ctxT)) continue;
-    const ov = ovOf(it, ctxT);
-    if (dayWith(it, ov) > td) km += amountWith(it, ov);
-  }
-  for (const it of exp) {
-    if (!counts(it, tm, ctxT)) continue;
-    const ov = ovOf(it, ctxT);
-    if (dayWith(it, ov) > td) km -= amountWith(it, ov);
-  }
-  for (const o of otList(d, tm)) if (o.day > td) km += signedOt(o);
+  const km = ted + fi.late - fe.late + otLate;
+  const mkT = marks[tm];
 
   let kr = km;
   for (let m = tm + 1; m < 12; m++) kr += saldo[m];
@@ -262,11 +367,11 @@ export function calcBil() {
     else if (counted) fixedAssets += snap;
     if (!counted) continue; // an excluded asset's payments are ignored too
 
-    const item = linkedItem(d, row.linkedRecId);
+    const item = linkedItem(d, row.linkedRecId, byIdOut, byIdIn);
     if (!item) continue;
     let adj = 0;
-    if (cur && counts(item, tm, ctxT)) {
-      const ov = ovOf(item, ctxT);
+    if (cur && counts(item, tm, mkT)) {
+      const ov = ovOf(item, mkT);
       const day = dayWith(item, ov);
       const sd = row.v && row.v[tm]
         ? (row.vday && row.vday[tm] != null ? row.vday[tm] : td)
@@ -274,8 +379,8 @@ export function calcBil() {
       if (day > td || sd < day) adj += amountWith(item, ov);
     }
     for (let m = cur ? tm + 1 : 0; m < 12; m++) {
-      const ctx = ctxs[m];
-      if (counts(item, m, ctx)) adj += amountWith(item, ovOf(item, ctx));
+      const mk = marks[m];
+      if (counts(item, m, mk)) adj += amountWith(item, ovOf(item, mk));
     }
     // Payments always raise net assets: growth of an asset, repayment of a
     // liability.

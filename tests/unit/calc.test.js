@@ -292,3 +292,154 @@ test('the example document: figures of the template year', () => {
   // The pension account is excluded from net assets; savings and mortgage count.
   assert.equal(b.assetsNow, 53200 + 143000 - 2346980);
 });
+
+// The figures are computed by summing whole lists and correcting for skips and
+// overrides, with an index kept between calls. This checks them against the
+// rules applied item by item, on random documents that also change in place
+// between calls (moved, renamed, added and edited items).
+describe('against the item-by-item rules', () => {
+  function rng(seed) {
+    let a = seed >>> 0;
+    return () => {
+      a = (a + 0x6d2b79f5) >>> 0;
+      let t = Math.imul(a ^ (a >>> 15), a | 1);
+      t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
+      return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
+    };
+  }
+
+  function randomDoc(r) {
+    const int = (lo, hi) => lo + Math.floor(r() * (hi - lo + 1));
+    const ids = Array.from({ length: 14 }, (_, i) => `r${i}`);
+    const item = () => {
+      const it = { id: ids[int(0, ids.length - 1)], name: 'x', amount: int(0, 20) * 100, day: int(1, 31) };
+      const mode = r();
+      if (mode < 0.4) { it.from = int(0, 11); if (r() < 0.6) it.to = int(0, 11); } // reversed ranges too
+      else if (mode < 0.8) it.months = [...new Set(Array.from({ length: int(0, 5) }, () => int(0, 11)))].sort((a, b) => a - b);
+      return it;
+    };
+    const d = freshEmpty(2026);
+    for (let i = 0; i < int(0, 8); i++) d.rec.dovnitr.push(item());
+    for (let i = 0; i < int(0, 8); i++) d.rec.ven.push(item());
+    for (let m = 0; m < 12; m++) {
+      if (r() < 0.6) d.recSkip[m] = Array.from({ length: int(0, 4) }, () => (r() < 0.2 ? 'gone' : ids[int(0, 13)]));
+      if (r() < 0.6) {
+        d.recOverrides[m] = {};
+        for (let k = 0; k < int(0, 4); k++) {
+          const ov = { name: 'o' };
+          if (r() < 0.8) ov.amount = int(0, 30) * 10;
+          if (r() < 0.7) ov.day = int(1, 31);
+          d.recOverrides[m][ids[int(0, 13)]] = ov;
+        }
+      }
+      d.ot[m] = Array.from({ length: int(0, 3) }, (_, k) => ({ id: `o${m}_${k}`, name: 'o', amount: int(1, 50) * 10, day: int(1, 31), type: r() < 0.4 ? 'dovnitr' : 'ven' }));
+    }
+    for (let i = 0; i < int(0, 4); i++) {
+      const v = Array.from({ length: 12 }, () => (r() < 0.5 ? int(1, 100) * 1000 : 0));
+      const vday = {};
+      for (let m = 0; m < 12; m++) if (v[m] && r() < 0.6) vday[m] = int(1, 31);
+      d.pevne.push({ id: `f${i}`, name: 'f', kind: r() < 0.4 ? 'liability' : 'asset', inNetAssets: r() < 0.7, v, vday, note: '', linkedRecId: r() < 0.8 ? (r() < 0.2 ? 'gone' : ids[int(0, 13)]) : null });
+    }
+    for (let i = 0; i < int(0, 3); i++) d.tekute.push({ id: `t${i}`, name: 't', note: '', v: Array.from({ length: 12 }, () => (r() < 0.4 ? int(0, 100) * 100 : null)) });
+    return d;
+  }
+
+  // The rules, one item at a time, through the exported primitives.
+  function reference() {
+    const d = ui.data;
+    const cur = ui.yr === 2026; // the clock is pinned to 2026 in these tests
+    const tm = cur ? ui.NM : 11;
+    const td = cur ? ui.ND : 31;
+    const countsIn = (it, m) => recActive(it, m) && !isRecSkipped(m, it.id);
+    const dayIn = (it, m) => { const ov = recOvGet(m, it.id); return ov && ov.day != null ? ov.day : it.day; };
+    const sal = (m) => {
+      let s = 0;
+      for (const it of d.rec.dovnitr) if (countsIn(it, m)) s += recAmtForMonth(it, m);
+      for (const it of d.rec.ven) if (countsIn(it, m)) s -= recAmtForMonth(it, m);
+      for (const o of d.ot[m] || []) s += o.type === 'dovnitr' ? o.amount : -o.amount;
+      return s;
+    };
+    let ted = 0;
+    for (const row of d.tekute) ted += liqVal(row, tm);
+    let km = ted;
+    for (const it of d.rec.dovnitr) if (countsIn(it, tm) && dayIn(it, tm) > td) km += recAmtForMonth(it, tm);
+    for (const it of d.rec.ven) if (countsIn(it, tm) && dayIn(it, tm) > td) km -= recAmtForMonth(it, tm);
+    for (const o of d.ot[tm] || []) if (o.day > td) km += o.type === 'dovnitr' ? o.amount : -o.amount;
+    let kr = km;
+    for (let m = tm + 1; m < 12; m++) kr += sal(m);
+    let rp = 0;
+    let rv = 0;
+    for (let m = 0; m < 12; m++) {
+      for (const it of d.rec.dovnitr) if (countsIn(it, m)) rp += recAmtForMonth(it, m);
+      for (const it of d.rec.ven) if (countsIn(it, m)) rv += recAmtForMonth(it, m);
+      for (const o of d.ot[m] || []) if (o.type === 'dovnitr') rp += o.amount; else rv += o.amount;
+    }
+    let fa = 0;
+    let li = 0;
+    let adjA = 0;
+    let adjL = 0;
+    for (const row of d.pevne) {
+      const snap = [...row.v].reverse().find((x) => x) || 0;
+      const lia = row.kind === 'liability';
+      if (lia) li += snap; else if (row.inNetAssets !== false) fa += snap;
+      const item = d.rec.ven.find((x) => x.id === row.linkedRecId) || d.rec.dovnitr.find((x) => x.id === row.linkedRecId);
+      if (!item) continue;
+      let adj = 0;
+      if (cur && countsIn(item, tm)) {
+        const dd = dayIn(item, tm);
+        const sd = row.v[tm] ? (row.vday[tm] ?? td) : 0;
+        if (dd > td || sd < dd) adj += recAmtForMonth(item, tm);
+      }
+      for (let m = cur ? tm + 1 : 0; m < 12; m++) if (countsIn(item, m)) adj += recAmtForMonth(item, m);
+      if (lia) adjL += adj; else if (row.inNetAssets !== false) adjA += adj;
+    }
+    return {
+      saldos: Array.from({ length: 12 }, (_, m) => sal(m)),
+      ted, km, kr, rp, rv, bilance: rp - rv,
+      assetsNow: ted + fa - li, assetsNowNoLia: ted + fa, assetsNowNoAssets: ted - li, assetsNowLiquid: ted,
+      assetsEOY: kr + fa - li + adjA + adjL, assetsEOYNoLia: kr + fa + adjA, assetsEOYNoAssets: kr - li + adjL, assetsEOYLiquid: kr,
+    };
+  }
+
+  const actual = () => ({ saldos: Array.from({ length: 12 }, (_, m) => moSaldo(m)), ...calcBil() });
+
+  function mutate(d, r) {
+    const lists = [d.rec.dovnitr, d.rec.ven];
+    const list = lists[Math.floor(r() * 2)];
+    const k = r();
+    if (list.length && k < 0.25) list[Math.floor(r() * list.length)].id = `r${Math.floor(r() * 14)}`;
+    else if (list.length > 1 && k < 0.5) list.push(list.shift());
+    else if (k < 0.75) list.splice(Math.floor(r() * (list.length + 1)), 0, { id: `r${Math.floor(r() * 14)}`, name: 'n', amount: 700, day: 12, from: 0 });
+    else if (list.length) list[Math.floor(r() * list.length)].amount += 50;
+  }
+
+  test('random documents, today and another year, changed in place between calls', () => {
+    const r = rng(7);
+    for (let n = 0; n < 300; n++) {
+      setToday(new Date(2026, Math.floor(r() * 12), 1 + Math.floor(r() * 28)));
+      if (r() < 0.3) ui.yr = r() < 0.5 ? 2025 : 2027;
+      ui.data = randomDoc(r);
+      for (let step = 0; step < 3; step++) {
+        assert.deepEqual(actual(), reference(), `document ${n}, step ${step}`);
+        if (step === 0) {
+          for (const row of ui.data.pevne) {
+            for (let m = 0; m < 12; m++) {
+              const setDay = fixedSetDay(row, m);
+              const want = (() => {
+                if (ui.yr !== 2026 || !row.linkedRecId) return 0;
+                const it = ui.data.rec.ven.find((x) => x.id === row.linkedRecId) || ui.data.rec.dovnitr.find((x) => x.id === row.linkedRecId);
+                if (!it || !recActive(it, m) || isRecSkipped(m, it.id)) return 0;
+                const ov = recOvGet(m, it.id);
+                const day = ov && ov.day != null ? ov.day : it.day;
+                if (day > ui.ND || setDay >= day) return 0;
+                return row.kind === 'liability' ? -recAmtForMonth(it, m) : recAmtForMonth(it, m);
+              })();
+              assert.equal(fixedAutoAdj(row, m, setDay), want, `document ${n}, row ${row.id}, month ${m}`);
+            }
+          }
+        }
+        mutate(ui.data, r);
+      }
+    }
+  });
+});
