@@ -185,7 +185,11 @@ describe('initProfiles', () => {
   });
 });
 
-test('uid starts at the given time plus one and counts up', () => {
+test('uid starts at the clock of module load plus one and counts up', () => {
+  // No id was made yet in this process: the counter still holds the load time.
+  const first = Number(uid().slice(1));
+  assert.ok(first <= Date.now() + 1 && first > Date.now() - 60000, String(first));
+  assert.equal(uid(), `i${first + 1}`);
   resetUid(1700000000000);
   assert.equal(uid(), 'i1700000000001');
   assert.equal(uid(), 'i1700000000002');
