@@ -3,6 +3,10 @@
 #include "identity.hpp"
 #include "policy.hpp"
 
+#include <libsoup/soup.h>
+
+#include <string>
+
 namespace zv {
 namespace {
 
@@ -33,6 +37,12 @@ void serve(WebKitURISchemeRequest* request, gpointer user_data) {
     WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, gint64(size));
     webkit_uri_scheme_response_set_content_type(response, answer.content_type.c_str());
     webkit_uri_scheme_response_set_status(response, 200, nullptr);
+    // The type also as a header: fetch() and XHR read headers, not the MIME
+    // type WebKit keeps for the load.
+    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    soup_message_headers_replace(headers, "Content-Type", answer.content_type.c_str());
+    soup_message_headers_replace(headers, "Content-Length", std::to_string(size).c_str());
+    webkit_uri_scheme_response_set_http_headers(response, headers);
     webkit_uri_scheme_request_finish_with_response(request, response);
     g_object_unref(response);
     g_object_unref(stream);

@@ -34,6 +34,10 @@ bool variant_view_automated() { return true; }
 
 void variant_setup(WebKitWebContext*, WebKitWebView* view, GtkWindow* window) {
     g_view = view;
+    // WebDriver's screenshots never complete without compositing (WebKitGTK
+    // 2.50 under Xvfb), so the test build renders the page composited.
+    webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(view),
+                                                     WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS);
     g_signal_connect(view, "close", G_CALLBACK(on_view_close), window);
 }
 
