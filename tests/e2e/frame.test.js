@@ -1,0 +1,250 @@
+// The page frame in the real program: skeleton, start-up, header per view,
+// navigation, and the page-wide rules (context menu, outside clicks).
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { By } from 'selenium-webdriver';
+import { startApp, inPage, waitFor, seedStorage } from './harness.js';
+
+const READY = `document.querySelectorAll('.mo-btn').length === 12`;
+const TODAY = new Date();
+const MS_CS = ['Led', 'Úno', 'Bře', 'Dub', 'Kvě', 'Čvn', 'Čvc', 'Srp', 'Zář', 'Říj', 'Lis', 'Pro'];
+
+let app;
+before(async () => {
+  app = await startApp();
+  await waitFor(app, READY);
+});
+after(() => app?.quit());
+
+const click = async (css) => app.driver.findElement(By.css(css)).click();
+
+// What the header shows, in one round trip.
+function header() {
+  return inPage(app, () => {
+    const kids = (id) => [...document.getElementById(id).children]
+      .map((e) => ({ cls: e.className, text: e.textContent, title: e.title, tag: e.tagName }));
+    const py = document.getElementById('py');
+    const ny = document.getElementById('ny');
+    return {
+      yr: document.getElementById('yr').textContent,
+      pyDisabled: py.disabled,
+      nyDisabled: ny.disabled,
+      bc: kids('breadcrumb'),
+      acts: kids('hdr-actions'),
+      center: kids('hdr-center'),
+      centerIsLastOfHdr: document.getElementById('hdr').lastElementChild.id === 'hdr-center',
+    };
+  });
+}
+
+function uiState() {
+  return inPage(app, async () => {
+    const { ui } = await import('/core/state.js');
+    return { view: ui.view, viewMo: ui.viewMo, yr: ui.yr, sortKey: ui.sortKey, sortDir: ui.sortDir, docYear: ui.data.year };
+  });
+}
+
+// Changes the UI state the way a view would and redraws.
+function setUi(fields) {
+  return inPage(app, async (fields) => {
+    const { ui, hooks } = await import('/core/state.js');
+    const { load } = await import('/core/data.js');
+    Object.assign(ui, fields);
+    if ('yr' in fields) ui.data = load(ui.yr);
+    hooks.render();
+  }, fields);
+}
+
+test('first start: dashboard of the current year of profile empty', async () => {
+  const page = await inPage(app, () => ({
+    lang: document.documentElement.lang,
+    title: document.title,
+    sheets: [...document.querySelectorAll('link[rel=stylesheet]')].map((l) => l.getAttribute('href')),
+    noCache: [...document.querySelectorAll('meta[http-equiv]')].map((m) => `${m.httpEquiv}: ${m.content}`),
+    dragRegions: [...document.querySelectorAll('[data-drag-region]')].map((e) => e.id),
+    user: document.querySelector('.bil-user-name').textContent,
+    yrLabel: document.querySelector('.bil-yr-label').textContent,
+    cards: [...document.querySelectorAll('.bc-val')].map((e) => [e.textContent, e.classList.contains('neu')]),
+    sal: [...document.querySelectorAll('.mo-sal')].map((e) => e.textContent),
+    cur: [...document.querySelectorAll('.mo-btn')].flatMap((b, i) => (b.classList.contains('cur') ? [i] : [])),
+    rows: document.querySelectorAll('.rec-item').length,
+    profileTitle: document.getElementById('profile-btn').title,
+    creditsTitle: document.getElementById('credits-btn').title,
+    logoAlt: document.getElementById('hdr-logo').alt,
+    win: ['win-min', 'win-cls'].map((id) => [document.getElementById(id).textContent, document.getElementById(id).title]),
+    modal: ['modal-bg', 'modal-box'].map((id) => document.getElementById(id).parentElement.id),
+    storedKeys: Object.keys(localStorage).sort(),
+  }));
+  assert.equal(page.lang, 'cs');
+  assert.equal(page.title, 'Zorvanta');
+  assert.deepEqual(page.sheets, ['tokens', 'base', 'layout', 'billing', 'tables', 'buttons', 'modal',
+    'profile', 'credits', 'adv-settings', 'analytics', 'print', 'wincontrols'].map((n) => `css/${n}.css`));
+  assert.ok(page.noCache.some((m) => /no-cache, no-store, must-revalidate/.test(m)));
+  assert.ok(page.noCache.includes('Expires: 0'));
+  assert.deepEqual(page.dragRegions, ['hdr']);
+  assert.equal(page.user, 'empty');
+  assert.equal(page.yrLabel, String(TODAY.getFullYear()));
+  assert.deepEqual(page.cards, [['0', true], ['0', true], ['0', true], ['0', true]]);
+  assert.deepEqual(page.sal, Array(12).fill('—'));
+  assert.deepEqual(page.cur, [TODAY.getMonth()]);
+  assert.equal(page.rows, 0);
+  assert.equal(page.profileTitle, 'Profily');
+  assert.equal(page.creditsTitle, 'O aplikaci');
+  assert.equal(page.logoAlt, 'Zorvanta');
+  assert.deepEqual(page.win, [['\u2212', 'Minimalizovat'], ['\u2715', 'Zavřít']]);
+  assert.deepEqual(page.modal, ['modal', 'modal']);
+  // Viewing the empty profile's year writes no document.
+  assert.ok(!page.storedKeys.some((k) => k.startsWith('bgt4_empty_')), page.storedKeys.join());
+
+  const hd = await header();
+  assert.equal(hd.yr, String(TODAY.getFullYear()));
+  assert.deepEqual(hd.bc.map((e) => [e.cls, e.text]), [
+    ['bc-view-pill bc-view-active', 'Roční přehled'],
+    ['bc-this-month-btn', 'tento měsíc'],
+  ]);
+  assert.deepEqual(hd.acts.map((e) => [e.cls, e.text || e.title]), [
+    ['icon-btn print-btn', 'Tisk'],
+    ['export-btn', 'Export'],
+    ['export-btn', 'Import'],
+    ['hdr-act-sep', ''],
+    ['export-btn danger-btn', 'Smazat rok'],
+  ]);
+  assert.deepEqual(hd.center.map((e) => [e.cls, e.text]), [['new-payment-btn', '+ Nová platba']]);
+  assert.ok(hd.centerIsLastOfHdr);
+});
+
+test('year navigation on the dashboard has no bounds and loads each year', async () => {
+  await seedStorage(app, {
+    bgt4_empty_2019: JSON.stringify({
+      year: 2019, pevne: [], tekute: [], ot: {},
+      rec: { dovnitr: [{ id: 'a1', name: 'důchod', amount: 100, day: 3, from: 0 }], ven: [] },
+    }),
+  });
+  await waitFor(app, READY);
+  await setUi({ view: 'dash', yr: 2020 });
+  await click('#py');
+  let hd = await header();
+  assert.equal(hd.yr, '2019');
+  assert.equal(hd.pyDisabled || hd.nyDisabled, false);
+  let st = await uiState();
+  assert.deepEqual([st.yr, st.docYear], [2019, 2019]);
+  const other = await inPage(app, () => ({
+    label: document.querySelector('.bc-lbl').textContent,
+    cur: document.querySelectorAll('.mo-btn.cur').length,
+    rows: [...document.querySelectorAll('.rec-item .ri-name')].map((e) => e.textContent),
+    yrLabel: document.querySelector('.bil-yr-label').textContent,
+  }));
+  assert.deepEqual(other, { label: 'Stav k', cur: 0, rows: ['důchod'], yrLabel: '2019' });
+
+  await click('#py');
+  assert.equal((await header()).yr, '2018');
+  await click('#ny');
+  await click('#ny');
+  await click('#ny');
+  hd = await header();
+  assert.equal(hd.yr, '2021');
+  st = await uiState();
+  assert.deepEqual([st.yr, st.docYear, st.view], [2021, 2021, 'dash']);
+  assert.equal(await inPage(app, () => document.querySelectorAll('.rec-item').length), 0);
+});
+
+test('month view: header, month navigation within the year, back to the dashboard', async () => {
+  // "this month" from another year keeps that year.
+  await setUi({ view: 'dash', yr: 2021 });
+  await click('.bc-this-month-btn');
+  let st = await uiState();
+  assert.deepEqual([st.view, st.viewMo, st.yr], ['month', TODAY.getMonth(), 2021]);
+  let hd = await header();
+  assert.equal(hd.yr, MS_CS[TODAY.getMonth()]);
+  assert.deepEqual(hd.bc.map((e) => [e.cls, e.text]), [
+    ['back-btn', 'Roční přehled'],
+    ['bc-view-pill bc-view-active', 'Měsíční přehled'],
+  ]);
+  assert.deepEqual(hd.acts.map((e) => e.text || e.title),
+    ['Tisk', 'Export', 'Import', '', 'Smazat měsíc']);
+  assert.deepEqual(hd.center.map((e) => e.text), ['+ Nová platba']);
+
+  await setUi({ viewMo: 0 });
+  hd = await header();
+  assert.deepEqual([hd.yr, hd.pyDisabled, hd.nyDisabled], ['Led', true, false]);
+  await click('#ny');
+  hd = await header();
+  assert.deepEqual([hd.yr, hd.pyDisabled, hd.nyDisabled], ['Úno', false, false]);
+
+  await setUi({ viewMo: 11 });
+  hd = await header();
+  assert.deepEqual([hd.yr, hd.pyDisabled, hd.nyDisabled], ['Pro', false, true]);
+  await click('#py');
+  st = await uiState();
+  assert.deepEqual([st.viewMo, st.yr, st.docYear], [10, 2021, 2021]);
+
+  // The label follows the language.
+  await inPage(app, async () => (await import('/frame/i18n.js')).setLang('en'));
+  hd = await header();
+  assert.equal(hd.yr, 'Nov');
+  assert.deepEqual(hd.center.map((e) => e.text), ['+ New payment']);
+  assert.equal(hd.bc[0].text, 'Annual view');
+  await click('.back-btn');
+  hd = await header();
+  assert.deepEqual(hd.bc.map((e) => e.text), ['Annual overview', 'this month']);
+  assert.equal(hd.acts[4].text, 'Delete year');
+  assert.equal(hd.yr, '2021');
+  assert.equal((await uiState()).view, 'dash');
+  assert.equal(await inPage(app, () => document.getElementById('credits-btn').title), 'About');
+  await inPage(app, async () => (await import('/frame/i18n.js')).setLang('cs'));
+});
+
+test('a month tile opens its month with the default sort; "this month" keeps the sort', async () => {
+  await setUi({ view: 'dash', yr: TODAY.getFullYear(), sortKey: 'amount', sortDir: -1, advSortKey: 'name' });
+  await click('.months-grid .mo-btn:nth-child(4)');
+  let st = await uiState();
+  assert.deepEqual([st.view, st.viewMo, st.sortKey, st.sortDir], ['month', 3, 'name', 1]);
+  assert.equal((await header()).yr, 'Dub');
+
+  await setUi({ view: 'dash', sortKey: 'amount', sortDir: -1 });
+  await click('.bc-this-month-btn');
+  st = await uiState();
+  assert.deepEqual([st.view, st.sortKey, st.sortDir], ['month', 'amount', -1]);
+  await setUi({ view: 'dash', advSortKey: 'day', sortKey: 'day', sortDir: 1 });
+});
+
+test('no context menu anywhere', async () => {
+  const prevented = await inPage(app, () => ['hdr', 'content', 'footer', 'yr'].map((id) => {
+    const ev = new MouseEvent('contextmenu', { bubbles: true, cancelable: true, button: 2 });
+    document.getElementById(id).dispatchEvent(ev);
+    return ev.defaultPrevented;
+  }));
+  assert.deepEqual(prevented, [true, true, true, true]);
+});
+
+test('a click outside closes the settings panels and the profile popover', async () => {
+  // Stand-ins with the panels' class names: the rule goes by them.
+  const run = (where) => inPage(app, (where) => {
+    for (const c of ['adv-settings-overlay', 'prof-settings-overlay', 'prof-overlay']) {
+      document.querySelectorAll(`.${c}`).forEach((e) => e.remove());
+      const o = document.createElement('div');
+      o.className = c;
+      const box = document.createElement('div');
+      box.className = c.replace('overlay', 'box');
+      o.appendChild(box);
+      document.body.appendChild(o);
+    }
+    const target = {
+      content: document.getElementById('content'),
+      profileBtn: document.querySelector('#profile-btn svg'),
+      advBox: document.querySelector('.adv-settings-box'),
+      profBox: document.querySelector('.prof-box'),
+      settingsBox: document.querySelector('.prof-settings-box'),
+    }[where];
+    target.dispatchEvent(new MouseEvent('click', { bubbles: true, cancelable: true }));
+    const left = ['adv-settings-overlay', 'prof-settings-overlay', 'prof-overlay']
+      .filter((c) => document.querySelector(`.${c}`));
+    document.querySelectorAll('.adv-settings-overlay, .prof-settings-overlay, .prof-overlay').forEach((e) => e.remove());
+    return left;
+  }, where);
+  assert.deepEqual(await run('content'), []);
+  assert.deepEqual(await run('profileBtn'), ['adv-settings-overlay', 'prof-settings-overlay', 'prof-overlay']);
+  assert.deepEqual(await run('advBox'), ['adv-settings-overlay', 'prof-settings-overlay', 'prof-overlay']);
+  assert.deepEqual(await run('profBox'), ['prof-settings-overlay', 'prof-overlay']);
+  assert.deepEqual(await run('settingsBox'), ['prof-settings-overlay', 'prof-overlay']);
+});
