@@ -186,8 +186,9 @@ ResourceAnswer resolve_resource(std::string_view uri,
         return answer;
     }
     std::string path = own->valid ? own->path : std::string();
+    bool root = own->valid && path.empty();
     if (path.empty() || path.back() == '/' || !stored(path)) {
-        answer.fallback = !(path.empty());
+        answer.fallback = !root;
         path = std::string(kEntryDocument);
         if (!stored(path)) {
             answer.error = "the entry document is missing";
