@@ -72,6 +72,10 @@ process.on('exit', () => {
   if (process.env.ZORVANTA_E2E_KEEP) return;
   for (const h of homes) rmSync(h, { recursive: true, force: true });
 });
+// A test run stopped from outside must not leave program windows behind.
+for (const [sig, code] of [['SIGINT', 130], ['SIGTERM', 143]]) {
+  process.once(sig, () => process.exit(code));
+}
 
 // --- folders and environment --------------------------------------------------
 
