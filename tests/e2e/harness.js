@@ -178,8 +178,9 @@ function freePort() {
   });
 }
 
+// A rebuild while the program runs leaves the link pointing at "… (deleted)".
 function exePath(pid) {
-  try { return readlinkSync(`/proc/${pid}/exe`); } catch { return ''; }
+  try { return readlinkSync(`/proc/${pid}/exe`).replace(/ \(deleted\)$/, ''); } catch { return ''; }
 }
 
 // --- sessions --------------------------------------------------------------------
