@@ -107,6 +107,8 @@ test('template profile: cards, month tiles and recurring lists match the calcula
   assert.equal(s.out.names.length, 7);
   assert.deepEqual(s.in.buttons, [['add-btn', '+ přidat', ''], ['add-btn rec-eye-btn', '', 'sbalit']]);
 
+  // Screenshots are for a person to look at; give the reload time to paint.
+  await new Promise((r) => setTimeout(r, 800));
   await screenshot(app, 'dashboard-template-light.png');
 });
 
@@ -227,6 +229,7 @@ test('dark system scheme: template dashboard for a look', async () => {
     await waitFor(dark, READY);
     const prefersDark = await inPage(dark, () => matchMedia('(prefers-color-scheme: dark)').matches);
     assert.equal(prefersDark, true);
+    await new Promise((r) => setTimeout(r, 800));
     await screenshot(dark, 'dashboard-template-dark.png');
   } finally {
     await dark.quit();
