@@ -91,7 +91,8 @@ fi
 
 if [ ${#e2e[@]} -gt 0 ]; then
   # One program at a time: the tests share the display and the window manager.
-  if node -e 'process.exit(process.allowedNodeEnvironmentFlags.has("--test-concurrency") ? 0 : 1)'; then
+  # Older Node has no --test-concurrency; then the files run one by one.
+  if node --test-concurrency=1 -e '' >/dev/null 2>&1; then
     suite "e2e" node --test --test-concurrency=1 "${e2e[@]}"
   else
     run_e2e_one_by_one() {

@@ -225,6 +225,9 @@ async function waitPageReady(driver, timeout = 15000) {
 }
 
 async function launch(app) {
+  if (!app.env.DISPLAY) {
+    throw new Error('DISPLAY is not set: run the tests through bash scripts/test.sh, or start Xvfb first');
+  }
   if (!existsSync(app.binary)) {
     throw new Error(`${app.binary} is missing: build first (bash scripts/setup.sh)`);
   }
