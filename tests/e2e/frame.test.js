@@ -248,3 +248,38 @@ test('a click outside closes the settings panels and the profile popover', async
   assert.deepEqual(await run('profBox'), ['prof-settings-overlay', 'prof-overlay']);
   assert.deepEqual(await run('settingsBox'), ['prof-settings-overlay', 'prof-overlay']);
 });
+
+test('inlineText edits a text in place and answers once', async () => {
+  // Each case opens the editor on a fresh element, acts on the field, and
+  // reports what the callback received.
+  const run = (act) => inPage(app, async (act) => {
+    const { inlineText } = await import('/frame/utils.js');
+    const el = document.createElement('span');
+    el.textContent = 'stará';
+    document.getElementById('content').appendChild(el);
+    const got = [];
+    inlineText(el, 'stará', (v) => { got.push(v); el.textContent = v; });
+    const inp = el.querySelector('input');
+    const seen = {
+      cls: inp.className, value: inp.value, focused: document.activeElement === inp,
+      selected: [inp.selectionStart, inp.selectionEnd], only: el.childNodes.length,
+    };
+    const key = (k) => inp.dispatchEvent(new KeyboardEvent('keydown', { key: k, bubbles: true, cancelable: true }));
+    if (act === 'type-blur') { inp.value = 'nová'; inp.blur(); }
+    if (act === 'empty-blur') { inp.value = ''; inp.blur(); }
+    if (act === 'enter') { inp.value = '<b>x</b>'; key('Enter'); }
+    if (act === 'escape') { inp.value = 'zahodit'; key('Escape'); inp.blur(); }
+    await new Promise((r) => setTimeout(r, 0));
+    const result = { seen, got, text: el.textContent, fields: el.querySelectorAll('input').length };
+    el.remove();
+    return result;
+  }, act);
+
+  const first = await run('type-blur');
+  assert.deepEqual(first.seen, { cls: 'ci left', value: 'stará', focused: true, selected: [0, 5], only: 1 });
+  assert.deepEqual(first.got, ['nová']);
+  assert.deepEqual((await run('empty-blur')).got, ['stará']);
+  const enter = await run('enter');
+  assert.deepEqual([enter.got, enter.text, enter.fields], [['<b>x</b>'], '<b>x</b>', 0]);
+  assert.deepEqual((await run('escape')).got, ['stará']);
+});
