@@ -23,6 +23,32 @@ void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, 
 
 void on_view_close(WebKitWebView*, gpointer window) { gtk_widget_destroy(GTK_WIDGET(window)); }
 
+const char* print_pdf_path() {
+    const char* pdf = std::getenv("ZORVANTA_TEST_PRINT_PDF");
+    return pdf && *pdf ? pdf : nullptr;
+}
+
+void on_print_request(WebKitUserContentManager*, JSCValue*, gpointer) {
+    WebKitPrintOperation* operation = webkit_print_operation_new(g_view);
+    variant_print(g_view, operation);
+    g_object_unref(operation);
+}
+
+// WebKit drops window.print() in a view under remote control before the
+// "print" signal, so the call is routed to the host here instead.
+void route_print_calls(WebKitWebView* view) {
+    WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(view);
+    g_signal_connect(content, "script-message-received::zorvantaTestPrint",
+                     G_CALLBACK(on_print_request), nullptr);
+    webkit_user_content_manager_register_script_message_handler(content, "zorvantaTestPrint");
+    WebKitUserScript* script = webkit_user_script_new(
+        "window.print = () => window.webkit.messageHandlers.zorvantaTestPrint.postMessage(null);",
+        WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr,
+        nullptr);
+    webkit_user_content_manager_add_script(content, script);
+    webkit_user_script_unref(script);
+}
+
 }  // namespace
 
 void variant_context_created(WebKitWebContext* context) {
@@ -39,6 +65,7 @@ void variant_setup(WebKitWebContext*, WebKitWebView* view, GtkWindow* window) {
     webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(view),
                                                      WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS);
     g_signal_connect(view, "close", G_CALLBACK(on_view_close), window);
+    if (print_pdf_path()) route_print_calls(view);
 }
 
 std::optional<std::optional<std::string>> variant_save_dialog_answer() {
@@ -49,8 +76,8 @@ std::optional<std::optional<std::string>> variant_save_dialog_answer() {
 }
 
 bool variant_print(WebKitWebView*, WebKitPrintOperation* operation) {
-    const char* pdf = std::getenv("ZORVANTA_TEST_PRINT_PDF");
-    if (!pdf || !*pdf) return false;
+    const char* pdf = print_pdf_path();
+    if (!pdf) return false;
     char* uri = g_filename_to_uri(pdf, nullptr, nullptr);
     if (!uri) return false;
     GtkPrintSettings* settings = gtk_print_settings_new();
