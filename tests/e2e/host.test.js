@@ -154,6 +154,43 @@ describe('bridge', () => {
   });
 });
 
+describe('outside addresses', () => {
+  test('web and mail addresses reach the default browser, others never do', async (t) => {
+    // A stand-in browser registered as the home's default handler: it only
+    // records what it was asked to open.
+    const dirs = makeHome();
+    const opened = join(dirs.home, 'opened.txt');
+    const browser = join(dirs.home, 'fake-browser.sh');
+    writeFileSync(browser, `#!/bin/sh\nprintf '%s\\n' "$1" >> '${opened}'\n`, { mode: 0o755 });
+    mkdirSync(join(dirs.XDG_DATA_HOME, 'applications'), { recursive: true });
+    const schemes = ['http', 'https', 'mailto', 'tel', 'file', 'ftp'];
+    writeFileSync(join(dirs.XDG_DATA_HOME, 'applications', 'fake-browser.desktop'),
+      `[Desktop Entry]\nType=Application\nName=Fake browser\nExec=${browser} %u\n`
+      + `MimeType=${schemes.map((s) => `x-scheme-handler/${s};`).join('')}text/plain;\n`);
+    writeFileSync(join(dirs.XDG_CONFIG_HOME, 'mimeapps.list'), '[Default Applications]\n'
+      + schemes.map((s) => `x-scheme-handler/${s}=fake-browser.desktop\n`).join('')
+      + 'text/plain=fake-browser.desktop\n');
+
+    const app = await startApp({ home: dirs.home });
+    t.after(() => app.quit());
+    const refused = ['file:///etc/hostname', 'ftp://example.org/x'];
+    for (const url of refused) {
+      await assert.rejects(inPage(app, (u) => window.hostBridge.shell.open(u), url), undefined, url);
+    }
+    const wanted = ['https://example.org/dar?x=1&y=%C5%BE', 'mailto:info@example.org', 'tel:+420123456789'];
+    await inPage(app, (u) => window.hostBridge.shell.open(u), wanted[0]);
+    // The page's own helper, as the About dialog uses it.
+    for (const url of wanted.slice(1)) {
+      await inPage(app, async (u) => (await import('/frame/wincontrols.js')).openExternal(u), url);
+    }
+    const lines = await waitFor(app, () => {
+      const got = existsSync(opened) ? readFileSync(opened, 'utf8').trim().split('\n') : [];
+      return got.length >= wanted.length && got;
+    }, 10000);
+    assert.deepEqual([...lines].sort(), [...wanted].sort());
+  });
+});
+
 describe('scripted save dialog', () => {
   test('the chosen path may be written even outside the download folder', async (t) => {
     const { home } = makeHome();
