@@ -146,7 +146,8 @@ GtkFileFilter* first_filter(JSCValue* args, std::string& problem) {
                     else
                         gtk_file_filter_add_pattern(filter, ("*." + ext).c_str());
                 }
-                if (!problem.empty()) g_clear_object(&filter);
+                // A filter without a pattern would hide every file.
+                if (!problem.empty() || n <= 0) g_clear_object(&filter);
                 else g_object_ref_sink(filter);
             }
             if (exts) g_object_unref(exts);
@@ -213,10 +214,11 @@ void op_dialog_save(App& app, JSCValue* args, const ReplyPtr& reply) {
     gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
     gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
     gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
+    gtk_window_set_destroy_with_parent(GTK_WINDOW(dialog), TRUE);
 
     char* base = g_path_get_basename(default_path.value.c_str());
     char* dir = g_path_get_dirname(default_path.value.c_str());
-    bool has_dir = default_path.value.find('/') != std::string::npos;
+    bool has_dir = g_path_is_absolute(dir);
     if (has_dir && is_dir(dir))
         gtk_file_chooser_set_current_folder(chooser, dir);
     else if (is_dir(app.config.download_dir))

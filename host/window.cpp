@@ -17,8 +17,7 @@ gboolean on_configure(GtkWidget*, GdkEventConfigure* event, gpointer data) {
 }
 
 gboolean on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer data) {
-    constexpr auto kWatched = GdkWindowState(GDK_WINDOW_STATE_MAXIMIZED | GDK_WINDOW_STATE_FULLSCREEN |
-                                             GDK_WINDOW_STATE_ICONIFIED);
+    constexpr auto kWatched = GdkWindowState(GDK_WINDOW_STATE_MAXIMIZED | GDK_WINDOW_STATE_FULLSCREEN);
     if (event->changed_mask & kWatched) notify_resized(*static_cast<App*>(data));
     return FALSE;
 }
@@ -92,6 +91,8 @@ void create_main_window(App& app) {
     gtk_window_set_role(app.window, std::string(ws.label).c_str());
     gtk_window_set_default_size(app.window, ws.width, ws.height);
     gtk_window_set_resizable(app.window, ws.resizable);
+    if (ws.maximized) gtk_window_maximize(app.window);
+    if (ws.fullscreen) gtk_window_fullscreen(app.window);
     // An empty title bar keeps client-side decorations, and with them the
     // drop shadow and the resize edges, while nothing of a frame is drawn.
     GtkWidget* titlebar = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
