@@ -289,18 +289,23 @@ describe('window', () => {
       xd('mousemove', p.x, p.y);
       await sleep(150);
       xd('mousedown', 1);
-      await sleep(150);
-      for (let i = 1; i <= 6; i++) { xd('mousemove_relative', '--', 20, 12); await sleep(40); }
-      await sleep(150);
-      xd('mouseup', 1);
+      // The move starts when the host has the request, which takes a turn
+      // of its main loop; motion before that would be lost.
       await sleep(300);
+      for (let i = 1; i <= 6; i++) { xd('mousemove_relative', '--', 20, 12); await sleep(50); }
+      await sleep(200);
+      xd('mouseup', 1);
     };
     const start = pos();
     await drag(points.logo);
+    await sleep(500);
     assert.deepEqual(pos(), start, 'a press on the logo leaves the window in place');
     await drag(points.bare);
-    const moved = pos();
-    assert.ok(moved.x !== start.x || moved.y !== start.y, `the window moved (${JSON.stringify(start)} → ${JSON.stringify(moved)})`);
+    const moved = await waitFor(app, () => {
+      const p = pos();
+      return (p.x !== start.x || p.y !== start.y) && p;
+    }, 3000);
+    assert.ok(moved.x > start.x && moved.y > start.y, `the window followed the pointer (${JSON.stringify(start)} → ${JSON.stringify(moved)})`);
   });
 
   test('win-min minimizes the window', async () => {
