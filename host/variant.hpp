@@ -14,8 +14,10 @@ namespace zv {
 
 // Right after the web context exists, before any view is made.
 void variant_context_created(WebKitWebContext* context);
-// Whether the view is made for remote control.
-bool variant_view_automated();
+// Makes the main view when the variant needs a special one (remote
+// control); nullptr leaves it to the common code.
+WebKitWebView* variant_create_view(WebKitWebContext* context, WebKitUserContentManager* content,
+                                   WebKitSettings* settings);
 // Once window and view exist and the page is loading.
 void variant_setup(WebKitWebContext* context, WebKitWebView* view, GtkWindow* window);
 // A prepared answer for the save dialog: nullopt shows the real dialog; an

@@ -56,7 +56,15 @@ void variant_context_created(WebKitWebContext* context) {
     g_signal_connect(context, "automation-started", G_CALLBACK(on_automation_started), nullptr);
 }
 
-bool variant_view_automated() { return true; }
+WebKitWebView* variant_create_view(WebKitWebContext* context, WebKitUserContentManager* content,
+                                   WebKitSettings* settings) {
+    return WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW,
+        "web-context", context,
+        "user-content-manager", content,
+        "settings", settings,
+        "is-controlled-by-automation", TRUE,
+        nullptr));
+}
 
 void variant_setup(WebKitWebContext*, WebKitWebView* view, GtkWindow* window) {
     g_view = view;

@@ -75,12 +75,13 @@ void create_main_window(App& app) {
     WebKitUserContentManager* content = webkit_user_content_manager_new();
     install_bridge(app, content);
     WebKitSettings* settings = view_settings();
-    app.view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW,
-        "web-context", app.context,
-        "user-content-manager", content,
-        "settings", settings,
-        "is-controlled-by-automation", variant_view_automated() ? TRUE : FALSE,
-        nullptr));
+    app.view = variant_create_view(app.context, content, settings);
+    if (!app.view)
+        app.view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW,
+            "web-context", app.context,
+            "user-content-manager", content,
+            "settings", settings,
+            nullptr));
     g_object_unref(content);
     g_object_unref(settings);
 
