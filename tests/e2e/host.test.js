@@ -339,6 +339,6 @@ describe('start-up failure', () => {
     const r = await runHost({ HOME: home, XDG_DATA_HOME: join(blocker, 'share') });
     assert.equal(r.timedOut, false, 'the program did not stay up');
     assert.equal(r.status, 101, `status ${r.status}, stderr: ${r.stderr}`);
-    assert.match(r.stderr, /\S/, 'something on standard error');
+    assert.ok(r.stderr.includes(blocker), `standard error names the folder: ${r.stderr}`);
   });
 });
