@@ -34,25 +34,44 @@ export function processTree(rootPid) {
   return out;
 }
 
-function pssKb(pid) {
+function rollup(pid) {
   try {
-    const m = /^Pss:\s+(\d+) kB/m.exec(fs.readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8'));
-    return m ? Number(m[1]) : 0;
+    const text = fs.readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8');
+    const kb = (name) => Number((new RegExp(`^${name}:\\s+(\\d+) kB`, 'm').exec(text) || [])[1] || 0);
+    return { pss: kb('Pss'), rss: kb('Rss'), uss: kb('Private_Clean') + kb('Private_Dirty') };
   } catch {
-    return 0;
+    return { pss: 0, rss: 0, uss: 0 };
   }
 }
 
-// Pss of the tree in MB, with the share of each process named by its command.
+// Memory of the tree in MB: Pss (shared pages split among every process
+// mapping them, so it also depends on what else runs on the machine, e.g.
+// other WebKit programs sharing the libraries), and Uss (pages of the tree's
+// own, which does not), with the Pss of each process named by its command.
 export function treePss(rootPid) {
   const parts = {};
-  let total = 0;
+  let pss = 0;
+  let uss = 0;
   for (const p of processTree(rootPid)) {
-    const kb = pssKb(p.pid);
-    total += kb;
-    parts[p.comm] = (parts[p.comm] || 0) + kb / 1024;
+    const r = rollup(p.pid);
+    pss += r.pss;
+    uss += r.uss;
+    parts[p.comm] = (parts[p.comm] || 0) + r.pss / 1024;
   }
-  return { mb: total / 1024, parts };
+  return { mb: pss / 1024, ussMb: uss / 1024, parts };
+}
+
+// WebKit processes on the machine that are not in the given trees: they
+// share library pages with the measured tree and lower its Pss.
+export function foreignWebKit(ownPids) {
+  let n = 0;
+  for (const d of fs.readdirSync('/proc')) {
+    if (!/^\d+$/.test(d) || ownPids.has(Number(d))) continue;
+    try {
+      if (fs.readFileSync(`/proc/${d}/comm`, 'utf8').startsWith('WebKit')) n++;
+    } catch { /* gone */ }
+  }
+  return n;
 }
 
 // CPU ticks (user + system, including reaped children) of the tree. Helpers

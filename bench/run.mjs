@@ -82,6 +82,8 @@ async function benchStartup() {
     say(row('start-up to loaded, floor', S(floor, 'startMs'), 'ms'));
     say(row('Pss of the tree, ours', S(ours, 'pssMb'), 'MB', S(floor, 'pssMb')));
     say(row('Pss of the tree, floor', S(floor, 'pssMb'), 'MB'));
+    say(row('Uss of the tree, ours', S(ours, 'ussMb'), 'MB', S(floor, 'ussMb')));
+    say(row('Uss of the tree, floor', S(floor, 'ussMb'), 'MB'));
     say(row('idle CPU ticks in 5 s, ours', S(ours, 'idleTicks'), 'ticks', null, 0));
     say(row('idle CPU ticks in 5 s, floor', S(floor, 'idleTicks'), 'ticks', null, 0));
     say();
@@ -103,6 +105,7 @@ async function benchStartup() {
       `${fixed(median(ours.map((x) => x.startMs - x.info.paintedMs)), 0)}, floor ${fixed(median(floor.map((x) => x.startMs - x.info.paintedMs)), 0)}.`);
     const busy = ours.filter((o) => o.idleTicks).map((o) => JSON.stringify(o.idleParts));
     if (busy.length) say(`Idle ticks of ours by process: ${busy.join(' ')}.`);
+    say(`Other WebKit processes on the machine during the memory readings: ${[...ours, ...floor].map((x) => x.foreign).join(', ')}.`);
     say(`Elements drawn under #content: ${[...new Set(ours.map((o) => o.info.elements))].join(', ')}.`);
     say();
   }

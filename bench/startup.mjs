@@ -6,7 +6,7 @@ import { spawn, execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { treePss, treeTicks, tickDelta, processTree } from './proc.mjs';
+import { treePss, treeTicks, tickDelta, processTree, foreignWebKit } from './proc.mjs';
 import { largeProfileEntries } from './large-doc.mjs';
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
@@ -84,11 +84,12 @@ export async function measureOnce(bin, { home, compositing, tag, env = {} }) {
     await sleep(SETTLE_MS);
     note();
     const mem = treePss(r.child.pid);
+    const foreign = foreignWebKit(pids);
     const before = treeTicks(r.child.pid);
     await sleep(IDLE_MS);
     note();
     const cpu = tickDelta(before, treeTicks(r.child.pid));
-    return { tag, startMs: r.ms, info: r.info, pssMb: mem.mb, pssParts: mem.parts, idleTicks: cpu.ticks, idleParts: cpu.parts };
+    return { tag, startMs: r.ms, info: r.info, pssMb: mem.mb, ussMb: mem.ussMb, foreign, pssParts: mem.parts, idleTicks: cpu.ticks, idleParts: cpu.parts };
   } finally {
     r.child.removeAllListeners('exit');
     await stop(r.child, pids);
