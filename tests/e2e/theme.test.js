@@ -20,7 +20,11 @@ function applyAndRead(settings, tokens) {
     t.applyFont();
     t.applyCompact();
     t.applyFontSize();
-    await new Promise((r) => setTimeout(r, 400));
+    // The body fades colours over --dur; under software rendering the fade can
+    // take far longer than its nominal 0.2 s, so wait for the transitions
+    // themselves to finish rather than for a fixed time.
+    await new Promise((r) => requestAnimationFrame(() => r()));
+    await Promise.all(document.getAnimations().map((a) => a.finished.catch(() => {})));
     const root = getComputedStyle(document.documentElement);
     const values = {};
     for (const k of tokens) values[k] = root.getPropertyValue(k).trim();
