@@ -91,13 +91,17 @@ fi
 
 if [ ${#e2e[@]} -gt 0 ]; then
   # One program at a time: the tests share the display and the window manager.
+  # A test stuck on an unresponsive window fails after this long instead of
+  # using up the whole run (where Node knows the option).
+  limit=()
+  node --test-timeout=1000 -e '' >/dev/null 2>&1 && limit=(--test-timeout=300000)
   # Older Node has no --test-concurrency; then the files run one by one.
   if node --test-concurrency=1 -e '' >/dev/null 2>&1; then
-    suite "e2e" node --test --test-concurrency=1 "${e2e[@]}"
+    suite "e2e" node --test --test-concurrency=1 "${limit[@]}" "${e2e[@]}"
   else
     run_e2e_one_by_one() {
       local f rc=0
-      for f in "${e2e[@]}"; do node --test "$f" || rc=1; done
+      for f in "${e2e[@]}"; do node --test "${limit[@]}" "$f" || rc=1; done
       return $rc
     }
     suite "e2e" run_e2e_one_by_one

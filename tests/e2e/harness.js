@@ -157,6 +157,15 @@ function killTree(pid, signal) {
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
+// A program that never answers must fail the test, not hang the whole run.
+function withTimeout(promise, ms, what) {
+  let timer;
+  const timeout = new Promise((_, rej) => {
+    timer = setTimeout(() => rej(new Error(`${what}: no answer within ${ms / 1000} s`)), ms);
+  });
+  return Promise.race([promise, timeout]).finally(() => clearTimeout(timer));
+}
+
 async function waitGone(pids, timeout) {
   const end = Date.now() + timeout;
   while (Date.now() < end) {
@@ -216,8 +225,9 @@ function driverLog(app) {
 async function waitPageReady(driver, timeout = 15000) {
   await driver.wait(async () => {
     try {
-      return await driver.executeScript(
-        `return location.origin === ${JSON.stringify(PAGE_ORIGIN)} && document.readyState === 'complete';`);
+      return await withTimeout(driver.executeScript(
+        `return location.origin === ${JSON.stringify(PAGE_ORIGIN)} && document.readyState === 'complete';`),
+      5000, 'asking the page whether it is ready');
     } catch {
       return false;
     }
@@ -241,12 +251,12 @@ async function launch(app) {
   });
   try {
     const driver = WebDriver.createSession(new Executor(new HttpClient(url)), caps);
-    await driver.getSession();
+    await withTimeout(driver.getSession(), 30000, 'opening a WebDriver session on the program');
     app.driver = driver;
     await driver.manage().setTimeouts({ script: 15000 });
     await waitPageReady(driver);
   } catch (err) {
-    await stop(app);
+    await stop(app).catch(() => {}); // the first failure is the one to report
     err.message += `\n--- WebKitWebDriver log ---\n${driverLog(app)}`;
     throw err;
   }
@@ -258,7 +268,9 @@ async function stop(app) {
   if (app.driver) {
     // Deleting the session closes the window the normal way, so WebKit's
     // network process writes pending storage before it exits.
-    try { await app.driver.quit(); } catch { /* window already closed */ }
+    try {
+      await withTimeout(app.driver.quit(), 10000, 'closing the session');
+    } catch { /* window already closed, or hung: the processes are ended below */ }
   }
   const clean = await waitGone(tree, 10000);
   if (!clean) killTree(app.driverProc.pid, 'SIGKILL');
