@@ -40,7 +40,8 @@ function machine() {
   let gtk = '?';
   try { gtk = execFileSync('pkg-config', ['--modversion', 'gtk+-3.0']).toString().trim(); } catch { /* unknown */ }
   return { nproc: os.availableParallelism(), cpu, ramGb: (os.totalmem() / 2 ** 30).toFixed(1), webkit, gtk,
-    kernel: os.release(), node: process.version, display: process.env.DISPLAY };
+    kernel: os.release(), node: process.version, display: process.env.DISPLAY,
+    load: os.loadavg().map((x) => x.toFixed(2)).join(' ') };
 }
 
 async function benchStartup() {
@@ -144,7 +145,7 @@ const m = machine();
 raw.machine = m;
 say(`# Benchmark run ${new Date().toISOString()}`);
 say();
-say(`Machine: ${m.nproc} CPUs (${m.cpu}), ${m.ramGb} GB RAM, WebKitGTK ${m.webkit}, GTK ${m.gtk}, kernel ${m.kernel}, Node ${m.node}, X server ${m.display}.`);
+say(`Machine: ${m.nproc} CPUs (${m.cpu}), ${m.ramGb} GB RAM, WebKitGTK ${m.webkit}, GTK ${m.gtk}, kernel ${m.kernel}, Node ${m.node}, X server ${m.display}; load average at the start ${m.load}.`);
 say();
 const failures = [];
 for (const [name, fn] of [['calc', benchCalc], ['startup', benchStartup], ['redraw', benchRedraw]]) {
@@ -157,6 +158,7 @@ for (const [name, fn] of [['calc', benchCalc], ['startup', benchStartup], ['redr
     say();
   }
 }
+say(`Load average at the end: ${os.loadavg().map((x) => x.toFixed(2)).join(' ')} (other work on the machine shows up as spread between runs).`);
 fs.mkdirSync(path.join(ROOT, 'bench', 'out'), { recursive: true });
 fs.writeFileSync(path.join(ROOT, 'bench', 'out', 'last.md'), md.join('\n') + '\n');
 fs.writeFileSync(path.join(ROOT, 'bench', 'out', 'last.json'), JSON.stringify(raw, null, 1));
