@@ -309,7 +309,9 @@ describe('window', () => {
   });
 
   test('win-min minimizes the window', async () => {
-    await app.driver.findElement(By.id('win-min')).click();
+    // Clicked from the page: a WebDriver click waits for its events to come
+    // back and can hang for good when the window unmaps under it.
+    await inPage(app, () => document.getElementById('win-min').click());
     await waitFor(app, () => {
       const out = spawnSync('xprop', ['-id', app.windowId(), '_NET_WM_STATE'], { encoding: 'utf8' }).stdout;
       return out.includes('_NET_WM_STATE_HIDDEN');
