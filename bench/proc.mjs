@@ -38,27 +38,29 @@ function rollup(pid) {
   try {
     const text = fs.readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8');
     const kb = (name) => Number((new RegExp(`^${name}:\\s+(\\d+) kB`, 'm').exec(text) || [])[1] || 0);
-    return { pss: kb('Pss'), rss: kb('Rss'), uss: kb('Private_Clean') + kb('Private_Dirty') };
+    return { pss: kb('Pss'), dirty: kb('Private_Dirty') };
   } catch {
-    return { pss: 0, rss: 0, uss: 0 };
+    return { pss: 0, dirty: 0 };
   }
 }
 
-// Memory of the tree in MB: Pss (shared pages split among every process
-// mapping them, so it also depends on what else runs on the machine, e.g.
-// other WebKit programs sharing the libraries), and Uss (pages of the tree's
-// own, which does not), with the Pss of each process named by its command.
+// Memory of the tree in MB: Pss splits each shared page among every process
+// mapping it, so it also moves with what else runs on the machine (other
+// WebKit programs sharing the libraries); so does a count of "private" pages,
+// since a library page mapped by one process alone counts as private. The
+// private dirty pages (heaps, JIT code, the DOM, decoded images) are the
+// tree's own whatever else runs, and are reported beside Pss.
 export function treePss(rootPid) {
   const parts = {};
   let pss = 0;
-  let uss = 0;
+  let dirty = 0;
   for (const p of processTree(rootPid)) {
     const r = rollup(p.pid);
     pss += r.pss;
-    uss += r.uss;
+    dirty += r.dirty;
     parts[p.comm] = (parts[p.comm] || 0) + r.pss / 1024;
   }
-  return { mb: pss / 1024, ussMb: uss / 1024, parts };
+  return { mb: pss / 1024, dirtyMb: dirty / 1024, parts };
 }
 
 // WebKit processes on the machine that are not in the given trees: they

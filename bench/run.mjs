@@ -83,8 +83,8 @@ async function benchStartup() {
     say(row('start-up to loaded, floor', S(floor, 'startMs'), 'ms'));
     say(row('Pss of the tree, ours', S(ours, 'pssMb'), 'MB', S(floor, 'pssMb')));
     say(row('Pss of the tree, floor', S(floor, 'pssMb'), 'MB'));
-    say(row('Uss of the tree, ours', S(ours, 'ussMb'), 'MB', S(floor, 'ussMb')));
-    say(row('Uss of the tree, floor', S(floor, 'ussMb'), 'MB'));
+    say(row('private dirty memory of the tree, ours', S(ours, 'dirtyMb'), 'MB', S(floor, 'dirtyMb')));
+    say(row('private dirty memory of the tree, floor', S(floor, 'dirtyMb'), 'MB'));
     say(row('idle CPU ticks in 5 s, ours', S(ours, 'idleTicks'), 'ticks', null, 0));
     say(row('idle CPU ticks in 5 s, floor', S(floor, 'idleTicks'), 'ticks', null, 0));
     say();

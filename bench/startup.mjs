@@ -89,7 +89,7 @@ export async function measureOnce(bin, { home, compositing, tag, env = {} }) {
     await sleep(IDLE_MS);
     note();
     const cpu = tickDelta(before, treeTicks(r.child.pid));
-    return { tag, startMs: r.ms, info: r.info, pssMb: mem.mb, ussMb: mem.ussMb, foreign, pssParts: mem.parts, idleTicks: cpu.ticks, idleParts: cpu.parts };
+    return { tag, startMs: r.ms, info: r.info, pssMb: mem.mb, dirtyMb: mem.dirtyMb, foreign, pssParts: mem.parts, idleTicks: cpu.ticks, idleParts: cpu.parts };
   } finally {
     r.child.removeAllListeners('exit');
     await stop(r.child, pids);
