@@ -1,7 +1,7 @@
 // Runs the benchmarks and prints their figures; a markdown copy goes to
 // bench/out/last.md and the raw numbers to bench/out/last.json.
 //
-//   node bench/run.mjs [--runs N] [--only startup,redraw,calc] [--modes off,on]
+//   node bench/run.mjs [--runs N] [--only calc,startup,variants,redraw] [--modes off,on]
 //
 // Needs DISPLAY (bench/run.sh starts Xvfb and openbox when it is unset) and
 // the build: build/host/zorvanta-bench, build/bench/zorvanta-floor and, for
@@ -25,7 +25,7 @@ function arg(name, dflt) {
   return i > 0 ? process.argv[i + 1] : dflt;
 }
 const RUNS = Number(arg('runs', '5'));
-const ONLY = arg('only', 'calc,startup,redraw').split(',');
+const ONLY = arg('only', 'calc,startup,variants,redraw').split(',');
 const MODES = arg('modes', 'off,on').split(',');
 const YEAR = new Date().getFullYear();
 
@@ -127,6 +127,17 @@ async function benchCalc() {
   say();
 }
 
+async function benchVariants() {
+  const { benchVariants: run } = await import('./variants.mjs');
+  say('## Where the start-up goes');
+  say();
+  say('The bench build made from copies of the tree with one change to the page each, against the unchanged program and the floor.');
+  say();
+  const lines = await run(RUNS, BUILD);
+  for (const l of lines) say(l);
+  say();
+}
+
 async function benchRedraw() {
   const { benchEngine } = await import('./redraw.mjs');
   say('## Redraw and calculations in the engine');
@@ -148,7 +159,7 @@ say();
 say(`Machine: ${m.nproc} CPUs (${m.cpu}), ${m.ramGb} GB RAM, WebKitGTK ${m.webkit}, GTK ${m.gtk}, kernel ${m.kernel}, Node ${m.node}, X server ${m.display}; load average at the start ${m.load}.`);
 say();
 const failures = [];
-for (const [name, fn] of [['calc', benchCalc], ['startup', benchStartup], ['redraw', benchRedraw]]) {
+for (const [name, fn] of [['calc', benchCalc], ['startup', benchStartup], ['variants', benchVariants], ['redraw', benchRedraw]]) {
   if (!ONLY.includes(name)) continue;
   try {
     await fn();

@@ -96,6 +96,15 @@ export async function measureOnce(bin, { home, compositing, tag, env = {} }) {
   }
 }
 
+// Start-up alone: exec to the mark, then the process is ended.
+export async function startOnce(bin, { home, env = {} }) {
+  const r = await launch(bin, envFor(home, null, env));
+  const pids = processTree(r.child.pid).map((p) => p.pid);
+  r.child.removeAllListeners('exit');
+  await stop(r.child, pids);
+  return { startMs: r.ms, info: r.info };
+}
+
 // A data folder holding one profile with the large year, made by the real
 // engine: the program writes its first-run storage, and the large profile is
 // then put into that same SQLite file, so its schema is WebKit's own.
