@@ -105,20 +105,20 @@ test('the interface fonts come from inside the program, Czech letters included',
   const app = await startApp({ seed: { activeProfile: 'empty' } });
   t.after(() => app.quit());
   const res = await inPage(app, async () => {
-    const specs = ['400 16px "Space Grotesk"', '600 16px "Space Grotesk"', '700 16px "Space Grotesk"',
+    const fonts = ['400 16px "Space Grotesk"', '600 16px "Space Grotesk"', '700 16px "Space Grotesk"',
       '400 16px "Faculty Glyphic"', '400 16px "JetBrains Mono"', '700 16px "JetBrains Mono"'];
     const loaded = {};
-    for (const spec of specs) {
+    for (const font of fonts) {
       // Both subsets: basic latin and the Czech letters of latin-ext.
-      const faces = await document.fonts.load(spec, 'Zaplaceno řůčě');
-      loaded[spec] = faces.map((f) => f.status);
+      const faces = await document.fonts.load(font, 'Zaplaceno řůčě');
+      loaded[font] = faces.map((f) => f.status);
     }
     const outside = performance.getEntriesByType('resource')
       .map((e) => e.name).filter((n) => !n.startsWith('zorvanta://'));
     return { loaded, outside };
   });
-  for (const [spec, statuses] of Object.entries(res.loaded)) {
-    assert.deepEqual(statuses, ['loaded', 'loaded'], spec);
+  for (const [font, statuses] of Object.entries(res.loaded)) {
+    assert.deepEqual(statuses, ['loaded', 'loaded'], font);
   }
   assert.deepEqual(res.outside, []);
 });
