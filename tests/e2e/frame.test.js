@@ -3,7 +3,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { By } from 'selenium-webdriver';
-import { startApp, inPage, waitFor, seedStorage } from './harness.js';
+import { startApp, inPage, waitFor, seedStorage, wm } from './harness.js';
 
 const READY = `document.querySelectorAll('.mo-btn').length === 12`;
 const TODAY = new Date();
@@ -206,6 +206,46 @@ test('a month tile opens its month with the default sort; "this month" keeps the
   st = await uiState();
   assert.deepEqual([st.view, st.sortKey, st.sortDir], ['month', 'amount', -1]);
   await setUi({ view: 'dash', advSortKey: 'day', sortKey: 'day', sortDir: 1 });
+});
+
+test('a narrow window drops whole header buttons, keeps the way back and the window buttons', async () => {
+  // Each header button is either wholly inside the header and its row, or
+  // wholly cut away; never half shown.
+  const look = () => inPage(app, () => {
+    const hdr = document.getElementById('hdr').getBoundingClientRect();
+    const box = (e) => e.getBoundingClientRect();
+    const inside = (r, o) => r.left >= o.left - 0.5 && r.right <= o.right + 0.5 && r.top >= o.top - 0.5 && r.bottom <= o.bottom + 0.5;
+    const apart = (r, o) => r.right <= o.left + 0.5 || r.left >= o.right - 0.5 || r.bottom <= o.top + 0.5 || r.top >= o.bottom - 0.5;
+    const half = [];
+    const shown = [];
+    for (const b of document.querySelectorAll('#hdr button')) {
+      const row = b.closest('#breadcrumb, #hdr-actions');
+      const r = box(b);
+      const limit = row ? box(row) : hdr;
+      if (inside(r, limit) && inside(r, hdr)) shown.push(b.id || b.className);
+      else if (!row || !apart(r, limit)) half.push(b.id || b.className);
+    }
+    return { width: innerWidth, half, shown };
+  });
+  const size = await inPage(app, () => [outerWidth, outerHeight]);
+  try {
+    for (const w of [1000, 800]) {
+      wm(app, '-e', `0,-1,-1,${w},600`);
+      await waitFor(app, `innerWidth <= ${w}`);
+      await setUi({ view: 'dash' });
+      let seen = await look();
+      assert.deepEqual(seen.half, [], `dashboard at ${seen.width} px`);
+      for (const id of ['profile-btn', 'py', 'ny', 'win-min', 'win-max', 'win-cls']) assert.ok(seen.shown.includes(id), `${id} at ${seen.width} px`);
+      assert.ok(seen.shown.includes('new-payment-btn'));
+      await setUi({ view: 'month', viewMo: 5 });
+      seen = await look();
+      assert.deepEqual(seen.half, [], `month view at ${seen.width} px`);
+      assert.ok(seen.shown.includes('back-btn') && seen.shown.includes('win-cls'), `month view at ${seen.width} px`);
+    }
+  } finally {
+    wm(app, '-e', `0,-1,-1,${size[0]},${size[1]}`);
+    await setUi({ view: 'dash' });
+  }
 });
 
 test('no context menu anywhere', async () => {
