@@ -7,7 +7,7 @@
 
 import { ui, readJSON, writeItem, readRecCollapsed, DEFAULT_CATEGORIES, copyDefaultCategories } from './state.js';
 import { getActiveProfile } from './profiles-core.js';
-import { MO_CS, MO_EN, MS_CS, MS_EN } from '../frame/constants.js';
+import { langCode, monthListsFor } from '../frame/constants.js';
 
 export { DEFAULT_CATEGORIES, copyDefaultCategories };
 
@@ -39,7 +39,7 @@ export function saveProfileSettings(name, s) {
 // against a global one.
 export function resolveSettings(merged) {
   const m = merged || {};
-  const lang = m.lang === 'en' ? 'en' : 'cs'; // empty or unknown codes: Czech
+  const lang = langCode(m.lang); // empty or unknown codes: Czech
   let advAssetsMode = m.advAssetsMode;
   if (!advAssetsMode) {
     // Older versions stored the mode as two flags.
@@ -67,8 +67,7 @@ export function resolveSettings(merged) {
     advShowCat: m.advShowCat !== false,
     fontSize: m.fontSize || 16,
     advCategories,
-    MO: lang === 'cs' ? MO_CS : MO_EN,
-    MS: lang === 'cs' ? MS_CS : MS_EN,
+    ...monthListsFor(lang),
   };
 }
 

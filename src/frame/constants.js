@@ -12,6 +12,18 @@ export const MS_CS = Object.freeze(['Led', 'Úno', 'Bře', 'Dub', 'Kvě', 'Čvn'
 export const MS_EN = Object.freeze(['Jan', 'Feb', 'Mar', 'Apr', 'May', 'Jun',
   'Jul', 'Aug', 'Sep', 'Oct', 'Nov', 'Dec']);
 
+// Anything but "en" is Czech, the default language: a code this program never
+// writes would otherwise leave every text showing its key. The settings loader
+// and the language switch both go through these two, so the month lists can
+// never disagree with the language.
+export function langCode(code) {
+  return code === 'en' ? 'en' : 'cs';
+}
+
+export function monthListsFor(code) {
+  return code === 'en' ? { MO: MO_EN, MS: MS_EN } : { MO: MO_CS, MS: MS_CS };
+}
+
 // The order is the order of the currency buttons. Amounts are never converted:
 // the currency only changes the symbol and where it stands.
 export const CURRENCIES = Object.freeze([

@@ -4,7 +4,7 @@
 // of three, decimal comma), whatever the interface language or currency.
 
 import { ui, hooks } from '../core/state.js';
-import { CURRENCIES, MO_CS, MO_EN, MS_CS, MS_EN } from './constants.js';
+import { CURRENCIES, langCode, monthListsFor } from './constants.js';
 import { saveCurrentProfileSettings } from '../core/settings-io.js';
 
 // Texts shared by several places. Both languages carry the same keys; some
@@ -267,21 +267,9 @@ export function t(key) {
   return table && Object.hasOwn(table, key) ? table[key] : key;
 }
 
-// Anything but "en" is treated as Czech, the default language: a code this
-// program never writes would otherwise leave every text showing its key.
-export function normLang(code) {
-  return code === 'en' ? 'en' : 'cs';
-}
-
-export function monthListsFor(code) {
-  return code === 'en' ? { MO: MO_EN, MS: MS_EN } : { MO: MO_CS, MS: MS_CS };
-}
-
 export function setLang(code) {
-  ui.lang = normLang(code);
-  const { MO, MS } = monthListsFor(ui.lang);
-  ui.MO = MO;
-  ui.MS = MS;
+  ui.lang = langCode(code);
+  Object.assign(ui, monthListsFor(ui.lang));
   saveCurrentProfileSettings();
   hooks.render();
 }

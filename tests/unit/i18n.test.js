@@ -79,6 +79,43 @@ describe('texts', () => {
     }
   });
 
+  test('texts with arrows, dashes, signs and symbols are written exactly', () => {
+    // Escaped where a look-alike character would pass unnoticed.
+    const EM = '\u2014';
+    const UP = '\u2191';
+    const DOWN = '\u2193';
+    // [key, Czech, English]
+    const cases = [
+      ['into', `${UP} Dovnitř`, `${UP} Income`],
+      ['out', `${DOWN} Ven`, `${DOWN} Expenses`],
+      ['into2', `${UP} Dovnitř`, `${UP} Income`],
+      ['out2', `${DOWN} Ven`, `${DOWN} Expense`],
+      ['noLinked', `${EM} žádná ${EM}`, `${EM} none ${EM}`],
+      ['pevne', `Pevné ${EM} snapshot stavu`, `Fixed ${EM} status snapshot`],
+      ['tekute', `Tekuté ${EM} aktuální zůstatek`, `Liquid ${EM} current balance`],
+      ['recSectionIn', `Opakující se ${EM} Dovnitř`, `Recurring ${EM} Income`],
+      ['recSectionOut', `Opakující se ${EM} Ven`, `Recurring ${EM} Expenses`],
+      ['inNetAssetsNoSub', `Aktivum nebude započítáno ${EM} vhodné pro penzijní připojištění, dlouhodobé investice apod.`,
+        `Asset will not be counted ${EM} suitable for pensions, long-term investments, etc.`],
+      ['add', '+ přidat', '+ add'],
+      ['addRec', '+ opakující se', '+ recurring'],
+      ['locked', '\u{1F512}', '\u{1F512}'],
+      ['version', 'v0.8', 'v0.8'],
+      ['kofiText', 'Můžete mu koupit kafe:', 'Buy him a coffee:'],
+      ['catChartYear', 'Poměr výdajů (rok)', 'Expense ratio (year)'],
+      ['expand_', 'rozbalit', 'expand'],
+    ];
+    for (const [key, cs, en] of cases) {
+      assert.equal(S.cs[key], cs, `cs.${key}`);
+      assert.equal(S.en[key], en, `en.${key}`);
+    }
+    // Czech texts are stored composed, so a search or comparison of typed
+    // text finds them.
+    for (const lang of ['cs', 'en']) {
+      for (const [k, v] of Object.entries(S[lang])) assert.equal(v, v.normalize('NFC'), `${lang}.${k}`);
+    }
+  });
+
   test('shared texts differ where the languages tell them apart', () => {
     assert.equal(S.cs.out, S.cs.out2);
     assert.notEqual(S.en.out, S.en.out2);
@@ -110,6 +147,11 @@ describe('texts', () => {
       assert.equal(ui.MO, MO_CS);
       assert.equal(ui.MS, MS_CS);
       assert.equal(drawn, 2);
+      // A code this program never writes falls back to Czech, texts and months.
+      setLang('en');
+      setLang('de');
+      assert.deepEqual([ui.lang, ui.MO, ui.MS, t('back')], ['cs', MO_CS, MS_CS, 'Roční přehled']);
+      assert.equal(JSON.parse(st.getItem('ps_empty')).lang, 'cs');
     } finally {
       hooks.render = old;
     }
