@@ -2,7 +2,7 @@
 // the current view, then the content. Nothing drawn here survives the next
 // call, so everything on screen follows from `ui` and `ui.data`.
 
-import { ui } from '../core/state.js';
+import { ui, now } from '../core/state.js';
 import { load } from '../core/data.js';
 import { t } from './i18n.js';
 import { h, makePrintBtn } from './utils.js';
@@ -58,8 +58,9 @@ function renderBreadcrumb() {
         type: 'button',
         textContent: cs ? 'tento měsíc' : 'this month',
         // Keeps the displayed year: "this month" of a past year is that
-        // year's month, not a jump back to today.
-        onclick: () => { ui.viewMo = ui.NM; ui.view = 'month'; render(); },
+        // year's month, not a jump back to today. The clock is read at the
+        // click, so a window left open past the end of a month follows it.
+        onclick: () => { ui.viewMo = now().getMonth(); ui.view = 'month'; render(); },
       }),
     );
   }
