@@ -262,29 +262,35 @@ describe('window', () => {
     await waitButton(app, NORMAL);
   });
 
+  // Where the window is on the screen, and screen points on the header's bare
+  // background and on its logo, taken from the page itself: GTK keeps a
+  // shadow margin inside the X window, so the page does not start at its corner.
+  const windowPos = (app) => {
+    const out = spawnSync('xdotool', ['getwindowgeometry', String(parseInt(app.windowId(), 16))],
+      { encoding: 'utf8' }).stdout;
+    const m = /Position: (-?\d+),(-?\d+)/.exec(out);
+    return { x: Number(m[1]), y: Number(m[2]) };
+  };
+  const headerPoints = (app) => inPage(app, () => {
+    const hdr = document.getElementById('hdr');
+    const y = Math.round(hdr.getBoundingClientRect().height / 2);
+    let bare = null;
+    for (let x = Math.round(innerWidth / 2); x > 0 && !bare; x -= 7) {
+      if (document.elementFromPoint(x, y) === hdr) bare = { x: x + screenX, y: y + screenY };
+    }
+    const logo = document.getElementById('hdr-logo').getBoundingClientRect();
+    return { bare, logo: { x: Math.round(logo.left + logo.width / 2) + screenX, y: y + screenY } };
+  });
+  const xd = (...a) => spawnSync('xdotool', a.map(String));
+  const wiggle = async () => {
+    for (let i = 1; i <= 6; i++) { xd('mousemove_relative', '--', 20, 12); await sleep(50); }
+  };
+
   test('a press on the header background moves the window, one on the logo does not', async () => {
-    const id = app.windowId();
     wm(app, '-e', '0,200,150,1200,700');
     await sleep(300);
-    const pos = () => {
-      const out = spawnSync('xdotool', ['getwindowgeometry', String(parseInt(id, 16))], { encoding: 'utf8' }).stdout;
-      const m = /Position: (-?\d+),(-?\d+)/.exec(out);
-      return { x: Number(m[1]), y: Number(m[2]) };
-    };
-    // Screen coordinates from the page itself: GTK keeps a shadow margin
-    // inside the X window, so the page does not start at the window's corner.
-    const points = await inPage(app, () => {
-      const hdr = document.getElementById('hdr');
-      const y = Math.round(hdr.getBoundingClientRect().height / 2);
-      let bare = null;
-      for (let x = Math.round(innerWidth / 2); x > 0 && !bare; x -= 7) {
-        if (document.elementFromPoint(x, y) === hdr) bare = { x: x + screenX, y: y + screenY };
-      }
-      const logo = document.getElementById('hdr-logo').getBoundingClientRect();
-      return { bare, logo: { x: Math.round(logo.left + logo.width / 2) + screenX, y: y + screenY } };
-    });
+    const points = await headerPoints(app);
     assert.ok(points.bare, 'the header has bare background to press on');
-    const xd = (...a) => spawnSync('xdotool', a.map(String));
     const drag = async (p) => {
       xd('mousemove', p.x, p.y);
       await sleep(150);
@@ -292,20 +298,40 @@ describe('window', () => {
       // The move starts when the host has the request, which takes a turn
       // of its main loop; motion before that would be lost.
       await sleep(300);
-      for (let i = 1; i <= 6; i++) { xd('mousemove_relative', '--', 20, 12); await sleep(50); }
+      await wiggle();
       await sleep(200);
       xd('mouseup', 1);
     };
-    const start = pos();
+    const start = windowPos(app);
     await drag(points.logo);
     await sleep(500);
-    assert.deepEqual(pos(), start, 'a press on the logo leaves the window in place');
+    assert.deepEqual(windowPos(app), start, 'a press on the logo leaves the window in place');
     await drag(points.bare);
     const moved = await waitFor(app, () => {
-      const p = pos();
+      const p = windowPos(app);
       return (p.x !== start.x || p.y !== start.y) && p;
     }, 3000);
     assert.ok(moved.x > start.x && moved.y > start.y, `the window followed the pointer (${JSON.stringify(start)} → ${JSON.stringify(moved)})`);
+  });
+
+  test('a quick click on the header does not leave the window following the pointer', async () => {
+    wm(app, '-e', '0,200,150,1200,700');
+    await sleep(300);
+    const { bare } = await headerPoints(app);
+    assert.ok(bare, 'the header has bare background to click on');
+    const start = windowPos(app);
+    xd('mousemove', bare.x, bare.y);
+    await sleep(150);
+    // Press and release in one go: the host hears of the press only after the
+    // button is up again.
+    xd('click', 1);
+    await sleep(300);
+    await wiggle();
+    await sleep(300);
+    const after = windowPos(app);
+    // Ends a move that did start, so the tests after this one are not affected.
+    xd('click', 1);
+    assert.deepEqual(after, start, 'the window stays where it was');
   });
 
   test('win-min minimizes the window', async () => {
@@ -330,6 +356,42 @@ describe('window', () => {
       && !readFileSync(`/proc/${pid}/stat`, 'utf8').includes(') Z')) await sleep(50);
     assert.ok(!existsSync(`/proc/${pid}`) || readFileSync(`/proc/${pid}/stat`, 'utf8').includes(') Z'),
       'the program ended');
+  });
+});
+
+describe('browser facilities', () => {
+  test('a link with a download name saves into the download folder, never over a file', async (t) => {
+    const pdf = join(makeHome().home, 'print.pdf');
+    const app = await startApp({ env: { ZORVANTA_TEST_PRINT_PDF: pdf } });
+    t.after(() => app.quit());
+    const download = (name, text) => inPage(app, (n, body) => {
+      const a = document.createElement('a');
+      a.href = URL.createObjectURL(new Blob([body], { type: 'text/csv' }));
+      a.download = n;
+      document.body.append(a);
+      a.click();
+      a.remove();
+    }, name, text);
+    const landed = (name, text) => waitFor(app, () => {
+      const f = join(app.downloadDir, name);
+      return existsSync(f) && readFileSync(f, 'utf8') === text;
+    }, 10000);
+
+    await download('rok 2026.csv', 'první');
+    await landed('rok 2026.csv', 'první');
+    await download('rok 2026.csv', 'druhý');
+    await landed('rok 2026 (1).csv', 'druhý');
+    assert.equal(readFileSync(join(app.downloadDir, 'rok 2026.csv'), 'utf8'), 'první',
+      'the earlier file is kept');
+    // A suggested name cannot lead out of the folder.
+    await download('../../utek.csv', 'třetí');
+    await landed('utek.csv', 'třetí');
+    assert.equal(existsSync(join(app.home, 'utek.csv')), false);
+
+    // The test build prints to a PDF file instead of showing the print dialog.
+    await inPage(app, () => { window.print(); });
+    const head = await waitFor(app, () => existsSync(pdf) && readFileSync(pdf).subarray(0, 5).toString(), 15000);
+    assert.equal(head, '%PDF-');
   });
 });
 
