@@ -77,4 +77,22 @@ TEST_F(Startup, CreatesPrivateStorageFoldersBeforeNeedingADisplay) {
     EXPECT_TRUE(fs::is_empty(root / "new" / "data" / "Zorvanta")) << "the write probe is removed";
 }
 
+// Remote control, the scripted save dialog and silent printing belong to the
+// test build alone; the shipped binary must not even link the calls.
+TEST(Binaries, OnlyTheTestBuildHoldsItsSwitches) {
+    auto contents = [](const char* path) {
+        std::ifstream in(path, std::ios::binary);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        return ss.str();
+    };
+    const std::string shipped = contents(ZORVANTA_BINARY), test_build = contents(ZORVANTA_TEST_BINARY);
+    ASSERT_FALSE(shipped.empty());
+    for (const char* mark : {"webkit_web_context_set_automation_allowed", "is-controlled-by-automation",
+                             "ZORVANTA_TEST_SAVE_PATH", "ZORVANTA_TEST_PRINT_PDF"}) {
+        EXPECT_EQ(shipped.find(mark), std::string::npos) << mark;
+        EXPECT_NE(test_build.find(mark), std::string::npos) << mark;
+    }
+}
+
 }  // namespace
