@@ -96,17 +96,21 @@ void create_main_window(App& app) {
     if (ws.fullscreen) gtk_window_fullscreen(app.window);
     // An empty title bar keeps client-side decorations, and with them the
     // drop shadow and the resize edges, while nothing of a frame is drawn.
-    GtkWidget* titlebar = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
-    gtk_widget_set_no_show_all(titlebar, TRUE);
-    gtk_window_set_titlebar(app.window, titlebar);
+    if (!ws.decorated) {
+        GtkWidget* titlebar = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
+        gtk_widget_set_no_show_all(titlebar, TRUE);
+        gtk_window_set_titlebar(app.window, titlebar);
+    }
     gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(app.view));
 
     g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
     g_signal_connect(window, "configure-event", G_CALLBACK(on_configure), &app);
     g_signal_connect(window, "window-state-event", G_CALLBACK(on_window_state), &app);
-    g_signal_connect(app.view, "key-press-event", G_CALLBACK(on_key), nullptr);
-    g_signal_connect(app.view, "scroll-event", G_CALLBACK(on_scroll), nullptr);
-    g_signal_connect(app.view, "notify::zoom-level", G_CALLBACK(on_zoom_changed), nullptr);
+    if (!ws.keyboard_zoom) {
+        g_signal_connect(app.view, "key-press-event", G_CALLBACK(on_key), nullptr);
+        g_signal_connect(app.view, "scroll-event", G_CALLBACK(on_scroll), nullptr);
+        g_signal_connect(app.view, "notify::zoom-level", G_CALLBACK(on_zoom_changed), nullptr);
+    }
     g_signal_connect(app.view, "context-menu", G_CALLBACK(on_context_menu), nullptr);
     install_navigation_policy(app);
     install_printing(app);
