@@ -30,6 +30,12 @@ function applyAndRead(settings, tokens) {
     for (const k of tokens) values[k] = root.getPropertyValue(k).trim();
     const moBtn = document.querySelector('.mo-btn');
     const addBtn = document.querySelector('.add-btn');
+    // The paddings density changes, and a few it must leave alone.
+    const paddings = {};
+    for (const sel of ['.bil-card', '.rec-item', '.mo-btn', '.bil-main', '.months-grid', '.rec-col', '.add-btn', '.analytics-toggle-btn']) {
+      const e = document.querySelector(sel);
+      paddings[sel] = e && getComputedStyle(e).padding;
+    }
     return {
       rootClasses: [...document.documentElement.classList].sort(),
       bodyClasses: [...document.body.classList].sort(),
@@ -41,6 +47,7 @@ function applyAndRead(settings, tokens) {
       tokens: values,
       moBtnPadding: moBtn && getComputedStyle(moBtn).padding,
       addBtnSize: addBtn && getComputedStyle(addBtn).fontSize,
+      paddings,
     };
   });
 }
@@ -73,7 +80,8 @@ test('automatic mode on a dark system dims the text; explicit modes ignore the s
 
 test('stored font, density and size are applied at start and can be undone', async (t) => {
   const ps = { theme: 'dark', font: 'font-mono', advCompact: true, fontSize: 22 };
-  const app = await startApp({ seed: { activeProfile: 'empty', ps_empty: JSON.stringify(ps) } });
+  // The example document, so that recurring rows exist to measure.
+  const app = await startApp({ seed: { activeProfile: 'template', ps_template: JSON.stringify(ps) } });
   t.after(() => app.quit());
   await waitFor(app, `document.querySelector('.mo-btn') !== null`);
 
@@ -99,6 +107,11 @@ test('stored font, density and size are applied at start and can be undone', asy
   assert.deepEqual(normal.bodyClasses, ['font-arial']);
   assert.equal(normal.moBtnPadding, '12px 8px');
   assert.equal(normal.fontSize, '16px');
+
+  const unchanged = { '.bil-main': '20px 20px 16px', '.months-grid': '12px 16px', '.rec-col': '10px 16px 14px',
+    '.add-btn': '4px 10px', '.analytics-toggle-btn': '10px 18px' };
+  assert.deepEqual(compact.paddings, { ...unchanged, '.bil-card': '8px 10px', '.rec-item': '3px 8px', '.mo-btn': '8px' });
+  assert.deepEqual(normal.paddings, { ...unchanged, '.bil-card': '12px 14px', '.rec-item': '6px 8px', '.mo-btn': '12px 8px' });
 });
 
 test('the interface fonts come from inside the program, Czech letters included', async (t) => {
