@@ -234,13 +234,21 @@ describe('window', () => {
     const btns = await inPage(app, () => ['win-min', 'win-max', 'win-cls'].map((id) => {
       const b = document.getElementById(id);
       const r = b.getBoundingClientRect();
-      return { glyph: b.textContent, title: b.title, width: r.width, right: r.right };
+      return {
+        glyph: b.textContent, title: b.title, width: r.width, right: r.right,
+        height: r.height, header: document.getElementById('hdr').clientHeight,
+      };
     }));
     assert.deepEqual(btns.map((b) => [b.glyph, b.title]),
       [['\u2212', 'Minimalizovat'], ['\u25A1', 'Maximalizovat'], ['\u2715', 'Zavřít']]);
     const vw = await inPage(app, () => document.documentElement.clientWidth);
     assert.equal(btns[2].right, vw, 'the close button ends at the right edge');
-    for (const b of btns) assert.equal(b.width, 46);
+    for (const b of btns) {
+      assert.equal(b.width, 46);
+      assert.equal(b.height, b.header, 'as high as the header');
+    }
+    // The picture is meant to show the page, not a frame before the first draw.
+    await waitFor(app, `document.getElementById('content').childElementCount > 0`);
     await screenshot(app, 'host-window.png');
   });
 
