@@ -229,7 +229,9 @@ test('a narrow window drops whole header buttons, keeps the way back and the win
   });
   const size = await inPage(app, () => [outerWidth, outerHeight]);
   try {
-    for (const w of [1000, 800]) {
+    // Down to 760 px the month view keeps its way back; narrower still, the
+    // breadcrumb may go too, but never the window buttons.
+    for (const w of [1000, 800, 760, 640]) {
       wm(app, '-e', `0,-1,-1,${w},600`);
       await waitFor(app, `innerWidth <= ${w}`);
       await setUi({ view: 'dash' });
@@ -240,7 +242,8 @@ test('a narrow window drops whole header buttons, keeps the way back and the win
       await setUi({ view: 'month', viewMo: 5 });
       seen = await look();
       assert.deepEqual(seen.half, [], `month view at ${seen.width} px`);
-      assert.ok(seen.shown.includes('back-btn') && seen.shown.includes('win-cls'), `month view at ${seen.width} px`);
+      assert.ok(seen.shown.includes('win-cls'), `month view at ${seen.width} px`);
+      if (w >= 760) assert.ok(seen.shown.includes('back-btn'), `month view at ${seen.width} px`);
     }
   } finally {
     wm(app, '-e', `0,-1,-1,${size[0]},${size[1]}`);
