@@ -33,6 +33,12 @@ function outsideClick(e) {
   if (!inAdv && !(target && target.closest(PROFILE_PANELS))) removeAll(PROFILE_PANELS);
 }
 
+// In automatic mode the tokens follow the system scheme by themselves;
+// applyTheme is needed again for the logo. An explicit mode ignores the system.
+export function systemSchemeChanged() {
+  if (ui.themeMode === 'auto') applyTheme();
+}
+
 function start() {
   hooks.render = render;
 
@@ -59,12 +65,8 @@ function start() {
   applyFontSize();
   ui.data = load(ui.yr);
 
-  // 8. The tokens follow the system scheme by themselves in automatic mode;
-  //    applyTheme is needed again for the logo.
-  const mq = window.matchMedia('(prefers-color-scheme: dark)');
-  mq.addEventListener('change', () => {
-    if (ui.themeMode === 'auto') applyTheme();
-  });
+  // 8.
+  window.matchMedia('(prefers-color-scheme: dark)').addEventListener('change', systemSchemeChanged);
 
   // 9.
   checkStartupAuth(render);

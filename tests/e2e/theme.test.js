@@ -70,6 +70,21 @@ test('automatic mode on a dark system dims the text; explicit modes ignore the s
   assert.deepEqual({ ...dark.tokens, '--text': auto.tokens['--text'] }, auto.tokens,
     'only --text differs between the two dark sets');
 
+  // A change of the system scheme re-applies the theme in automatic mode only.
+  const afterChange = (mode) => inPage(app, async (mode) => {
+    const { ui } = await import('/core/state.js');
+    const logo = document.getElementById('hdr-logo');
+    ui.themeMode = mode;
+    logo.setAttribute('src', 'assets/stale.png');
+    (await import('/frame/app.js')).systemSchemeChanged();
+    return { logo: logo.getAttribute('src'), root: [...document.documentElement.classList] };
+  }, mode);
+  assert.deepEqual(await afterChange('dark'), { logo: 'assets/stale.png', root: ['dark'] });
+  assert.deepEqual(await afterChange('light'), { logo: 'assets/stale.png', root: ['dark'] });
+  const changed = await afterChange('auto');
+  assert.match(changed.logo, /^assets\/zorvanta-w\.png\?t=\d+$/);
+  assert.deepEqual(changed.root, []);
+
   const light = await inPage(app, applyAndRead, { themeMode: 'light' }, TOKENS);
   assert.deepEqual(light.rootClasses, ['light']);
   assert.equal(light.text, 'rgb(16, 16, 16)');
