@@ -124,23 +124,24 @@ function indexOf(list) {
   }
   const items = list.slice();
   const ids = items.map((it) => it.id);
-  // id → position, or → ascending positions when ids repeat (every item of
-  // that id is skipped or overridden, as the item-by-item rule would do).
+  // id → ascending positions: ids may repeat, and then every item of that id
+  // is skipped or overridden, as the item-by-item rule would do.
   const byId = new Map();
   for (let i = 0; i < ids.length; i++) {
-    const prev = byId.get(ids[i]);
-    if (prev === undefined) byId.set(ids[i], i);
-    else if (Array.isArray(prev)) prev.push(i);
-    else byId.set(ids[i], [prev, i]);
+    const at = byId.get(ids[i]);
+    if (at === undefined) byId.set(ids[i], [i]);
+    else at.push(i);
   }
   indexes.set(list, { items, ids, byId });
   return byId;
 }
 
+// Shared by every miss and never written. Not frozen: a frozen array has
+// another element kind, and the loops over positions would then see two.
+const NOWHERE = [];
+
 function positions(byId, id) {
-  const hit = byId.get(id);
-  if (hit === undefined) return [];
-  return Array.isArray(hit) ? hit : [hit];
+  return byId.get(id) || NOWHERE;
 }
 
 // The first item of that id in the expenses, else in the incomes: a link is
