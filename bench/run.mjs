@@ -52,6 +52,14 @@ async function benchStartup() {
     `Pss of the whole process tree after settling, CPU ticks of the tree over the idle window.`);
   say();
   const template = await makeLargeTemplate(OURS, YEAR);
+  try {
+    await startupCases(template);
+  } finally {
+    fs.rmSync(template, { recursive: true, force: true });
+  }
+}
+
+async function startupCases(template) {
   raw.startup = {};
   // The last case shows what the overlay scrollbars' fade-out costs once the
   // page is tall enough to scroll: GTK's classic scrollbars do not animate.
@@ -64,9 +72,14 @@ async function benchStartup() {
     const floor = [];
     for (let i = 0; i <= RUNS; i++) {
       const homes = [profile === 'large' ? copyHome(template, 'ours') : freshHome('ours'), freshHome('floor')];
-      const o = await measureOnce(OURS, { home: homes[0], compositing: mode, tag: 'ours', env });
-      const f = await measureOnce(FLOOR, { home: homes[1], compositing: mode, tag: 'floor', env });
-      for (const h of homes) fs.rmSync(h, { recursive: true, force: true });
+      let o;
+      let f;
+      try {
+        o = await measureOnce(OURS, { home: homes[0], compositing: mode, tag: 'ours', env });
+        f = await measureOnce(FLOOR, { home: homes[1], compositing: mode, tag: 'floor', env });
+      } finally {
+        for (const h of homes) fs.rmSync(h, { recursive: true, force: true });
+      }
       if (i === 0) continue; // warm-up pair: page cache, fontconfig cache
       ours.push(o);
       floor.push(f);
@@ -110,7 +123,6 @@ async function benchStartup() {
     say(`Elements drawn under #content: ${[...new Set(ours.map((o) => o.info.elements))].join(', ')}.`);
     say();
   }
-  fs.rmSync(template, { recursive: true, force: true });
 }
 
 async function benchCalc() {
