@@ -413,6 +413,30 @@ describe('against the item-by-item rules', () => {
     else if (list.length) list[Math.floor(r() * list.length)].amount += 50;
   }
 
+  test('the id index never answers for a list it no longer matches', () => {
+    // Each step changes the document the way a view or a dialog may, then the
+    // figures must again equal the item-by-item rules. Skips and overrides in
+    // March and June make the index take part.
+    const steps = [
+      ['document replaced by an equal copy', () => { ui.data = structuredClone(ui.data); }],
+      ['list replaced, reordered', () => { ui.data.rec.ven = ui.data.rec.ven.slice().reverse(); }],
+      ['item object replaced, same id', () => { ui.data.rec.ven[0] = { ...ui.data.rec.ven[0], amount: 999 }; }],
+      ['same length, other item', () => { const v = ui.data.rec.ven; v.splice(0, 1, all12('rent', 'jiný', 4000, 26)); }],
+      ['id changed in place to a duplicate', () => { ui.data.rec.ven[1].id = ui.data.rec.ven[0].id; }],
+      ['schedule and day edited in place', () => { const it = ui.data.rec.ven[0]; delete it.from; delete it.to; it.months = [2, 5]; it.day = 3; }],
+      ['skip and override added', () => { ui.data.recSkip[2].push('sal'); ui.data.recOverrides[5] = { loan: { name: 'x', amount: 1, day: 28 } }; }],
+      ['incomes emptied', () => { ui.data.rec.dovnitr.length = 0; }],
+    ];
+    ui.data = workedExample();
+    ui.data.recSkip = { 2: ['rent'], 5: ['loan'] };
+    ui.data.recOverrides = { 2: { loan: { name: 'x', amount: 100, day: 25 } } };
+    assert.deepEqual(actual(), reference(), 'start');
+    for (const [what, change] of steps) {
+      change();
+      assert.deepEqual(actual(), reference(), what);
+    }
+  });
+
   test('random documents, today and another year, changed in place between calls', () => {
     const r = rng(7);
     for (let n = 0; n < 300; n++) {
