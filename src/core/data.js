@@ -116,6 +116,9 @@ export function freshTemplate(y) {
 }
 
 const isObj = (x) => x !== null && typeof x === 'object' && !Array.isArray(x);
+// A month-keyed map written by hand as an array still reads by month index;
+// replacing it would drop its entries at the next save.
+const isMap = (x) => x !== null && typeof x === 'object';
 
 // Fills what older or hand-edited documents may lack. Fields that are present
 // keep their stored value (an inNetAssets of false stays false).
@@ -127,10 +130,10 @@ export function withDefaults(doc, y) {
   if (!isObj(doc.rec)) doc.rec = {};
   if (!Array.isArray(doc.rec.dovnitr)) doc.rec.dovnitr = [];
   if (!Array.isArray(doc.rec.ven)) doc.rec.ven = [];
-  if (!isObj(doc.ot)) doc.ot = {};
-  if (!isObj(doc.recNotes)) doc.recNotes = {};
-  if (!isObj(doc.recSkip)) doc.recSkip = {};
-  if (!isObj(doc.recOverrides)) doc.recOverrides = {};
+  if (!isMap(doc.ot)) doc.ot = {};
+  if (!isMap(doc.recNotes)) doc.recNotes = {};
+  if (!isMap(doc.recSkip)) doc.recSkip = {};
+  if (!isMap(doc.recOverrides)) doc.recOverrides = {};
   for (const row of doc.pevne) {
     if (!isObj(row)) continue;
     if (row.kind === undefined) row.kind = 'asset';

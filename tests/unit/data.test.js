@@ -72,6 +72,19 @@ describe('load', () => {
   });
 });
 
+test('month-keyed maps stored as arrays keep their entries', () => {
+  s.setItem('bgt4_empty_2026', JSON.stringify({
+    year: 2026, pevne: [], tekute: [], rec: { dovnitr: [], ven: [] },
+    ot: [[], [{ id: 'o', name: 'x', amount: 5, day: 1, type: 'ven' }]],
+    recSkip: [[], [], ['r1']], recNotes: [{ r1: 'n' }], recOverrides: [],
+  }));
+  const d = load(2026);
+  assert.equal(d.ot[1][0].id, 'o');
+  assert.deepEqual(d.recSkip[2], ['r1']);
+  assert.equal(d.recNotes[0].r1, 'n');
+  assert.deepEqual(d.recOverrides, []);
+});
+
 describe('save', () => {
   test('writes the whole document under the key of the profile active at that moment', () => {
     setActiveProfile('Účet s mezerou_1');
