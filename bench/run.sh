@@ -26,30 +26,8 @@ trap cleanup EXIT
 trap 'exit 130' INT TERM
 
 if [ -z "${DISPLAY:-}" ]; then
-  Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -noreset \
-    3>"$work/display" >"$work/xvfb.log" 2>&1 &
-  bg_pids+=($!)
-  for _ in $(seq 100); do
-    [ -s "$work/display" ] && break
-    kill -0 "${bg_pids[0]}" 2>/dev/null || break
-    sleep 0.1
-  done
-  [ -s "$work/display" ] || { log "Xvfb did not start:"; cat "$work/xvfb.log" >&2; exit 1; }
-  export DISPLAY=":$(tr -dc 0-9 <"$work/display")"
-  unset WAYLAND_DISPLAY
-  export GDK_BACKEND=x11
-  if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ] && command -v dbus-daemon >/dev/null 2>&1; then
-    dbus-daemon --session --nofork --nopidfile --print-address=3 3>"$work/bus" >/dev/null 2>&1 &
-    bg_pids+=($!)
-    for _ in $(seq 50); do [ -s "$work/bus" ] && break; sleep 0.1; done
-    [ -s "$work/bus" ] && export DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$work/bus")
-  fi
-  export NO_AT_BRIDGE=1
-  openbox --sm-disable >"$work/openbox.log" 2>&1 &
-  bg_pids+=($!)
-  for _ in $(seq 100); do wmctrl -m >/dev/null 2>&1 && break; sleep 0.1; done
-  wmctrl -m >/dev/null 2>&1 || { log "openbox did not start:"; cat "$work/openbox.log" >&2; exit 1; }
-  log "display $DISPLAY"
+  . scripts/headless.sh
+  start_headless "$work" || exit 1
 fi
 
 ZORVANTA_BUILD_DIR="$build" node bench/run.mjs "$@"
