@@ -3,7 +3,7 @@
 // a custom address scheme and paint it. Anything the program costs above
 // this is its own.
 #include "bench_mark.h"
-#include "identity.hpp"
+#include "view_settings.hpp"
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -26,18 +26,6 @@ void serve(WebKitURISchemeRequest* req, gpointer) {
   g_object_unref(body);
 }
 
-// The program's web-view settings, so both views do the same kind of work;
-// the compositing default is the program's own.
-WebKitSettings* floor_settings() {
-  return webkit_settings_new_with_settings(
-      "hardware-acceleration-policy",
-      zv::kAcceleratedCompositing ? WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS
-                                  : WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER,
-      "enable-developer-extras", FALSE,
-      "javascript-can-open-windows-automatically", FALSE,
-      "enable-back-forward-navigation-gestures", FALSE,
-      nullptr);
-}
 
 }  // namespace
 
@@ -57,7 +45,7 @@ int main(int argc, char** argv) {
   WebKitUserContentManager* ucm = webkit_user_content_manager_new();
   bench::install_mark(ucm, bench::kWhenLoaded);
 
-  WebKitSettings* settings = floor_settings();
+  WebKitSettings* settings = zv::make_view_settings();
   bench::apply_compositing_override(settings);
 
   GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", ctx,

@@ -2,6 +2,7 @@
 #include "identity.hpp"
 #include "scheme.hpp"
 #include "variant.hpp"
+#include "view_settings.hpp"
 
 namespace zv {
 namespace {
@@ -47,17 +48,6 @@ gboolean on_context_menu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHi
     return TRUE;
 }
 
-WebKitSettings* view_settings() {
-    return webkit_settings_new_with_settings(
-        "hardware-acceleration-policy",
-        kAcceleratedCompositing ? WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS
-                                : WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER,
-        "enable-developer-extras", FALSE,
-        "javascript-can-open-windows-automatically", FALSE,
-        "enable-back-forward-navigation-gestures", FALSE,
-        nullptr);
-}
-
 }  // namespace
 
 void create_main_window(App& app) {
@@ -74,7 +64,7 @@ void create_main_window(App& app) {
 
     WebKitUserContentManager* content = webkit_user_content_manager_new();
     install_bridge(app, content);
-    WebKitSettings* settings = view_settings();
+    WebKitSettings* settings = make_view_settings();
     app.view = variant_create_view(app.context, content, settings);
     if (!app.view)
         app.view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW,
