@@ -2,8 +2,9 @@
 // calculation behind one draw, on the example and on the large document.
 // Times batches of calls (a single call is near the timer's own cost) and
 // reports the per-call median over the batches, in milliseconds.
-import { ui, setStorage, setToday } from '../src/core/state.js';
-import { calcBil, moSaldo, freshTemplate } from '../src/core/data.js';
+import { ui, setStorage, setToday, today } from '../src/core/state.js';
+import { freshTemplate } from '../src/core/data.js';
+import { calcBil, moSaldo } from '../src/core/calc.js';
 import { largeDoc } from './large-doc.mjs';
 import { summary } from './stats.mjs';
 
@@ -20,9 +21,9 @@ function memStorage() {
 }
 
 export function oneDraw() {
-  const b = calcBil();
+  const b = calcBil(ui.data, today());
   let s = b.bilance;
-  for (let m = 0; m < 12; m++) s += moSaldo(m);
+  for (let m = 0; m < 12; m++) s += moSaldo(ui.data, m);
   return s;
 }
 

@@ -12,8 +12,8 @@ import { summary } from './stats.mjs';
 // one per-call figure; the median is taken over the batches.
 async function inEngine(batches) {
   const { render } = await import('/frame/render.js');
-  const { ui } = await import('/core/state.js');
-  const { calcBil, moSaldo } = await import('/core/data.js');
+  const { ui, today } = await import('/core/state.js');
+  const { calcBil, moSaldo } = await import('/core/calc.js');
   const content = document.getElementById('content');
 
   let resolution = Infinity;
@@ -84,8 +84,8 @@ async function inEngine(batches) {
   out.cases['dashboard render() to painted frame'] = await painted(batches);
 
   out.cases['calcBil() + 12 × moSaldo()'] = time(() => {
-    let s = calcBil().bilance;
-    for (let m = 0; m < 12; m++) s += moSaldo(m);
+    let s = calcBil(ui.data, today()).bilance;
+    for (let m = 0; m < 12; m++) s += moSaldo(ui.data, m);
     return s;
   });
   return out;

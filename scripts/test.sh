@@ -39,6 +39,9 @@ suite() {
 
 suite "host (ctest)" ctest --test-dir build --output-on-failure
 
+# Import cycles and the other rules of eslint.config.js.
+suite "lint (eslint)" npx --no-install eslint .
+
 shopt -s nullglob
 unit=(tests/unit/*.test.js)
 e2e=(tests/e2e/*.test.js)

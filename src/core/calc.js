@@ -1,9 +1,12 @@
 // Budget calculations. No figure is ever stored: every view recomputes its
-// figures from ui.data on each draw, so these must stay cheap on documents of
-// hundreds of recurring and thousands of one-time items.
-
-import { ui, isCurrentYear } from './state.js';
-import { save } from './data.js';
+// figures from the document on each draw, so these must stay cheap on
+// documents of hundreds of recurring and thousands of one-time items.
+//
+// Pure functions of a document `d` and, where the date matters, of `when`:
+// { current, NM, ND } (is the displayed year the current one; today's month
+// and day), which state.js's today() gives for the page. Nothing here reads
+// storage, the UI state or the clock, and nothing writes: the writers of the
+// document live in data.js.
 
 const own = (obj, key) => obj != null && typeof obj === 'object' && Object.hasOwn(obj, key);
 
@@ -29,21 +32,13 @@ export function recActive(item, mi) {
   return f != null && f <= mi && (t == null || t >= mi);
 }
 
-export function isRecSkipped(mi, id) {
-  const list = ui.data.recSkip && ui.data.recSkip[mi];
+export function isRecSkipped(d, mi, id) {
+  const list = d.recSkip && d.recSkip[mi];
   return Array.isArray(list) && list.includes(id);
 }
 
-export function skipRecThisMonth(mi, id) {
-  const d = ui.data;
-  if (!d.recSkip || typeof d.recSkip !== 'object') d.recSkip = {};
-  if (!Array.isArray(d.recSkip[mi])) d.recSkip[mi] = [];
-  if (!d.recSkip[mi].includes(id)) d.recSkip[mi].push(id);
-  save();
-}
-
-export function recOvGet(mi, id) {
-  const month = ui.data.recOverrides && ui.data.recOverrides[mi];
+export function recOvGet(d, mi, id) {
+  const month = d.recOverrides && d.recOverrides[mi];
   return own(month, id) && month[id] ? month[id] : null;
 }
 
@@ -56,12 +51,12 @@ function dayWith(item, ov) {
   return ov && ov.day != null ? ov.day : item.day;
 }
 
-export function recAmtForMonth(item, mi) {
-  return amountWith(item, recOvGet(mi, item.id));
+export function recAmtForMonth(d, item, mi) {
+  return amountWith(item, recOvGet(d, mi, item.id));
 }
 
-export function recDayForMonth(item, mi) {
-  return dayWith(item, recOvGet(mi, item.id));
+export function recDayForMonth(d, item, mi) {
+  return dayWith(item, recOvGet(d, mi, item.id));
 }
 
 // The month's skips as a Set (which also drops repeated ids) and its
@@ -270,8 +265,7 @@ function yearFigures(list, byId, marks, tm, td) {
 
 // Income minus expenses of the recurring items that count in mi, plus the
 // signed one-time items.
-export function moSaldo(mi) {
-  const d = ui.data;
+export function moSaldo(d, mi) {
   const mk = monthMarks(d, mi);
   let s = recSum(d.rec.dovnitr, mi, mk) - recSum(d.rec.ven, mi, mk);
   for (const o of otList(d, mi)) s += signedOt(o);
@@ -281,24 +275,23 @@ export function moSaldo(mi) {
 // The day the shown value of month mo was entered, as fixedAutoAdj expects:
 // the stored day (today when none was stored) when the month has a value, 0
 // when it has none.
-export function fixedSetDay(row, mo) {
+export function fixedSetDay(row, mo, when) {
   if (!(row.v && row.v[mo])) return 0;
-  return row.vday && row.vday[mo] != null ? row.vday[mo] : ui.ND;
+  return row.vday && row.vday[mo] != null ? row.vday[mo] : when.ND;
 }
 
 // Makes the shown value of a linked account follow a payment of the shown
 // month that fell after the value was entered. Either direction of the linked
 // item raises an asset and lowers a liability.
-export function fixedAutoAdj(row, curMo, setDay) {
-  if (!isCurrentYear() || !row.linkedRecId) return 0;
-  const d = ui.data;
+export function fixedAutoAdj(d, row, curMo, setDay, when) {
+  if (!when.current || !row.linkedRecId) return 0;
   const item = linkedItem(d, row.linkedRecId);
   if (!item) return 0;
   const mk = monthMarks(d, curMo);
   if (!counts(item, curMo, mk)) return 0;
   const ov = ovOf(item, mk);
   const day = dayWith(item, ov);
-  if (day > ui.ND) return 0; // still to come
+  if (day > when.ND) return 0; // still to come
   if (setDay >= day) return 0; // entered on or after the payment: already in it
   const amt = amountWith(item, ov);
   return row.kind === 'liability' ? -amt : amt;
@@ -313,12 +306,14 @@ function latestSnapshot(row) {
   return 0;
 }
 
-export function calcBil() {
-  const d = ui.data;
-  const cur = isCurrentYear();
-  // Outside the current year the whole year has happened (or is taken whole).
-  const tm = cur ? ui.NM : 11;
-  const td = cur ? ui.ND : 31;
+// tm and td are the reference month and day: today in the current year; any
+// other year has happened (or is taken) whole. ted is the liquid balance at
+// tm, km the projection to the end of that month, kr to the end of the year;
+// rp and rv are the year's income and expenses.
+export function calcBil(d, when) {
+  const cur = when.current;
+  const tm = cur ? when.NM : 11;
+  const td = cur ? when.ND : 31;
   const inc = d.rec.dovnitr;
   const exp = d.rec.ven;
 
@@ -407,24 +402,14 @@ export function calcBil() {
   };
 }
 
-export function getRecNote(mi, id) {
-  const month = ui.data.recNotes && ui.data.recNotes[mi];
+export function getRecNote(d, mi, id) {
+  const month = d.recNotes && d.recNotes[mi];
   return (own(month, id) && month[id]) || '';
-}
-
-// An empty note is stored as empty text, not removed.
-export function setRecNote(mi, id, note) {
-  const d = ui.data;
-  if (!d.recNotes || typeof d.recNotes !== 'object') d.recNotes = {};
-  if (!d.recNotes[mi] || typeof d.recNotes[mi] !== 'object') d.recNotes[mi] = {};
-  d.recNotes[mi][id] = note;
-  save();
 }
 
 // A copy, never stored, telling which list the item came from. Incomes are
 // searched first here.
-export function findRecById(id) {
-  const d = ui.data;
+export function findRecById(d, id) {
   for (const dir of ['dovnitr', 'ven']) {
     const it = d.rec[dir].find((x) => x.id === id);
     if (it) return { ...it, dir };

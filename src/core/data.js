@@ -2,18 +2,14 @@
 //
 // One document per profile and year, stored whole as JSON under
 // bgt4_<profile>_<year>. The page holds exactly one of them in memory
-// (ui.data); every change is made there and written back whole with save().
+// (ui.data); every change is made there and ends with commit(), which writes
+// it back whole and redraws. The writers below change the document only.
 
-import { ui, now, readItem, readJSON, writeItem } from './state.js';
+import { ui, now, readItem, readJSON, writeItem, redraw } from './state.js';
 import { getProfiles, saveProfiles, getActiveProfile, setActiveProfile } from './profiles-core.js';
+import { docKey, legacyDocKey, ACTIVE_PROFILE_KEY } from './keys.js';
 
-export * from './calc.js';
-
-// Keys are only ever built, never parsed: a profile name may hold any
-// characters, underscores included.
-export function docKey(profile, y) {
-  return 'bgt4_' + profile + '_' + y;
-}
+export { docKey };
 
 export function sk(y) {
   return docKey(getActiveProfile(), y);
@@ -164,11 +160,34 @@ export function save() {
   return writeItem(sk(ui.data.year), JSON.stringify(ui.data));
 }
 
+// The end of every change of the document: save it whole, then redraw. The
+// redraw happens even when storage refused: the change stays in memory and
+// the user has been told. Returns whether the save succeeded.
+export function commit() {
+  const ok = save();
+  redraw();
+  return ok;
+}
+
+// Skips the recurring item `id` in month mi (once, however often asked).
+export function skipRecThisMonth(d, mi, id) {
+  if (!d.recSkip || typeof d.recSkip !== 'object') d.recSkip = {};
+  if (!Array.isArray(d.recSkip[mi])) d.recSkip[mi] = [];
+  if (!d.recSkip[mi].includes(id)) d.recSkip[mi].push(id);
+}
+
+// An empty note is stored as empty text, not removed.
+export function setRecNote(d, mi, id, note) {
+  if (!d.recNotes || typeof d.recNotes !== 'object') d.recNotes = {};
+  if (!d.recNotes[mi] || typeof d.recNotes[mi] !== 'object') d.recNotes[mi] = {};
+  d.recNotes[mi][id] = note;
+}
+
 // Documents from before profiles existed belong to the profile "Výchozí".
 // They are copied, never moved, and never over an existing document.
 export function migrateData() {
   for (let y = 2020; y <= 2035; y++) {
-    const legacy = readItem('bgt4_' + y);
+    const legacy = readItem(legacyDocKey(y));
     if (!legacy) continue;
     const key = docKey('Výchozí', y);
     if (readItem(key)) continue;
@@ -185,7 +204,7 @@ export function initProfiles() {
     writeItem(docKey('template', y), JSON.stringify(freshTemplate(y)));
     return;
   }
-  if (!readItem('activeProfile')) {
+  if (!readItem(ACTIVE_PROFILE_KEY)) {
     const first = list[0];
     if (first && typeof first.name === 'string') setActiveProfile(first.name);
   }

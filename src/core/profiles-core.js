@@ -4,27 +4,28 @@
 // document key always carries the name stored at that moment.
 
 import { readItem, readJSON, writeItem } from './state.js';
+import { PROFILES_KEY, ACTIVE_PROFILE_KEY } from './keys.js';
 
 // The parsed list; anything that is not a stored array reads as empty, which
 // the next start treats as a first run.
 export function getProfiles() {
-  const list = readJSON('profiles');
+  const list = readJSON(PROFILES_KEY);
   return Array.isArray(list) ? list : [];
 }
 
 export function saveProfiles(list) {
-  return writeItem('profiles', JSON.stringify(list));
+  return writeItem(PROFILES_KEY, JSON.stringify(list));
 }
 
 // Plain text, not JSON. The name is not checked against the list: whatever is
 // stored builds the keys.
 export function getActiveProfile() {
-  const name = readItem('activeProfile');
+  const name = readItem(ACTIVE_PROFILE_KEY);
   return name ? name : 'empty';
 }
 
 export function setActiveProfile(name) {
-  return writeItem('activeProfile', String(name));
+  return writeItem(ACTIVE_PROFILE_KEY, String(name));
 }
 
 // Every lookup by name takes the first entry of that name.

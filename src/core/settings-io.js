@@ -1,15 +1,17 @@
 // Settings records: the global defaults, one record per profile, and the
 // collapsed state of the dashboard's recurring lists.
 //
-// The two settings records hold any subset of the same sixteen keys; when a
-// profile becomes active they are merged key by key (the profile's keys win)
-// and copied into the UI state, which everything else reads.
+// The two settings records hold any subset of the keys of the settings table;
+// when a profile becomes active they are merged key by key (the profile's keys
+// win) and copied into the UI state, which everything else reads.
 
-import { ui, readJSON, writeItem, readRecCollapsed, DEFAULT_CATEGORIES, copyDefaultCategories } from './state.js';
+import { ui, readJSON, writeItem, readRecCollapsed } from './state.js';
 import { getActiveProfile } from './profiles-core.js';
+import { GLOBAL_SETTINGS_KEY, REC_COLLAPSED_KEY, profileSettingsKey } from './keys.js';
+import { SETTINGS, DEFAULT_CATEGORIES, copyDefaultCategories, defaultOf } from './settings-table.js';
 import { langCode, monthListsFor } from '../frame/constants.js';
 
-export { DEFAULT_CATEGORIES, copyDefaultCategories };
+export { DEFAULT_CATEGORIES, copyDefaultCategories, SETTINGS };
 
 function readRecord(key) {
   const r = readJSON(key);
@@ -17,58 +19,56 @@ function readRecord(key) {
 }
 
 export function getGlobalSettings() {
-  return readRecord('globalSettings');
+  return readRecord(GLOBAL_SETTINGS_KEY);
 }
 
 export function saveGlobalSettings(s) {
-  return writeItem('globalSettings', JSON.stringify(s));
+  return writeItem(GLOBAL_SETTINGS_KEY, JSON.stringify(s));
 }
 
 export function getProfileSettings(name) {
-  return readRecord('ps_' + name);
+  return readRecord(profileSettingsKey(name));
 }
 
 export function saveProfileSettings(name, s) {
-  return writeItem('ps_' + name, JSON.stringify(s));
+  return writeItem(profileSettingsKey(name), JSON.stringify(s));
 }
 
-// The merged record as the UI state sees it. Each key has its own rule for
-// when a value counts as absent: "any empty value" (||), "only false turns it
-// off" (!== false), "only true turns it on" (=== true), and font, where only a
-// missing key gives the default so that a profile can choose the first font
-// against a global one.
+// Older versions stored the asset display mode as two flags.
+function assetsModeOf(m, s) {
+  if (m.advAssetsMode) return m.advAssetsMode;
+  if (m.advAssetsNoFixed === true) return 'noFixed';
+  if (m.advAssetsNoLia === true) return 'noLia';
+  return s.def;
+}
+
+function categoriesOf(v) {
+  return Array.isArray(v) && v.length > 0
+    ? v.map((c) => ({ ...c, color: c && c.color !== undefined ? c.color : '' }))
+    : copyDefaultCategories();
+}
+
+// The value a row of the settings table takes from a merged record.
+function resolveOne(s, m) {
+  const v = m[s.key];
+  switch (s.kind) {
+    case 'lang': return langCode(v); // empty or unknown codes: Czech
+    case 'keep': return v !== undefined ? v : s.def;
+    case 'on': return v !== false;
+    case 'off': return v === true;
+    case 'assetsMode': return assetsModeOf(m, s);
+    case 'categories': return categoriesOf(v);
+    default: return v || defaultOf(s); // text, number
+  }
+}
+
+// The merged record as the UI state sees it: every settings field, and the
+// month lists that follow the language.
 export function resolveSettings(merged) {
   const m = merged || {};
-  const lang = langCode(m.lang); // empty or unknown codes: Czech
-  let advAssetsMode = m.advAssetsMode;
-  if (!advAssetsMode) {
-    // Older versions stored the mode as two flags.
-    if (m.advAssetsNoFixed === true) advAssetsMode = 'noFixed';
-    else if (m.advAssetsNoLia === true) advAssetsMode = 'noLia';
-    else advAssetsMode = 'all';
-  }
-  const advCategories = Array.isArray(m.advCategories) && m.advCategories.length > 0
-    ? m.advCategories.map((c) => ({ ...c, color: c && c.color !== undefined ? c.color : '' }))
-    : copyDefaultCategories();
-  return {
-    lang,
-    currentFont: m.font !== undefined ? m.font : '',
-    themeMode: m.theme || 'auto',
-    currency: m.currency || 'CZK',
-    showRecDiff: m.showRecDiff !== false,
-    advSortKey: m.advSortKey || 'day',
-    advOtType: m.advOtType || 'ven',
-    advShowNote: m.advShowNote !== false,
-    advShowSymbols: m.advShowSymbols !== false,
-    advCompact: m.advCompact === true,
-    advDefaultDay: m.advDefaultDay || '1',
-    advAssetsMode,
-    advCatRecOnly: m.advCatRecOnly === true,
-    advShowCat: m.advShowCat !== false,
-    fontSize: m.fontSize || 16,
-    advCategories,
-    ...monthListsFor(lang),
-  };
+  const out = {};
+  for (const s of SETTINGS) out[s.field] = resolveOne(s, m);
+  return { ...out, ...monthListsFor(out.lang) };
 }
 
 // Does not redraw or apply the look; its callers do.
@@ -77,40 +77,24 @@ export function loadProfileSettings() {
   Object.assign(ui, resolveSettings(merged));
 }
 
-// Writes all sixteen keys, in this order, so the profile stops following the
-// global record; keys outside the set (the legacy asset flags too) are dropped.
+// Every key of the table, in its order, so the profile stops following the
+// global record; keys outside the table (the legacy asset flags too) are
+// dropped.
 export function currentSettingsRecord() {
-  return {
-    lang: ui.lang,
-    font: ui.currentFont,
-    theme: ui.themeMode,
-    currency: ui.currency,
-    showRecDiff: ui.showRecDiff,
-    advSortKey: ui.advSortKey,
-    advOtType: ui.advOtType,
-    advShowNote: ui.advShowNote,
-    advShowSymbols: ui.advShowSymbols,
-    advCompact: ui.advCompact,
-    advDefaultDay: ui.advDefaultDay,
-    advAssetsMode: ui.advAssetsMode,
-    advCatRecOnly: ui.advCatRecOnly,
-    advShowCat: ui.advShowCat,
-    fontSize: ui.fontSize,
-    advCategories: ui.advCategories,
-  };
+  const rec = {};
+  for (const s of SETTINGS) rec[s.key] = ui[s.field];
+  return rec;
 }
 
 export function saveCurrentProfileSettings() {
   return saveProfileSettings(getActiveProfile(), currentSettingsRecord());
 }
 
-// ui.recCollapsed reads storage by itself on first use; this forces a fresh
-// read (the frame may call it at start-up, it is harmless to call twice).
 export function loadRecCollapsed() {
   ui.recCollapsed = readRecCollapsed();
   return ui.recCollapsed;
 }
 
 export function saveRecCollapsed() {
-  return writeItem('recCollapsed', JSON.stringify(ui.recCollapsed));
+  return writeItem(REC_COLLAPSED_KEY, JSON.stringify(ui.recCollapsed));
 }

@@ -4,6 +4,8 @@
 // module can be imported and tested under Node with an in-memory storage.
 
 import { MO_CS, MS_CS } from '../frame/constants.js';
+import { initialSettings } from './settings-table.js';
+import { REC_COLLAPSED_KEY } from './keys.js';
 
 // "Today" is read through this function so tests can pin it (setToday); the
 // check for the current year must see the same pinned clock.
@@ -13,24 +15,11 @@ export function now() {
   return clock();
 }
 
-// Defined here, where the initial UI state needs them; settings-io.js exports
-// them. Frozen so that editing a profile's categories can never change the
-// defaults: every user of them takes a copy.
-export const DEFAULT_CATEGORIES = Object.freeze([
-  { key: '10', name: 'Krátkodobá rezerva', target: 10, goodBelow: false, color: '' },
-  { key: '20', name: 'Dlouhodobé zajištění', target: 20, goodBelow: false, color: '' },
-  { key: '30', name: 'Náklady na bydlení', target: 30, goodBelow: true, color: '' },
-  { key: '40', name: 'Spotřeba', target: 40, goodBelow: true, color: '' },
-].map((c) => Object.freeze(c)));
-
-export function copyDefaultCategories() {
-  return DEFAULT_CATEGORIES.map((c) => ({ ...c }));
-}
-
 const started = clock();
 
+// NM and ND are today's month and day, taken once at page start; yr is the
+// displayed year. The settings fields come from the settings table.
 export const ui = {
-  NOW: started,
   NM: started.getMonth(),
   ND: started.getDate(),
   yr: started.getFullYear(),
@@ -39,71 +28,45 @@ export const ui = {
   viewMo: started.getMonth(),
   sortKey: 'day',
   sortDir: 1,
-  lang: 'cs',
   MO: MO_CS,
   MS: MS_CS,
-  themeMode: 'auto',
-  currentFont: '',
-  currency: 'CZK',
-  showRecDiff: true,
-  advSortKey: 'day',
-  advOtType: 'ven',
-  advShowNote: true,
-  advShowSymbols: true,
-  advShowCat: true,
-  advCompact: false,
-  advCatRecOnly: false,
-  advDefaultDay: '1',
-  advAssetsMode: 'all',
-  advCategories: copyDefaultCategories(),
-  fontSize: 16,
-  recCollapsed: undefined, // replaced by the lazy accessor below
+  ...initialSettings(),
+  // Read from storage at start-up (loadRecCollapsed); shared by all profiles.
+  recCollapsed: { dovnitr: false, ven: false },
 };
 
-// The collapsed state of the dashboard's recurring lists survives restarts and
-// is shared by all profiles. It is read from storage on first use (the first
-// draw), so the page never has to remember to load it; settings-io's
-// loadRecCollapsed() forces a fresh read.
+// The collapsed state of the dashboard's recurring lists; a missing or
+// unreadable record, or a missing member, reads as expanded.
 export function readRecCollapsed() {
-  let parsed = null;
-  const text = readItem('recCollapsed');
-  if (text != null) {
-    try { parsed = JSON.parse(text); } catch { parsed = null; }
-  }
-  const p = parsed && typeof parsed === 'object' ? parsed : {};
-  return { dovnitr: p.dovnitr === true, ven: p.ven === true };
+  const p = readJSON(REC_COLLAPSED_KEY);
+  const r = p && typeof p === 'object' ? p : {};
+  return { dovnitr: r.dovnitr === true, ven: r.ven === true };
 }
-
-let recCollapsedValue = null;
-Object.defineProperty(ui, 'recCollapsed', {
-  enumerable: true,
-  configurable: true,
-  get() {
-    if (recCollapsedValue === null) recCollapsedValue = readRecCollapsed();
-    return recCollapsedValue;
-  },
-  set(v) {
-    recCollapsedValue = v;
-  },
-});
 
 // Tests pin "today"; the displayed year follows, as it does at page start.
 export function setToday(date) {
   const fixed = new Date(date.getTime());
   clock = () => new Date(fixed.getTime());
-  ui.NOW = new Date(fixed.getTime());
   ui.NM = fixed.getMonth();
   ui.ND = fixed.getDate();
   ui.yr = fixed.getFullYear();
 }
 
-// Compared against the clock at the moment of the call, not against NOW.
+// Compared against the clock at the moment of the call, not against the
+// clock at page start.
 export function isCurrentYear() {
   return ui.yr === clock().getFullYear();
 }
 
-// Replaceable callbacks. The frame sets render; storageError tells the user
-// that a change stayed in memory only.
+// What the calculations need to know of the date: whether the displayed year
+// is the current one, and today's month and day as taken at page start.
+export function today() {
+  return { current: isCurrentYear(), NM: ui.NM, ND: ui.ND };
+}
+
+// Replaceable callbacks. The frame sets render (nothing else imports the
+// frame's render, so the views and dialogs never import the frame back);
+// storageError tells the user that a change stayed in memory only.
 export const hooks = {
   render() {},
   storageError(err) {
@@ -113,6 +76,13 @@ export const hooks = {
     globalThis.alert?.(msg);
   },
 };
+
+// Redraws the whole header and content from ui and ui.data. Changes that do
+// not touch the document (sorting, a collapsed list) end with this; changes
+// of the document end with commit() of data.js, which saves first.
+export function redraw() {
+  hooks.render();
+}
 
 let storage = null;
 
@@ -128,7 +98,6 @@ export function store() {
 
 export function setStorage(s) {
   storage = s;
-  recCollapsedValue = null;
 }
 
 // Reads never fail: an unreachable store reads as an absent key.

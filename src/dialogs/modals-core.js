@@ -1,7 +1,7 @@
 import { h } from '../frame/utils.js';
 import { t, fmt } from '../frame/i18n.js';
 import { ui } from '../core/state.js';
-import { findRecById } from '../core/data.js';
+import { findRecById } from '../core/calc.js';
 
 // The page has a single dialog layer (#modal with #modal-bg and #modal-box).
 // Every dialog is drawn into it, so opening one replaces whatever was shown
@@ -207,7 +207,7 @@ export function confirmDelLiquidModal(row, onConfirm) {
 }
 
 export function confirmDelFixedModal(row, onConfirm) {
-  const linked = row && row.linkedRecId ? findRecById(row.linkedRecId) : null;
+  const linked = row && row.linkedRecId ? findRecById(ui.data, row.linkedRecId) : null;
   openModal(t('confirmDelAcc'), row && row.name, (body) => {
     const block = h('div', 'modal-info-block danger');
     block.append(h('p', null, { textContent: t('confirmDelAccSub') }));

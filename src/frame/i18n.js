@@ -3,7 +3,7 @@
 // Amounts are always written in Czech notation (no-break space between groups
 // of three, decimal comma), whatever the interface language or currency.
 
-import { ui, hooks } from '../core/state.js';
+import { ui, redraw } from '../core/state.js';
 import { CURRENCIES, langCode, monthListsFor } from './constants.js';
 import { saveCurrentProfileSettings } from '../core/settings-io.js';
 
@@ -271,7 +271,7 @@ export function setLang(code) {
   ui.lang = langCode(code);
   Object.assign(ui, monthListsFor(ui.lang));
   saveCurrentProfileSettings();
-  hooks.render();
+  redraw();
 }
 
 // An unknown stored code shows amounts as CZK.

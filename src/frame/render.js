@@ -3,8 +3,8 @@
 // call, so everything on screen follows from `ui` and `ui.data`.
 
 import { ui, now } from '../core/state.js';
-import { load } from '../core/data.js';
 import { t } from './i18n.js';
+import { goYear, showMonth, showDash } from './nav.js';
 import { h, makePrintBtn } from './utils.js';
 import { isUnlocked } from './auth.js';
 import { renderDash } from '../views/render-dash.js';
@@ -21,8 +21,8 @@ function renderNav() {
     label.textContent = ui.MS[ui.viewMo];
     py.disabled = ui.viewMo <= 0;
     ny.disabled = ui.viewMo >= 11;
-    py.onclick = () => { if (ui.viewMo > 0) { ui.viewMo--; render(); } };
-    ny.onclick = () => { if (ui.viewMo < 11) { ui.viewMo++; render(); } };
+    py.onclick = () => { if (ui.viewMo > 0) showMonth(ui.viewMo - 1); };
+    ny.onclick = () => { if (ui.viewMo < 11) showMonth(ui.viewMo + 1); };
   } else {
     label.textContent = String(ui.yr);
     py.disabled = false;
@@ -30,12 +30,6 @@ function renderNav() {
     py.onclick = () => goYear(ui.yr - 1);
     ny.onclick = () => goYear(ui.yr + 1);
   }
-}
-
-function goYear(y) {
-  ui.yr = y;
-  ui.data = load(y);
-  render();
 }
 
 function renderBreadcrumb() {
@@ -47,7 +41,7 @@ function renderBreadcrumb() {
       h('button', 'back-btn', {
         type: 'button',
         textContent: t('back'),
-        onclick: () => { ui.view = 'dash'; render(); },
+        onclick: showDash,
       }),
       h('span', 'bc-view-pill bc-view-active', { textContent: t('monthlyView') }),
     );
@@ -60,7 +54,7 @@ function renderBreadcrumb() {
         // Keeps the displayed year: "this month" of a past year is that
         // year's month, not a jump back to today. The clock is read at the
         // click, so a window left open past the end of a month follows it.
-        onclick: () => { ui.viewMo = now().getMonth(); ui.view = 'month'; render(); },
+        onclick: () => showMonth(now().getMonth()),
       }),
     );
   }

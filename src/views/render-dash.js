@@ -2,14 +2,14 @@
 // switch of the year charts. Every figure is recomputed from ui.data on each
 // draw. The pure helpers at the top carry the rules and are tested in Node.
 
-import { ui, isCurrentYear } from '../core/state.js';
-import { calcBil, moSaldo } from '../core/data.js';
+import { ui, isCurrentYear, today, redraw } from '../core/state.js';
+import { calcBil, moSaldo } from '../core/calc.js';
 import { getActiveProfile } from '../core/profiles-core.js';
 import { saveRecCollapsed } from '../core/settings-io.js';
 import { t, fmt, fmtS } from '../frame/i18n.js';
 import { EYE_OPEN, EYE_CLOSED } from '../frame/constants.js';
 import { h } from '../frame/utils.js';
-import { render } from '../frame/render.js';
+import { showMonth } from '../frame/nav.js';
 
 const pick = (cs, en) => (ui.lang === 'cs' ? cs : en);
 
@@ -72,7 +72,7 @@ export function recTotals(rec) {
 }
 
 function renderBalance(el) {
-  const b = calcBil();
+  const b = calcBil(ui.data, today());
   const sec = h('section', 'bil-section');
   const main = h('div', 'bil-main');
   const user = h('div', 'bil-user');
@@ -99,17 +99,11 @@ function renderMonthGrid(el) {
   const grid = h('div', 'months-grid');
   const cur = isCurrentYear();
   for (let mi = 0; mi < 12; mi++) {
-    const s = moSaldo(mi);
+    const s = moSaldo(ui.data, mi);
     const btn = h('button', cur && mi === ui.NM ? 'mo-btn cur' : 'mo-btn', {
       type: 'button',
-      onclick: () => {
-        // A month opened from here always starts in the default sort.
-        ui.sortKey = ui.advSortKey;
-        ui.sortDir = 1;
-        ui.viewMo = mi;
-        ui.view = 'month';
-        render();
-      },
+      // A month opened from here always starts in the default sort.
+      onclick: () => showMonth(mi, { freshSort: true }),
     });
     btn.append(
       h('span', 'mo-name', { textContent: ui.MS[mi] }),
@@ -148,7 +142,7 @@ function renderRecCol(type, totals) {
     onclick: () => {
       ui.recCollapsed = { ...ui.recCollapsed, [type]: !collapsed };
       saveRecCollapsed();
-      render();
+      redraw();
     },
   });
   eye.innerHTML = collapsed ? EYE_CLOSED : EYE_OPEN; // our own constant icons
@@ -169,7 +163,7 @@ function renderRecCol(type, totals) {
       rows.push(row);
       col.appendChild(row);
     }
-    // setupRecDrag(rows, list, render) makes the handles reorder the list.
+    // setupRecDrag(rows, list, commit) makes the handles reorder the list.
   }
   return col;
 }

@@ -60,9 +60,10 @@ function shown() {
 // What the dashboard must show, from the page's own modules.
 function expected() {
   return inPage(app, async () => {
-    const { calcBil, moSaldo } = await import('/core/data.js');
+    const { calcBil, moSaldo } = await import('/core/calc.js');
+    const { ui, today } = await import('/core/state.js');
     const { fmt, fmtS } = await import('/frame/i18n.js');
-    const b = calcBil();
+    const b = calcBil(ui.data, today());
     const sign = (v) => (v > 0 ? 'pos' : v < 0 ? 'neg' : 'neu');
     const f = (v) => [fmtS(v), sign(v)];
     return {
@@ -72,7 +73,7 @@ function expected() {
       ted: f(b.ted),
       bilance: f(b.bilance),
       sal: Array.from({ length: 12 }, (_, m) => {
-        const s = moSaldo(m);
+        const s = moSaldo(ui.data, m);
         return [s === 0 ? '—' : fmtS(s), sign(s)];
       }),
     };

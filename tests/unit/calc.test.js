@@ -1,10 +1,11 @@
 import { test, describe, beforeEach } from 'node:test';
 import assert from 'node:assert/strict';
-import { ui, setStorage, setToday } from '../../src/core/state.js';
+import { ui, setStorage, setToday, today } from '../../src/core/state.js';
+import { freshEmpty, freshTemplate, skipRecThisMonth, setRecNote, commit } from '../../src/core/data.js';
 import {
-  freshEmpty, freshTemplate, liqVal, recActive, isRecSkipped, skipRecThisMonth, recOvGet,
-  recAmtForMonth, moSaldo, fixedAutoAdj, fixedSetDay, calcBil, getRecNote, setRecNote, findRecById,
-} from '../../src/core/data.js';
+  liqVal, recActive, isRecSkipped, recOvGet,
+  recAmtForMonth, moSaldo, fixedAutoAdj, fixedSetDay, calcBil, getRecNote, findRecById,
+} from '../../src/core/calc.js';
 import { memStorage } from './memstore.js';
 
 const all12 = (id, name, amount, day) => ({ id, name, amount, day, from: 0, to: 11 });
@@ -37,7 +38,7 @@ beforeEach(() => {
 describe('calcBil', () => {
   test('worked example, to the unit', () => {
     ui.data = workedExample();
-    const b = calcBil();
+    const b = calcBil(ui.data, today());
     assert.deepEqual(
       { ted: b.ted, km: b.km, kr: b.kr, rp: b.rp, rv: b.rv, bilance: b.bilance },
       { ted: 12000, km: -2000, kr: 115000, rp: 361000, rv: 206000, bilance: 155000 },
@@ -54,9 +55,9 @@ describe('calcBil', () => {
 
   test('March value entered before the payment day, or no March value: March payment is added', () => {
     ui.data = workedExample({ marchDay: 10 });
-    assert.equal(calcBil().assetsEOY, -825000);
+    assert.equal(calcBil(ui.data, today()).assetsEOY, -825000);
     ui.data = workedExample({ marchValue: 0 });
-    const b = calcBil();
+    const b = calcBil(ui.data, today());
     assert.equal(b.assetsNow, 12000 - 1000000);
     assert.equal(b.assetsEOY, -835000);
   });
@@ -64,7 +65,7 @@ describe('calcBil', () => {
   test('a March value without a stored day counts as entered today', () => {
     ui.data = workedExample();
     delete ui.data.pevne[0].vday[2];
-    assert.equal(calcBil().assetsEOY, -830000);
+    assert.equal(calcBil(ui.data, today()).assetsEOY, -830000);
   });
 
   for (const yr of [2025, 2027]) {
@@ -74,7 +75,7 @@ describe('calcBil', () => {
       d.tekute.push({ id: 'l2', name: 'hotovost', note: '', v: [null, null, null, null, null, null, null, null, null, null, 700, null] });
       ui.data = d;
       ui.yr = yr;
-      const b = calcBil();
+      const b = calcBil(ui.data, today());
       assert.equal(b.ted, 12000 + 700);
       assert.equal(b.km, b.ted);
       assert.equal(b.kr, b.ted);
@@ -93,7 +94,7 @@ describe('calcBil', () => {
       { id: 'c', name: 'dluh', kind: 'liability', inNetAssets: false, v: months({ 1: 3000 }), vday: {}, note: '', linkedRecId: null },
     );
     ui.data = d;
-    const b = calcBil();
+    const b = calcBil(ui.data, today());
     assert.equal(b.assetsNow, 600 - 3000);
     assert.equal(b.assetsNowNoLia, 600);
     assert.equal(b.assetsNowNoAssets, -3000);
@@ -108,7 +109,7 @@ describe('calcBil', () => {
   test('a link naming a deleted item adds nothing', () => {
     ui.data = workedExample();
     ui.data.pevne[0].linkedRecId = 'gone';
-    assert.equal(calcBil().assetsEOY, 115000 - 990000);
+    assert.equal(calcBil(ui.data, today()).assetsEOY, 115000 - 990000);
   });
 
   test('skips and overrides reach every figure, the linked adjustment included', () => {
@@ -116,7 +117,7 @@ describe('calcBil', () => {
     d.recSkip = { 5: ['loan'], 6: ['sal'] };
     d.recOverrides = { 7: { loan: { name: 'splátka', amount: 0, day: 15 } } };
     ui.data = d;
-    const b = calcBil();
+    const b = calcBil(ui.data, today());
     assert.equal(b.rp, 11 * 30000 + 1000);
     assert.equal(b.rv, 12 * 12000 + 10 * 5000 + 2000);
     assert.equal(b.kr, -2000 + 9 * 13000 + 5000 - 30000 + 5000);
@@ -130,9 +131,9 @@ describe('calcBil', () => {
     d.rec.dovnitr.push(all12('i', 'příjem', 200, 5));
     d.recOverrides = { 2: { e: { name: 'výdaj', amount: 400, day: 25 }, i: { name: 'příjem', amount: 200, day: 25 } } };
     ui.data = d;
-    assert.equal(calcBil().km, 1000 - 400 + 200);
+    assert.equal(calcBil(ui.data, today()).km, 1000 - 400 + 200);
     d.recOverrides[2].e.day = 20; // today itself is already in the balance
-    assert.equal(calcBil().km, 1000 + 200);
+    assert.equal(calcBil(ui.data, today()).km, 1000 + 200);
   });
 });
 
@@ -158,24 +159,25 @@ describe('recurring primitives', () => {
     ui.data = freshEmpty(2026);
     const it = all12('r', 'x', 700, 3);
     ui.data.recOverrides = { 1: { r: { name: 'x', amount: 0, day: 3 } }, 2: { r: { name: 'x', day: 9 } } };
-    assert.equal(recAmtForMonth(it, 0), 700);
-    assert.equal(recAmtForMonth(it, 1), 0);
-    assert.equal(recAmtForMonth(it, 2), 700);
-    assert.equal(recOvGet(0, 'r'), null);
-    assert.deepEqual(recOvGet(1, 'r'), { name: 'x', amount: 0, day: 3 });
-    assert.equal(recOvGet(1, 'constructor'), null);
+    assert.equal(recAmtForMonth(ui.data, it, 0), 700);
+    assert.equal(recAmtForMonth(ui.data, it, 1), 0);
+    assert.equal(recAmtForMonth(ui.data, it, 2), 700);
+    assert.equal(recOvGet(ui.data, 0, 'r'), null);
+    assert.deepEqual(recOvGet(ui.data, 1, 'r'), { name: 'x', amount: 0, day: 3 });
+    assert.equal(recOvGet(ui.data, 1, 'constructor'), null);
   });
 
-  test('skipRecThisMonth creates the maps, never duplicates, and saves', () => {
+  test('skipRecThisMonth creates the maps and never duplicates; commit saves it', () => {
     const s = memStorage();
     setStorage(s);
     ui.data = freshEmpty(2026);
     delete ui.data.recSkip;
-    skipRecThisMonth(4, 'r1');
-    skipRecThisMonth(4, 'r1');
+    skipRecThisMonth(ui.data, 4, 'r1');
+    skipRecThisMonth(ui.data, 4, 'r1');
+    commit();
     assert.deepEqual(ui.data.recSkip, { 4: ['r1'] });
-    assert.ok(isRecSkipped(4, 'r1'));
-    assert.ok(!isRecSkipped(5, 'r1'));
+    assert.ok(isRecSkipped(ui.data, 4, 'r1'));
+    assert.ok(!isRecSkipped(ui.data, 5, 'r1'));
     assert.deepEqual(JSON.parse(s.getItem('bgt4_empty_2026')).recSkip, { 4: ['r1'] });
   });
 
@@ -194,10 +196,10 @@ describe('recurring primitives', () => {
     d.ot[1] = [{ id: 'o', name: 'c', amount: 50, day: 2, type: 'ven' }, { id: 'p', name: 'd', amount: 20, day: 2, type: 'dovnitr' }];
     d.recSkip = { 1: ['i', 'e'], 2: ['i', 'e'], 3: ['e'] };
     ui.data = d;
-    assert.equal(moSaldo(1), -30);
-    assert.equal(moSaldo(2), 0);
-    assert.equal(moSaldo(3), 1000);
-    assert.equal(moSaldo(0), 700);
+    assert.equal(moSaldo(ui.data, 1), -30);
+    assert.equal(moSaldo(ui.data, 2), 0);
+    assert.equal(moSaldo(ui.data, 3), 1000);
+    assert.equal(moSaldo(ui.data, 0), 700);
   });
 });
 
@@ -222,13 +224,13 @@ describe('fixedAutoAdj', () => {
       [14, 10, 0, 0], // payment still to come
     ];
     for (const dir of ['ven', 'dovnitr']) {
-      for (const [today, setDay, wantAsset, wantLia] of cases) {
-        setToday(new Date(2026, 2, today));
+      for (const [day, setDay, wantAsset, wantLia] of cases) {
+        setToday(new Date(2026, 2, day));
         const rows = setup(dir);
-        const msg = `${dir}, today ${today}, entered ${setDay}`;
-        assert.equal(fixedAutoAdj(rows.asset, 2, setDay), wantAsset, msg);
-        assert.equal(fixedAutoAdj(rows.excluded, 2, setDay), wantAsset, msg);
-        assert.equal(fixedAutoAdj(rows.liability, 2, setDay), wantLia, msg);
+        const msg = `${dir}, today ${day}, entered ${setDay}`;
+        assert.equal(fixedAutoAdj(ui.data, rows.asset, 2, setDay, today()), wantAsset, msg);
+        assert.equal(fixedAutoAdj(ui.data, rows.excluded, 2, setDay, today()), wantAsset, msg);
+        assert.equal(fixedAutoAdj(ui.data, rows.liability, 2, setDay, today()), wantLia, msg);
       }
     }
   });
@@ -236,20 +238,20 @@ describe('fixedAutoAdj', () => {
   test('no adjustment outside the current year, without a link, for a deleted or skipped item', () => {
     const rows = setup();
     ui.yr = 2025;
-    assert.equal(fixedAutoAdj(rows.asset, 2, 0), 0);
+    assert.equal(fixedAutoAdj(ui.data, rows.asset, 2, 0, today()), 0);
     ui.yr = 2026;
-    assert.equal(fixedAutoAdj({ ...rows.asset, linkedRecId: null }, 2, 0), 0);
-    assert.equal(fixedAutoAdj({ ...rows.asset, linkedRecId: 'gone' }, 2, 0), 0);
+    assert.equal(fixedAutoAdj(ui.data, { ...rows.asset, linkedRecId: null }, 2, 0, today()), 0);
+    assert.equal(fixedAutoAdj(ui.data, { ...rows.asset, linkedRecId: 'gone' }, 2, 0, today()), 0);
     ui.data.recSkip = { 2: ['pay'] };
-    assert.equal(fixedAutoAdj(rows.asset, 2, 0), 0);
+    assert.equal(fixedAutoAdj(ui.data, rows.asset, 2, 0, today()), 0);
   });
 
   test('fixedSetDay: stored day, today without one, 0 without a value', () => {
     const rows = setup();
-    assert.equal(fixedSetDay(rows.asset, 2), 20);
+    assert.equal(fixedSetDay(rows.asset, 2, today()), 20);
     rows.asset.vday[2] = 9;
-    assert.equal(fixedSetDay(rows.asset, 2), 9);
-    assert.equal(fixedSetDay(rows.asset, 3), 0);
+    assert.equal(fixedSetDay(rows.asset, 2, today()), 9);
+    assert.equal(fixedSetDay(rows.asset, 3, today()), 0);
   });
 });
 
@@ -259,31 +261,32 @@ describe('notes and lookup', () => {
     setStorage(s);
     ui.data = freshEmpty(2026);
     delete ui.data.recNotes;
-    assert.equal(getRecNote(3, 'x'), '');
-    setRecNote(3, 'x', 'pozn.');
-    assert.equal(getRecNote(3, 'x'), 'pozn.');
-    setRecNote(3, 'x', '');
+    assert.equal(getRecNote(ui.data, 3, 'x'), '');
+    setRecNote(ui.data, 3, 'x', 'pozn.');
+    assert.equal(getRecNote(ui.data, 3, 'x'), 'pozn.');
+    setRecNote(ui.data, 3, 'x', '');
+    commit();
     assert.deepEqual(ui.data.recNotes, { 3: { x: '' } });
     assert.deepEqual(JSON.parse(s.getItem('bgt4_empty_2026')).recNotes, { 3: { x: '' } });
-    assert.equal(getRecNote(3, 'toString'), '');
+    assert.equal(getRecNote(ui.data, 3, 'toString'), '');
   });
 
   test('findRecById returns a copy with its direction, incomes first', () => {
     ui.data = freshTemplate(2026);
     ui.data.rec.ven.push({ ...ui.data.rec.dovnitr[0] }); // same id in both lists
-    const f = findRecById('rdm1');
+    const f = findRecById(ui.data, 'rdm1');
     assert.equal(f.dir, 'dovnitr');
     f.name = 'changed';
     assert.equal(ui.data.rec.dovnitr[0].name, 'mzda');
     assert.equal('dir' in ui.data.rec.dovnitr[0], false);
-    assert.equal(findRecById('rvh1').dir, 'ven');
-    assert.equal(findRecById('nope'), null);
+    assert.equal(findRecById(ui.data, 'rvh1').dir, 'ven');
+    assert.equal(findRecById(ui.data, 'nope'), null);
   });
 });
 
 test('the example document: figures of the template year', () => {
   ui.data = freshTemplate(2026);
-  const b = calcBil();
+  const b = calcBil(ui.data, today());
   assert.equal(b.ted, 51700 + 1500);
   assert.equal(b.bilance, b.rp - b.rv);
   // Incomes 43500 a month plus one-time incomes 51500; expenses 30130 a month plus 62720 one-time.
@@ -350,28 +353,28 @@ describe('against the item-by-item rules', () => {
     const cur = ui.yr === 2026; // the clock is pinned to 2026 in these tests
     const tm = cur ? ui.NM : 11;
     const td = cur ? ui.ND : 31;
-    const countsIn = (it, m) => recActive(it, m) && !isRecSkipped(m, it.id);
-    const dayIn = (it, m) => { const ov = recOvGet(m, it.id); return ov && ov.day != null ? ov.day : it.day; };
+    const countsIn = (it, m) => recActive(it, m) && !isRecSkipped(ui.data, m, it.id);
+    const dayIn = (it, m) => { const ov = recOvGet(ui.data, m, it.id); return ov && ov.day != null ? ov.day : it.day; };
     const sal = (m) => {
       let s = 0;
-      for (const it of d.rec.dovnitr) if (countsIn(it, m)) s += recAmtForMonth(it, m);
-      for (const it of d.rec.ven) if (countsIn(it, m)) s -= recAmtForMonth(it, m);
+      for (const it of d.rec.dovnitr) if (countsIn(it, m)) s += recAmtForMonth(ui.data, it, m);
+      for (const it of d.rec.ven) if (countsIn(it, m)) s -= recAmtForMonth(ui.data, it, m);
       for (const o of d.ot[m] || []) s += o.type === 'dovnitr' ? o.amount : -o.amount;
       return s;
     };
     let ted = 0;
     for (const row of d.tekute) ted += liqVal(row, tm);
     let km = ted;
-    for (const it of d.rec.dovnitr) if (countsIn(it, tm) && dayIn(it, tm) > td) km += recAmtForMonth(it, tm);
-    for (const it of d.rec.ven) if (countsIn(it, tm) && dayIn(it, tm) > td) km -= recAmtForMonth(it, tm);
+    for (const it of d.rec.dovnitr) if (countsIn(it, tm) && dayIn(it, tm) > td) km += recAmtForMonth(ui.data, it, tm);
+    for (const it of d.rec.ven) if (countsIn(it, tm) && dayIn(it, tm) > td) km -= recAmtForMonth(ui.data, it, tm);
     for (const o of d.ot[tm] || []) if (o.day > td) km += o.type === 'dovnitr' ? o.amount : -o.amount;
     let kr = km;
     for (let m = tm + 1; m < 12; m++) kr += sal(m);
     let rp = 0;
     let rv = 0;
     for (let m = 0; m < 12; m++) {
-      for (const it of d.rec.dovnitr) if (countsIn(it, m)) rp += recAmtForMonth(it, m);
-      for (const it of d.rec.ven) if (countsIn(it, m)) rv += recAmtForMonth(it, m);
+      for (const it of d.rec.dovnitr) if (countsIn(it, m)) rp += recAmtForMonth(ui.data, it, m);
+      for (const it of d.rec.ven) if (countsIn(it, m)) rv += recAmtForMonth(ui.data, it, m);
       for (const o of d.ot[m] || []) if (o.type === 'dovnitr') rp += o.amount; else rv += o.amount;
     }
     let fa = 0;
@@ -388,9 +391,9 @@ describe('against the item-by-item rules', () => {
       if (cur && countsIn(item, tm)) {
         const dd = dayIn(item, tm);
         const sd = row.v[tm] ? (row.vday[tm] ?? td) : 0;
-        if (dd > td || sd < dd) adj += recAmtForMonth(item, tm);
+        if (dd > td || sd < dd) adj += recAmtForMonth(ui.data, item, tm);
       }
-      for (let m = cur ? tm + 1 : 0; m < 12; m++) if (countsIn(item, m)) adj += recAmtForMonth(item, m);
+      for (let m = cur ? tm + 1 : 0; m < 12; m++) if (countsIn(item, m)) adj += recAmtForMonth(ui.data, item, m);
       if (lia) adjL += adj; else if (row.inNetAssets !== false) adjA += adj;
     }
     return {
@@ -401,7 +404,7 @@ describe('against the item-by-item rules', () => {
     };
   }
 
-  const actual = () => ({ saldos: Array.from({ length: 12 }, (_, m) => moSaldo(m)), ...calcBil() });
+  const actual = () => ({ saldos: Array.from({ length: 12 }, (_, m) => moSaldo(ui.data, m)), ...calcBil(ui.data, today()) });
 
   function mutate(d, r) {
     const lists = [d.rec.dovnitr, d.rec.ven];
@@ -448,17 +451,17 @@ describe('against the item-by-item rules', () => {
         if (step === 0) {
           for (const row of ui.data.pevne) {
             for (let m = 0; m < 12; m++) {
-              const setDay = fixedSetDay(row, m);
+              const setDay = fixedSetDay(row, m, today());
               const want = (() => {
                 if (ui.yr !== 2026 || !row.linkedRecId) return 0;
                 const it = ui.data.rec.ven.find((x) => x.id === row.linkedRecId) || ui.data.rec.dovnitr.find((x) => x.id === row.linkedRecId);
-                if (!it || !recActive(it, m) || isRecSkipped(m, it.id)) return 0;
-                const ov = recOvGet(m, it.id);
+                if (!it || !recActive(it, m) || isRecSkipped(ui.data, m, it.id)) return 0;
+                const ov = recOvGet(ui.data, m, it.id);
                 const day = ov && ov.day != null ? ov.day : it.day;
                 if (day > ui.ND || setDay >= day) return 0;
-                return row.kind === 'liability' ? -recAmtForMonth(it, m) : recAmtForMonth(it, m);
+                return row.kind === 'liability' ? -recAmtForMonth(ui.data, it, m) : recAmtForMonth(ui.data, it, m);
               })();
-              assert.equal(fixedAutoAdj(row, m, setDay), want, `document ${n}, row ${row.id}, month ${m}`);
+              assert.equal(fixedAutoAdj(ui.data, row, m, setDay, today()), want, `document ${n}, row ${row.id}, month ${m}`);
             }
           }
         }

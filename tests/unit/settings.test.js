@@ -143,9 +143,9 @@ test('settings records read as empty when absent, unreadable or null', () => {
 });
 
 describe('recCollapsed', () => {
-  test('read from storage on first use, missing members false, shared by all profiles', () => {
+  test('read from storage at start-up, missing members false, shared by all profiles', () => {
     s.setItem('recCollapsed', '{"ven":true}');
-    setStorage(s); // a new store means a fresh read
+    loadRecCollapsed();
     assert.deepEqual(ui.recCollapsed, { dovnitr: false, ven: true });
     setActiveProfile('jiný');
     assert.deepEqual(loadRecCollapsed(), { dovnitr: false, ven: true });
@@ -191,5 +191,29 @@ describe('profile list', () => {
     assert.equal(findProfile('A', list), list[0]);
     assert.equal(findProfile('a', list), null);
     assert.deepEqual(list.map(hasPassword), [false, true, true]);
+  });
+});
+
+describe('the settings table', () => {
+  test('the UI state starts at the defaults the loader gives for empty records', async () => {
+    // A fresh copy of the module graph shows the UI state as the page starts.
+    const fresh = await import(`../../src/core/state.js?start=${Date.now()}`);
+    for (const k of SETTINGS_VARS) assert.deepEqual(fresh.ui[k], DEFAULTS[k], k);
+    assert.deepEqual(loadWith(undefined, undefined), DEFAULTS);
+  });
+
+  test('a written record reads back as the same UI state, for values off the defaults', () => {
+    const custom = {
+      lang: 'en', font: '', theme: 'dark', currency: 'USD', showRecDiff: false, advSortKey: 'name',
+      advOtType: 'dovnitr', advShowNote: false, advShowSymbols: false, advCompact: true, advDefaultDay: 'current',
+      advAssetsMode: 'noFixedNoLia', advCatRecOnly: true, advShowCat: false, fontSize: 21,
+      advCategories: [{ key: '50', name: 'Jiné', target: 5, goodBelow: true, color: '#123456' }],
+    };
+    s.setItem('globalSettings', JSON.stringify({ font: 'font-mono' }));
+    const first = loadWith(undefined, custom);
+    saveCurrentProfileSettings();
+    assert.deepEqual(JSON.parse(s.getItem('ps_empty')), custom);
+    loadProfileSettings();
+    assert.deepEqual(pick(), first);
   });
 });
