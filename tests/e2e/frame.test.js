@@ -59,7 +59,6 @@ test('first start: dashboard of the current year of profile empty', async () => 
   const page = await inPage(app, () => ({
     lang: document.documentElement.lang,
     title: document.title,
-    sheets: [...document.querySelectorAll('link[rel=stylesheet]')].map((l) => l.getAttribute('href')),
     noCache: [...document.querySelectorAll('meta[http-equiv]')].map((m) => `${m.httpEquiv}: ${m.content}`),
     dragRegions: [...document.querySelectorAll('[data-drag-region]')].map((e) => e.id),
     user: document.querySelector('.bil-user-name').textContent,
@@ -77,8 +76,18 @@ test('first start: dashboard of the current year of profile empty', async () => 
   }));
   assert.equal(page.lang, 'cs');
   assert.equal(page.title, 'Zorvanta');
-  assert.deepEqual(page.sheets, ['tokens', 'base', 'layout', 'billing', 'tables', 'buttons', 'modal',
-    'profile', 'credits', 'adv-settings', 'analytics', 'print', 'wincontrols'].map((n) => `css/${n}.css`));
+  // Every sheet the page loads, linked or imported, is one the program holds:
+  // for any other address it answers with the entry document.
+  const sheets = await inPage(app, async () => {
+    const body = async (u) => (await fetch(u)).text();
+    const index = await body('/');
+    const all = [...document.styleSheets].flatMap((sh) => [sh,
+      ...[...sh.cssRules].filter((r) => r instanceof CSSImportRule).map((r) => r.styleSheet)]);
+    return Promise.all(all.map(async (sh) => [sh.href, (await body(sh.href)) !== index]));
+  });
+  assert.ok(sheets.length > 1);
+  for (const [href, held] of sheets) assert.ok(held, href);
+  assert.ok(sheets.some(([href]) => href.endsWith('/assets/fonts/fonts.css')), 'the font rules are not loaded');
   assert.ok(page.noCache.some((m) => /no-cache, no-store, must-revalidate/.test(m)));
   assert.ok(page.noCache.includes('Expires: 0'));
   assert.deepEqual(page.dragRegions, ['hdr']);

@@ -27,7 +27,15 @@ function applyAndRead(settings, tokens) {
     await Promise.all(document.getAnimations().map((a) => a.finished.catch(() => {})));
     const root = getComputedStyle(document.documentElement);
     const values = {};
-    for (const k of tokens) values[k] = root.getPropertyValue(k).trim();
+    // A colour token as the engine resolves it where it is used: the custom
+    // property itself may hold light-dark(), which picks only there.
+    const probe = document.body.appendChild(document.createElement('div'));
+    for (const k of tokens) {
+      const raw = root.getPropertyValue(k).trim();
+      probe.style.color = `var(${k})`;
+      values[k] = CSS.supports('color', raw) ? getComputedStyle(probe).color : raw;
+    }
+    probe.remove();
     const moBtn = document.querySelector('.mo-btn');
     const addBtn = document.querySelector('.add-btn');
     // The paddings density changes, and a few it must leave alone.
@@ -67,6 +75,8 @@ test('automatic mode on a dark system dims the text; explicit modes ignore the s
   const dark = await inPage(app, applyAndRead, { themeMode: 'dark' }, TOKENS);
   assert.deepEqual(dark.rootClasses, ['dark']);
   assert.equal(dark.text, 'rgb(230, 230, 230)');
+  assert.equal(dark.tokens['--text'], 'rgb(230, 230, 230)');
+  assert.equal(auto.tokens['--text'], 'rgb(185, 185, 185)');
   assert.deepEqual({ ...dark.tokens, '--text': auto.tokens['--text'] }, auto.tokens,
     'only --text differs between the two dark sets');
 
@@ -91,6 +101,20 @@ test('automatic mode on a dark system dims the text; explicit modes ignore the s
   assert.equal(light.bg, 'rgb(235, 235, 235)');
   assert.equal(light.colorScheme, 'light');
   assert.match(light.logo, /^assets\/zorvanta\.png\?t=\d+$/);
+});
+
+test('automatic mode on a light system is the light set, token for token', async (t) => {
+  const app = await startApp({ env: { GTK_THEME: 'Adwaita' }, seed: { activeProfile: 'empty' } });
+  t.after(() => app.quit());
+  await waitFor(app, `document.querySelector('.mo-btn') !== null`);
+  const auto = await inPage(app, applyAndRead, { themeMode: 'auto' }, TOKENS);
+  const light = await inPage(app, applyAndRead, { themeMode: 'light' }, TOKENS);
+  const dark = await inPage(app, applyAndRead, { themeMode: 'dark' }, TOKENS);
+  assert.equal(auto.colorScheme, 'light');
+  assert.deepEqual(auto.tokens, light.tokens);
+  // Every colour but the negative one has its own dark value.
+  const same = TOKENS.filter((k) => dark.tokens[k] === light.tokens[k]);
+  assert.deepEqual(same, ['--neg']);
 });
 
 test('stored font, density and size are applied at start and can be undone', async (t) => {

@@ -6,39 +6,50 @@ import { CAT_COLOR_PALETTE, catColor, catLabel } from '../../src/views/render-an
 
 const cat = (key, name, color = '') => ({ key, name, target: 0, goodBelow: false, color });
 
-test('palette holds the eight colours in order', () => {
-  assert.deepEqual(CAT_COLOR_PALETTE, [
-    '#4e91d6', '#9b6fd4', '#e6a03a', '#e05353',
-    '#4caf50', '#f06292', '#26c6da', '#ff9800',
-  ]);
+const P = CAT_COLOR_PALETTE;
+const UNKNOWN = () => catColor('no such key');
+
+test('the palette is a list of distinct colours, none of them the grey of an unknown key', () => {
+  ui.advCategories = [];
+  assert.ok(P.length >= 2);
+  for (const c of P) assert.match(c, /^#[0-9a-f]{6}$/i, c);
+  assert.equal(new Set(P.map((c) => c.toLowerCase())).size, P.length, 'two palette slots share a colour');
+  assert.ok(!P.some((c) => c.toLowerCase() === UNKNOWN().toLowerCase()), UNKNOWN());
 });
 
-test('catColor: own colour, palette by position (wrapping at 8), grey for unknown keys', () => {
-  ui.advCategories = [
-    cat('10', 'A'), cat('20', 'B', '#123456'), cat('30', 'C'), cat('40', 'D'),
-    cat('50', 'E'), cat('60', 'F'), cat('70', 'G'), cat('80', 'H'),
-    cat('90', 'I'), cat('100', 'J', ''),
-  ];
+test('catColor: every category gets a colour by its position, and categories at different palette slots differ', () => {
+  // More than two rounds of the palette, none with its own colour.
+  const n = 2 * P.length + 1;
+  ui.advCategories = Array.from({ length: n }, (_, i) => cat(String(10 * (i + 1)), `C${i}`));
+  const colours = ui.advCategories.map((c) => catColor(c.key));
+  for (let i = 0; i < n; i++) {
+    assert.equal(colours[i], P[i % P.length], `position ${i}`);
+    for (let j = 0; j < i; j++) {
+      if (i % P.length !== j % P.length) assert.notEqual(colours[i], colours[j], `positions ${j} and ${i}`);
+    }
+  }
+});
+
+test('catColor: own colour, numeric keys, and grey for keys of no category', () => {
+  ui.advCategories = [cat('10', 'A'), cat('20', 'B', '#123456'), cat('30', 'C'), cat('40', 'D', '')];
   const cases = [
-    ['10', '#4e91d6'],
+    ['10', P[0]],
     ['20', '#123456'],          // own colour wins over the palette slot
-    ['30', '#e6a03a'],          // position, not key: slot 2
-    ['80', '#ff9800'],
-    ['90', '#4e91d6'],          // position 8 wraps to the first colour
-    ['100', '#9b6fd4'],
-    ['999', '#858585'],         // category deleted
-    ['', '#858585'],
-    [undefined, '#858585'],
-    [null, '#858585'],
-    [10, '#4e91d6'],            // numeric key from an old document
+    ['30', P[2]],               // position, not key
+    ['40', P[3]],               // an empty own colour counts as none
+    [10, P[0]],                 // numeric key from an old document
+    ['999', UNKNOWN()],         // category deleted
+    ['', UNKNOWN()],
+    [undefined, UNKNOWN()],
+    [null, UNKNOWN()],
   ];
   for (const [key, want] of cases) assert.equal(catColor(key), want, `key ${String(key)}`);
 });
 
 test('catColor follows the current order of the list, not the key', () => {
   ui.advCategories = [cat('30', 'C'), cat('10', 'A')];
-  assert.equal(catColor('30'), '#4e91d6');
-  assert.equal(catColor('10'), '#9b6fd4');
+  assert.equal(catColor('30'), P[0]);
+  assert.equal(catColor('10'), P[1]);
 });
 
 test('catLabel: category name, else "Uncategorized" in the current language', () => {
@@ -57,7 +68,7 @@ test('an empty or missing category list leaves every key unknown', () => {
   ui.lang = 'en';
   for (const list of [[], undefined]) {
     ui.advCategories = list;
-    assert.equal(catColor('10'), '#858585');
+    assert.equal(catColor('10'), UNKNOWN());
     assert.equal(catLabel('10'), 'Uncategorized');
   }
 });

@@ -70,13 +70,31 @@ describe('number formats', () => {
 });
 
 describe('texts', () => {
-  test('both languages have the same 121 keys and only text values', () => {
+  test('both languages have the same keys and only non-empty text values', () => {
     const cs = Object.keys(S.cs);
-    assert.equal(cs.length, 121);
+    assert.ok(cs.length > 0);
     assert.deepEqual(Object.keys(S.en).sort(), cs.sort());
     for (const lang of ['cs', 'en']) {
-      for (const [k, v] of Object.entries(S[lang])) assert.ok(typeof v === 'string' && v.length > 0, `${lang}.${k}`);
+      for (const [k, v] of Object.entries(S[lang])) assert.ok(typeof v === 'string' && v.trim().length > 0, `${lang}.${k}`);
     }
+  });
+
+  test('every key the page asks t for by name is in the table', async () => {
+    // t shows the bare key for a missing one, which a typo would put on screen.
+    const { readdir, readFile } = await import('node:fs/promises');
+    const src = new URL('../../src/', import.meta.url);
+    const files = (await readdir(src, { recursive: true })).filter((f) => f.endsWith('.js'));
+    const asked = new Set();
+    for (const f of files) {
+      const code = await readFile(new URL(f, src), 'utf8');
+      // Literal keys, also those chosen inside the call: t(isIn ? 'into' : 'out').
+      for (const [, args] of code.matchAll(/\bt\(([^()]*)\)/g)) {
+        for (const m of args.matchAll(/'([^']*)'|"([^"]*)"/g)) asked.add(m[1] ?? m[2]);
+      }
+    }
+    assert.ok(asked.size > 10, `only ${asked.size} keys found: the pattern no longer matches the calls`);
+    const missing = [...asked].filter((k) => !Object.hasOwn(S.cs, k));
+    assert.deepEqual(missing, []);
   });
 
   test('texts with arrows, dashes, signs and symbols are written exactly', () => {

@@ -45,13 +45,31 @@ afterEach(() => {
   delete globalThis.matchMedia;
 });
 
-test('the font list keeps its order, classes and keys', () => {
-  assert.deepEqual(FONTS.map((f) => [f.cls, f.label, f.key]), [
-    ['', 'Space Grotesk', 'space'],
-    ['font-faculty', 'Faculty Glyphic', 'faculty'],
-    ['font-arial', 'Arial', 'arial'],
-    ['font-mono', 'JetBrains Mono', 'mono'],
-  ]);
+test('the font list: the default first and without a class, every other class one applyFont can remove', () => {
+  assert.equal(FONTS[0].cls, '');
+  for (const f of FONTS.slice(1)) assert.match(f.cls, /^font-[a-z-]+$/, f.label);
+  for (const field of ['cls', 'key', 'label']) {
+    assert.equal(new Set(FONTS.map((f) => f[field])).size, FONTS.length, `two fonts share a ${field}`);
+  }
+});
+
+test('every font of the list is drawn in its own family stack, and each bundled font can be chosen', async () => {
+  const { readFile } = await import('node:fs/promises');
+  const { fontFaces } = await import('../../scripts/fonts.mjs');
+  const css = await readFile(new URL('../../src/css/base.css', import.meta.url), 'utf8');
+  const norm = (stack) => stack.replace(/\s+/g, ' ').replace(/"/g, "'").trim();
+  const familyOf = (selector) => {
+    const esc = selector.replace(/[.]/g, '\\.');
+    const m = new RegExp(`(?:^|\\n)${esc}\\s*\\{[^}]*?font-family:\\s*([^;]+);`).exec(css);
+    return m && norm(m[1]);
+  };
+  for (const f of FONTS) {
+    assert.equal(familyOf(f.cls ? `body.${f.cls}` : 'body'), norm(f.family), f.label);
+  }
+  const bundled = [...new Set(fontFaces().map((f) => f.family))];
+  const first = (f) => norm(f.family).split(',')[0].replace(/'/g, '');
+  for (const name of bundled) assert.ok(FONTS.some((f) => first(f) === name), `${name} is bundled but never offered`);
+  assert.ok(bundled.includes(first(FONTS[0])), 'the default font must not depend on the system');
 });
 
 test('theme mode sets the root class and the matching logo', () => {
@@ -129,25 +147,4 @@ test('applyFontSize sets the body size in pixels, falling back to 16', () => {
     applyFontSize();
     assert.equal(page.body.style.fontSize, css, String(size));
   }
-});
-
-// The style sheet holds the dark set twice (explicit mode, and automatic mode
-// under a dark system); they drift apart easily when one is edited.
-test('both dark token sets match the light set key for key and differ only in --text', async () => {
-  const { readFile } = await import('node:fs/promises');
-  const css = await readFile(new URL('../../src/css/tokens.css', import.meta.url), 'utf8');
-  const block = (selector) => {
-    const at = css.indexOf(`${selector} {`);
-    assert.ok(at >= 0, selector);
-    const body = css.slice(at, css.indexOf('}', at));
-    return Object.fromEntries([...body.matchAll(/(--[\w-]+):\s*([^;]+);/g)].map((m) => [m[1], m[2].trim()]));
-  };
-  const light = block(':root.light');
-  const dark = block(':root.dark');
-  const autoDark = block(':root:not(.light):not(.dark)');
-  assert.deepEqual(Object.keys(dark).sort(), Object.keys(light).sort());
-  assert.equal(dark['--text'], '#e6e6e6');
-  assert.equal(autoDark['--text'], '#b9b9b9');
-  assert.equal(light['--text'], '#101010');
-  assert.deepEqual({ ...autoDark, '--text': dark['--text'] }, dark);
 });
