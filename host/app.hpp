@@ -31,7 +31,6 @@ void install_downloads(App& app);
 // print.cpp
 void install_printing(App& app);
 // bridge.cpp
-void register_services();
 void install_bridge(App& app, WebKitUserContentManager* content);
 void notify_resized(App& app);
 // shell.cpp: opens an allowed outside address in the user's browser.

@@ -1,8 +1,8 @@
-// Who the program is and what it lets the page do, in one place. Everything
-// here is fixed at build time: the program has no configuration of its own.
+// Who the program is and how its window and page are set up, in one place.
+// Everything here is fixed at build time: the program has no configuration of
+// its own. What the page may ask of the host is the table in operations.hpp.
 #pragma once
 
-#include <array>
 #include <string_view>
 
 namespace zv {
@@ -40,18 +40,5 @@ inline constexpr WindowSettings kMainWindow{};
 // Off by default: with software rendering only, compositing layers cost memory
 // and start-up time without making anything smoother.
 inline constexpr bool kAcceleratedCompositing = false;
-
-// Every operation the page may ask of the host; anything else is refused.
-inline constexpr std::array<std::string_view, 9> kGrantedOperations = {
-    "window.minimize",    "window.maximize",  "window.unmaximize",
-    "window.isMaximized", "window.close",     "window.startDragging",
-    "shell.open",         "dialog.save",      "fs.writeTextFile",
-};
-
-inline constexpr bool is_granted_operation(std::string_view op) {
-    for (auto granted : kGrantedOperations)
-        if (granted == op) return true;
-    return false;
-}
 
 }  // namespace zv

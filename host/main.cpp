@@ -1,4 +1,4 @@
-// Start-up: services, configuration, window, event loop, in that order.
+// Start-up: configuration, window, event loop, in that order.
 #include "app.hpp"
 #include "identity.hpp"
 
@@ -6,8 +6,6 @@
 #include <cstdlib>
 
 int main(int argc, char** argv) {
-    zv::register_services();
-
     // Built before GTK is touched, so a bad storage folder is reported even
     // where no display can be opened.
     zv::App app;

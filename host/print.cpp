@@ -7,7 +7,7 @@ namespace zv {
 namespace {
 
 gboolean on_print(WebKitWebView* view, WebKitPrintOperation* operation, gpointer) {
-    return variant_print(view, operation) ? TRUE : FALSE;
+    return kVariant.print(view, operation) ? TRUE : FALSE;
 }
 
 }  // namespace

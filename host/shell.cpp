@@ -1,4 +1,5 @@
 #include "app.hpp"
+#include "operations.hpp"
 #include "policy.hpp"
 
 namespace zv {
@@ -17,6 +18,14 @@ bool open_external(GtkWindow* parent, const std::string& url, std::string& error
         return false;
     }
     return true;
+}
+
+void op_shell_open(App& app, JSCValue* args, const ReplyPtr& reply) {
+    auto url = string_field(args, "url");
+    if (!url.present || !url.ok) return reply->error("shell.open", "url must be a string");
+    std::string error;
+    if (!open_external(app.window, url.value, error)) return reply->error("shell.open", error);
+    reply->null();
 }
 
 }  // namespace zv

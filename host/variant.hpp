@@ -1,7 +1,8 @@
-// Hook points for build variants (the test build, the bench build). The
-// shipped program uses the weak defaults in variant.cpp, which do nothing; a
-// variant links its own definitions in instead, so nothing of it reaches the
-// shipped binary.
+// Hook points for build variants (the shipped program, the test build, the
+// bench build). Every binary links exactly one definition of kVariant, so
+// nothing of the test build reaches the shipped binary. A hook is a typed
+// field rather than a free function: one with the wrong signature does not
+// compile, where an overload beside a default would have linked silently.
 #pragma once
 
 #include <optional>
@@ -12,18 +13,32 @@
 
 namespace zv {
 
-// Right after the web context exists, before any view is made.
-void variant_context_created(WebKitWebContext* context);
-// Makes the main view when the variant needs a special one (remote
-// control); nullptr leaves it to the common code.
-WebKitWebView* variant_create_view(WebKitWebContext* context, WebKitUserContentManager* content,
-                                   WebKitSettings* settings);
-// Once window and view exist and the page is loading.
-void variant_setup(WebKitWebContext* context, WebKitWebView* view, GtkWindow* window);
 // A prepared answer for the save dialog: nullopt shows the real dialog; an
 // inner nullopt means "cancelled".
-std::optional<std::optional<std::string>> variant_save_dialog_answer();
-// Takes over a print request; false leaves it to the system print dialog.
-bool variant_print(WebKitWebView* view, WebKitPrintOperation* operation);
+using SaveDialogAnswer = std::optional<std::optional<std::string>>;
+
+// Each default does what the shipped program does; a variant sets only the
+// hooks it changes (designated initializers, in the order declared here).
+struct VariantHooks {
+    // Right after the web context exists, before any view is made.
+    void (*context_created)(WebKitWebContext* context) = [](WebKitWebContext*) {};
+    // Makes the main view when the variant needs a special one (remote
+    // control); nullptr leaves it to the common code.
+    WebKitWebView* (*create_view)(WebKitWebContext* context, WebKitUserContentManager* content,
+                                  WebKitSettings* settings) =
+        [](WebKitWebContext*, WebKitUserContentManager*, WebKitSettings*) -> WebKitWebView* {
+        return nullptr;
+    };
+    // Once window and view exist and the page is loading.
+    void (*setup)(WebKitWebContext* context, WebKitWebView* view, GtkWindow* window) =
+        [](WebKitWebContext*, WebKitWebView*, GtkWindow*) {};
+    SaveDialogAnswer (*save_dialog_answer)() = []() -> SaveDialogAnswer { return std::nullopt; };
+    // Takes over a print request; false leaves it to the system print dialog.
+    bool (*print)(WebKitWebView* view, WebKitPrintOperation* operation) =
+        [](WebKitWebView*, WebKitPrintOperation*) { return false; };
+};
+
+// variant_shipped.cpp, variant_test_build.cpp or the bench build's own file.
+extern const VariantHooks kVariant;
 
 }  // namespace zv

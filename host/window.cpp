@@ -1,5 +1,7 @@
+// The one window and its web view, and the page's window.* operations.
 #include "app.hpp"
 #include "identity.hpp"
+#include "operations.hpp"
 #include "scheme.hpp"
 #include "variant.hpp"
 #include "view_settings.hpp"
@@ -48,6 +50,28 @@ gboolean on_context_menu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHi
     return TRUE;
 }
 
+gboolean close_later(gpointer data) {
+    gtk_window_close(static_cast<App*>(data)->window);
+    return G_SOURCE_REMOVE;
+}
+
+// After a quick click the request arrives with the button already up; a
+// move started then would drag the window with no button held.
+void start_dragging(App& app) {
+    GtkWidget* widget = GTK_WIDGET(app.window);
+    GdkWindow* gdk_window = gtk_widget_get_window(widget);
+    if (!gdk_window) return;
+    GdkSeat* seat = gdk_display_get_default_seat(gtk_widget_get_display(widget));
+    GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
+    if (!pointer) return;
+    GdkModifierType mask{};
+    gdk_window_get_device_position(gdk_window, pointer, nullptr, nullptr, &mask);
+    if (!(mask & GDK_BUTTON1_MASK)) return;
+    int x = 0, y = 0;
+    gdk_device_get_position(pointer, nullptr, &x, &y);
+    gtk_window_begin_move_drag(app.window, 1, x, y, GDK_CURRENT_TIME);
+}
+
 }  // namespace
 
 void create_main_window(App& app) {
@@ -59,13 +83,13 @@ void create_main_window(App& app) {
     // One local page: no need for the memory a browsing cache takes.
     webkit_web_context_set_cache_model(app.context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
     register_page_scheme(app.context, app.config);
-    variant_context_created(app.context);
+    kVariant.context_created(app.context);
     install_downloads(app);
 
     WebKitUserContentManager* content = webkit_user_content_manager_new();
     install_bridge(app, content);
     WebKitSettings* settings = make_view_settings();
-    app.view = variant_create_view(app.context, content, settings);
+    app.view = kVariant.create_view(app.context, content, settings);
     if (!app.view)
         app.view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW,
             "web-context", app.context,
@@ -106,10 +130,40 @@ void create_main_window(App& app) {
     install_printing(app);
 
     webkit_web_view_load_uri(app.view, entry_uri().c_str());
-    variant_setup(app.context, app.view, app.window);
+    kVariant.setup(app.context, app.view, app.window);
     gtk_widget_show_all(window);
     gtk_window_present(app.window);
     gtk_widget_grab_focus(GTK_WIDGET(app.view));
+}
+
+void op_window_minimize(App& app, JSCValue*, const ReplyPtr& reply) {
+    gtk_window_iconify(app.window);
+    reply->null();
+}
+
+void op_window_maximize(App& app, JSCValue*, const ReplyPtr& reply) {
+    gtk_window_maximize(app.window);
+    reply->null();
+}
+
+void op_window_unmaximize(App& app, JSCValue*, const ReplyPtr& reply) {
+    gtk_window_unmaximize(app.window);
+    reply->null();
+}
+
+void op_window_is_maximized(App& app, JSCValue*, const ReplyPtr& reply) {
+    reply->boolean(gtk_window_is_maximized(app.window));
+}
+
+// Answered first: the page's promise settles before the window goes.
+void op_window_close(App& app, JSCValue*, const ReplyPtr& reply) {
+    reply->null();
+    g_idle_add(close_later, &app);
+}
+
+void op_window_start_dragging(App& app, JSCValue*, const ReplyPtr& reply) {
+    start_dragging(app);
+    reply->null();
 }
 
 }  // namespace zv

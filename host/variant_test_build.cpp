@@ -1,5 +1,5 @@
-// The test build: remote control through WebKitWebDriver, a scripted save
-// dialog and silent printing to PDF. Linked only into zorvanta-test.
+// The test build's hooks: remote control through WebKitWebDriver, a scripted
+// save dialog and silent printing to PDF. Linked only into zorvanta-test.
 #include "variant.hpp"
 
 #include <cstdlib>
@@ -28,9 +28,25 @@ const char* print_pdf_path() {
     return pdf && *pdf ? pdf : nullptr;
 }
 
+bool print_to_pdf(WebKitWebView*, WebKitPrintOperation* operation) {
+    const char* pdf = print_pdf_path();
+    if (!pdf) return false;
+    char* uri = g_filename_to_uri(pdf, nullptr, nullptr);
+    if (!uri) return false;
+    GtkPrintSettings* settings = gtk_print_settings_new();
+    gtk_print_settings_set_printer(settings, "Print to File");
+    gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, "pdf");
+    gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_URI, uri);
+    webkit_print_operation_set_print_settings(operation, settings);
+    webkit_print_operation_print(operation);
+    g_object_unref(settings);
+    g_free(uri);
+    return true;
+}
+
 void on_print_request(WebKitUserContentManager*, JSCValue*, gpointer) {
     WebKitPrintOperation* operation = webkit_print_operation_new(g_view);
-    variant_print(g_view, operation);
+    print_to_pdf(g_view, operation);
     g_object_unref(operation);
 }
 
@@ -49,15 +65,13 @@ void route_print_calls(WebKitWebView* view) {
     webkit_user_script_unref(script);
 }
 
-}  // namespace
-
-void variant_context_created(WebKitWebContext* context) {
+void allow_automation(WebKitWebContext* context) {
     webkit_web_context_set_automation_allowed(context, TRUE);
     g_signal_connect(context, "automation-started", G_CALLBACK(on_automation_started), nullptr);
 }
 
-WebKitWebView* variant_create_view(WebKitWebContext* context, WebKitUserContentManager* content,
-                                   WebKitSettings* settings) {
+WebKitWebView* create_controlled_view(WebKitWebContext* context, WebKitUserContentManager* content,
+                                      WebKitSettings* settings) {
     return WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW,
         "web-context", context,
         "user-content-manager", content,
@@ -66,7 +80,7 @@ WebKitWebView* variant_create_view(WebKitWebContext* context, WebKitUserContentM
         nullptr));
 }
 
-void variant_setup(WebKitWebContext*, WebKitWebView* view, GtkWindow* window) {
+void setup(WebKitWebContext*, WebKitWebView* view, GtkWindow* window) {
     g_view = view;
     // WebDriver's screenshots never complete without compositing (WebKitGTK
     // 2.50 under Xvfb), so the test build renders the page composited.
@@ -76,27 +90,21 @@ void variant_setup(WebKitWebContext*, WebKitWebView* view, GtkWindow* window) {
     if (print_pdf_path()) route_print_calls(view);
 }
 
-std::optional<std::optional<std::string>> variant_save_dialog_answer() {
+SaveDialogAnswer scripted_save_answer() {
     const char* answer = std::getenv("ZORVANTA_TEST_SAVE_PATH");
     if (!answer) return std::nullopt;
     if (std::string_view(answer) == "cancel") return std::optional<std::string>{};
     return std::optional<std::string>{answer};
 }
 
-bool variant_print(WebKitWebView*, WebKitPrintOperation* operation) {
-    const char* pdf = print_pdf_path();
-    if (!pdf) return false;
-    char* uri = g_filename_to_uri(pdf, nullptr, nullptr);
-    if (!uri) return false;
-    GtkPrintSettings* settings = gtk_print_settings_new();
-    gtk_print_settings_set_printer(settings, "Print to File");
-    gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, "pdf");
-    gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_URI, uri);
-    webkit_print_operation_set_print_settings(operation, settings);
-    webkit_print_operation_print(operation);
-    g_object_unref(settings);
-    g_free(uri);
-    return true;
-}
+}  // namespace
+
+constinit const VariantHooks kVariant{
+    .context_created = allow_automation,
+    .create_view = create_controlled_view,
+    .setup = setup,
+    .save_dialog_answer = scripted_save_answer,
+    .print = print_to_pdf,
+};
 
 }  // namespace zv
