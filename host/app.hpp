@@ -30,6 +30,8 @@ void install_navigation_policy(App& app);
 void install_downloads(App& app);
 // print.cpp
 void install_printing(App& app);
+// A4 with the report's margins, as the print dialog starts.
+void use_report_page_setup(WebKitPrintOperation* operation);
 // bridge.cpp
 void install_bridge(App& app, WebKitUserContentManager* content);
 void notify_resized(App& app);

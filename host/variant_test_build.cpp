@@ -1,5 +1,6 @@
 // The test build's hooks: remote control through WebKitWebDriver, a scripted
 // save dialog and silent printing to PDF. Linked only into zorvanta-test.
+#include "app.hpp"
 #include "variant.hpp"
 
 #include <cstdlib>
@@ -38,6 +39,7 @@ bool print_to_pdf(WebKitWebView*, WebKitPrintOperation* operation) {
     gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, "pdf");
     gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_URI, uri);
     webkit_print_operation_set_print_settings(operation, settings);
+    zv::use_report_page_setup(operation);
     webkit_print_operation_print(operation);
     g_object_unref(settings);
     g_free(uri);

@@ -26,6 +26,7 @@ packages=(
   xvfb xauth openbox wmctrl xdotool x11-utils dbus
   fonts-dejavu-core
   imagemagick
+  poppler-utils
 )
 # Node comes from wherever the machine already has it; Debian's only when
 # there is none at all.

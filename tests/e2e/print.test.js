@@ -1,0 +1,129 @@
+// Printing in the real engine: the test build prints to a PDF file, which
+// poppler's tools read back as text and pictures.
+import { test, describe } from 'node:test';
+import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
+import { existsSync, readFileSync, rmSync, statSync } from 'node:fs';
+import { join } from 'node:path';
+import { startApp, makeHome, inPage, waitFor } from './harness.js';
+import { largeProfileEntries } from '../../bench/large-doc.mjs';
+
+const YEAR = new Date().getFullYear();
+
+function run(cmd, args) {
+  const r = spawnSync(cmd, args, { encoding: 'utf8', maxBuffer: 64 << 20 });
+  if (r.status !== 0) throw new Error(`${cmd} ${args.join(' ')}: ${r.stderr}`);
+  return r.stdout;
+}
+
+// Starts the program on `seed`, prints the shown view and returns the PDF.
+async function printed(seed, { prepare } = {}) {
+  const pdf = join(makeHome().home, 'out.pdf');
+  const app = await startApp({ seed, env: { ZORVANTA_TEST_PRINT_PDF: pdf } });
+  try {
+    await waitFor(app, `document.querySelector('.bil-cards') !== null`);
+    if (prepare) await prepare(app);
+    const page = await inPage(app, () => ({
+      profile: document.querySelector('.bil-user-name')?.textContent,
+      year: document.querySelector('.bil-yr-label')?.textContent,
+      cards: [...document.querySelectorAll('.bil-card .bc-val')].map((e) => e.textContent),
+      buttons: [...document.querySelectorAll('#hdr button, #content button')]
+        .filter((b) => !b.classList.contains('mo-btn'))
+        .map((b) => b.textContent.trim()).filter((s) => s.length > 1),
+      // Each row by the parts that print on one line: a long name may wrap.
+      rows: [...document.querySelectorAll('.rec-item, tr, .mo-btn')].map((e) => {
+        const parts = e.matches('.rec-item') ? e.querySelectorAll('.ri-amt, .ri-meta')
+          : e.matches('tr') ? e.querySelectorAll('td, th') : e.children;
+        return [...parts].map((p) => p.textContent.trim()).filter(Boolean).join(' ').replace(/\s+/g, ' ');
+      }).filter(Boolean),
+      fontSize: document.body.style.fontSize,
+    }));
+    rmSync(pdf, { force: true });
+    await inPage(app, () => { window.print(); });
+    // The file is complete once its size stops changing.
+    let last = -1;
+    await waitFor(app, () => {
+      if (!existsSync(pdf)) return false;
+      const size = statSync(pdf).size;
+      const done = size > 0 && size === last && readFileSync(pdf).includes('%%EOF');
+      last = size;
+      return done;
+    }, 30000);
+    return { pdf, page };
+  } finally {
+    await app.quit();
+  }
+}
+
+const pagesOf = (pdf) => Number(/Pages:\s+(\d+)/.exec(run('pdfinfo', [pdf]))[1]);
+const textOf = (pdf, n) => run('pdftotext', ['-f', String(n), '-l', String(n), '-layout', pdf, '-']);
+const squash = (s) => s.replace(/\s+/g, ' ');
+
+describe('print layout', () => {
+  test('the dashboard prints on A4 with the header line, profile, year and card figures and no controls', async () => {
+    const { pdf, page } = await printed({ activeProfile: 'template' });
+    const info = run('pdfinfo', [pdf]);
+    const [, w, h] = /Page size:\s+([\d.]+) x ([\d.]+) pts/.exec(info);
+    assert.ok(Math.abs(w - 595.3) < 2 && Math.abs(h - 841.9) < 2, `A4 pages, got ${w} x ${h}`);
+    const all = squash(Array.from({ length: pagesOf(pdf) }, (_, i) => textOf(pdf, i + 1)).join('\n'));
+    for (const want of ['Roční přehled', page.profile, page.year, ...page.cards]) {
+      assert.ok(all.includes(squash(want)), `the printout holds "${want}"`);
+    }
+    for (const b of page.buttons) assert.ok(!all.includes(squash(b)), `no button text "${b}" on paper`);
+  });
+
+  test('dark theme and the largest font size print black on white at the same size as the defaults', async () => {
+    const words = async (ps) => {
+      const { pdf } = await printed({ activeProfile: 'template', ps_template: JSON.stringify(ps) });
+      const bbox = run('pdftotext', ['-f', '1', '-l', '1', '-bbox', pdf, '-']);
+      const m = /<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">template<\/word>/.exec(bbox);
+      assert.ok(m, 'the profile name is on the first page');
+      // The first page as a small picture: the paper must be white and the
+      // ink dark, whatever the theme on screen.
+      const png = join(makeHome().home, 'p');
+      run('pdftoppm', ['-f', '1', '-l', '1', '-r', '30', '-gray', '-png', pdf, png]);
+      const file = [`${png}-1.png`, `${png}-01.png`].find(existsSync);
+      const mean = Number(run('convert', [file, '-format', '%[fx:mean]', 'info:']));
+      const darkest = Number(run('convert', [file, '-format', '%[fx:minima]', 'info:']));
+      return { height: Number(m[4]) - Number(m[2]), mean, darkest };
+    };
+    const plain = await words({ theme: 'light', fontSize: 16 });
+    const dark = await words({ theme: 'dark', fontSize: 22 });
+    assert.ok(dark.mean > 0.9, `white paper in the dark theme (mean ${dark.mean})`);
+    assert.ok(dark.darkest < 0.3, `dark ink in the dark theme (darkest ${dark.darkest})`);
+    assert.ok(Math.abs(dark.height - plain.height) < 0.5,
+      `the font-size setting does not change the printout: ${plain.height} vs ${dark.height}`);
+  });
+
+  test('a long dashboard flows over pages without cutting a row in two', async () => {
+    const { pdf, page } = await printed(largeProfileEntries(YEAR));
+    const n = pagesOf(pdf);
+    assert.ok(n >= 2, `the large year takes several pages (${n})`);
+    const pages = Array.from({ length: n }, (_, i) => squash(textOf(pdf, i + 1)));
+    // A row cut by a page break shows on both pages; a whole row on one.
+    // Whole matches only: "500 Kč" must not count inside "1 500 Kč".
+    const esc = (x) => x.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
+    const count = (hay, needle) => (hay.match(new RegExp(`(?<!\\d)(?<!\\d )${esc(needle)}(?!\\d)`, 'g')) || []).length;
+    const seen = new Map();
+    for (const r of page.rows) seen.set(r, (seen.get(r) || 0) + 1);
+    let checked = 0;
+    for (const [row, times] of seen) {
+      const onPaper = pages.reduce((a, p) => a + count(p, row), 0);
+      if (onPaper === 0) continue; // laid out in columns, its parts are apart
+      checked++;
+      assert.ok(onPaper <= times, `"${row}" is printed ${onPaper} times for ${times} on screen`);
+    }
+    assert.ok(checked > 20, `enough rows were found on paper to judge (${checked})`);
+
+    // Nothing runs into the margins: a row across a page break would reach
+    // past the bottom edge of the printable area.
+    const mm = 72 / 25.4;
+    const bbox = run('pdftotext', ['-bbox', pdf, '-']);
+    const pageH = Number(/<page width="[\d.]+" height="([\d.]+)"/.exec(bbox)[1]);
+    for (const m of bbox.matchAll(/<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</g)) {
+      const [x0, y0, x1, y1] = m.slice(1, 5).map(Number);
+      assert.ok(y0 >= 14 * mm - 1 && y1 <= pageH - 14 * mm + 1 && x0 >= 16 * mm - 1 && x1 <= 595.3 - 16 * mm + 1,
+        `"${m[5]}" lies inside the margins (${x0}, ${y0}, ${x1}, ${y1})`);
+    }
+  });
+});
