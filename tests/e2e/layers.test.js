@@ -189,6 +189,9 @@ test('the focus goes back to the opening control however the dialog closes', asy
   for (const [way, close] of Object.entries(ways)) {
     await click('#opener');
     assert.equal(await inPage(app, () => !!document.activeElement.closest('#modal-box')), true, `${way}: focus in the new dialog`);
+    // Past the dialog's own focus step, which would otherwise land after
+    // the quick clicks below.
+    await settle();
     await close();
     assert.deepEqual(await stack(), [], way);
     assert.equal(await focused(), 'opener', way);
