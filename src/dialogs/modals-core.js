@@ -2,11 +2,13 @@ import { h } from '../frame/utils.js';
 import { t, fmt } from '../frame/i18n.js';
 import { ui } from '../core/state.js';
 import { findRecById } from '../core/calc.js';
+import { pushLayer, closeLayer, layerOf, openLayers, topLayer, LEVEL } from '../frame/layers.js';
 
 // The page has a single dialog layer (#modal with #modal-bg and #modal-box).
 // Every dialog is drawn into it, so opening one replaces whatever was shown
 // and none of the replaced dialog's callbacks run. Nothing is drawn with
 // markup strings: names and notes from the document go in as text nodes.
+// Escape, Tab and giving the focus back are the layer stack's (layers.js).
 
 const FOCUS_DELAY_MS = 50;
 
@@ -14,10 +16,21 @@ const el = (id) => document.getElementById(id);
 
 const pick = (cs, en) => (ui.lang === 'cs' ? cs : en);
 
+let dialog = null; // the shown dialog's layer
+
 export function openModal(title, subtitle, bodyFn) {
   const modal = el('modal');
   const bg = el('modal-bg');
   const box = el('modal-box');
+
+  // A dialog opened over another replaces it; the focus still goes back, in
+  // the end, to the control that opened the first one.
+  let returnFocusTo;
+  if (dialog && dialog.open) {
+    returnFocusTo = dialog.returnFocusTo;
+    closeLayer(dialog, { reason: 'replaced', restoreFocus: false });
+  }
+
   modal.style.display = 'flex';
   box.replaceChildren();
 
@@ -32,29 +45,37 @@ export function openModal(title, subtitle, bodyFn) {
   // for a dialog that must not close on a stray click (the password prompt).
   bg.onclick = closeModal;
 
+  // On the stack before the builder runs: the focus is in the dialog from
+  // the start, and a builder's own layers (the category picker) find it.
+  dialog = pushLayer(modal, {
+    level: LEVEL.dialog,
+    box,
+    returnFocusTo,
+    onClose: () => { modal.style.display = 'none'; },
+  });
+
   const body = h('div', 'modal-body');
   if (bodyFn) bodyFn(body, box);
   box.append(body);
 
   // Looked up when the timer fires, not now: if this dialog's callback opened
-  // another one in the meantime, the focus belongs in the newer dialog.
+  // another one in the meantime, the focus belongs in the newer dialog. A
+  // dialog closed before then gets no focus at all.
   setTimeout(() => {
+    // Nor does one with a layer over it by then (its category picker).
+    if (!dialog || !dialog.open || topLayer() !== dialog) return;
     const first = box.querySelector('input, select');
     if (first) first.focus();
   }, FOCUS_DELAY_MS);
 }
 
 export function closeModal() {
+  if (dialog && dialog.open) {
+    closeLayer(dialog);
+    return;
+  }
   const modal = el('modal');
   if (modal) modal.style.display = 'none';
-}
-
-// Escape closes whatever dialog is shown, whichever element holds the focus;
-// capture on the window so no handler further down can swallow it.
-if (typeof window !== 'undefined') {
-  window.addEventListener('keydown', (e) => {
-    if (e.key === 'Escape') closeModal();
-  }, true);
 }
 
 function actionRow(...buttons) {
@@ -141,7 +162,10 @@ function showCatOnButton(btn, cat) {
   btn.classList.toggle('has-cat', !!cat);
 }
 
+// A picker left over from anywhere (the month view has its own) goes before
+// the next one opens.
 function removeCatPickers() {
+  for (const l of openLayers()) if (l.element.classList.contains('cat-picker-overlay')) closeLayer(l, { restoreFocus: false });
   for (const o of document.querySelectorAll('.cat-picker-overlay')) o.remove();
 }
 
@@ -162,20 +186,25 @@ export function makeCatBtn(currentVal, onSelect) {
     const grid = h('div', 'cat-picker-grid');
     box.append(h('div', 'cat-picker-title', { textContent: pick('Vybrat kategorii', 'Select category') }), grid);
     overlay.append(box);
+    let layer = null;
 
     const choose = (chosen) => {
       cat = chosen;
       state = chosen ? chosen.key : '';
       showCatOnButton(btn, chosen);
       if (onSelect) onSelect(state);
-      overlay.remove();
+      closeLayer(layer);
     };
 
+    let selected = null;
     const option = (label, chosen) => {
       const key = chosen ? String(chosen.key) : '';
       const opt = h('button', 'cat-pick-option', { type: 'button', onclick: () => choose(chosen) });
       if (chosen && chosen.color) opt.style.setProperty('--cat-col', chosen.color);
-      if (key === String(state)) opt.classList.add('selected');
+      if (key === String(state)) {
+        opt.classList.add('selected');
+        selected = opt;
+      }
       opt.append(h('span', 'cat-pick-dot'), h('span', 'cat-pick-name', { textContent: label }));
       return opt;
     };
@@ -183,9 +212,20 @@ export function makeCatBtn(currentVal, onSelect) {
     grid.append(option(pick('— bez kategorie', '— none'), null));
     for (const c of ui.advCategories || []) grid.append(option(c.name == null ? '' : String(c.name), c));
 
-    overlay.onclick = (ev) => { if (ev.target === overlay) overlay.remove(); };
+    // Clicks inside the box stay there; one on the dimmed area around it is
+    // an outside click, which closes the picker alone.
     box.onclick = (ev) => ev.stopPropagation();
     document.body.append(overlay);
+    layer = pushLayer(overlay, {
+      level: LEVEL.picker,
+      box,
+      closeOnOutsideClick: true,
+      initialFocus: selected,
+      returnFocusTo: btn,
+      // Opened from a dialog, it closes with it.
+      owner: layerOf(btn),
+      onClose: () => overlay.remove(),
+    });
   };
   return btn;
 }

@@ -8,30 +8,7 @@ import { loadProfileSettings, loadRecCollapsed } from '../core/settings-io.js';
 import { applyTheme, applyFont, applyCompact, applyFontSize } from '../settings/theme-apply.js';
 import { checkStartupAuth } from './auth.js';
 import { render } from './render.js';
-
-// Both the overlay and its box count as "inside": a panel handles clicks on
-// its own dimmed area itself.
-const ADV_PANEL = '#adv-settings-overlay, .adv-settings-overlay, .adv-settings-box';
-const PROFILE_PANELS = [
-  '#prof-settings-overlay', '.prof-settings-overlay', '.prof-settings-box',
-  '#prof-overlay', '.prof-overlay', '.prof-box',
-].join(', ');
-
-function removeAll(selector) {
-  document.querySelectorAll(selector).forEach((el) => el.remove());
-}
-
-// A click anywhere closes the settings panels and the profile popover unless
-// it lands on the profile button (which opens the popover itself) or inside
-// one of them. Panels opened from a dialog button open on the next turn of
-// the event loop, so the click that asked for them cannot close them here.
-function outsideClick(e) {
-  const target = e.target instanceof Element ? e.target : null;
-  if (target && target.closest('#profile-btn')) return;
-  const inAdv = !!(target && target.closest(ADV_PANEL));
-  if (!inAdv) removeAll(ADV_PANEL);
-  if (!inAdv && !(target && target.closest(PROFILE_PANELS))) removeAll(PROFILE_PANELS);
-}
+import { installLayerRules } from './layers.js';
 
 // In automatic mode the tokens follow the system scheme by themselves;
 // applyTheme is needed again for the logo. An explicit mode ignores the system.
@@ -49,8 +26,10 @@ function start() {
   //    (openCredits) are bound to #profile-btn and #credits-btn here once
   //    they exist.
 
-  // 3.
-  document.addEventListener('click', outsideClick);
+  // 3. The outside-click rule belongs to the layer stack: each panel and the
+  //    profile popover say, when they are pushed, that an outside click
+  //    closes them and that the profile button does not count as outside.
+  installLayerRules();
 
   // 4.–7.
   migrateData();

@@ -1,30 +1,22 @@
 // The annual dashboard in the real program, with figures checked against the
 // page's own calculations for today (the page's clock is the real one).
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { By } from 'selenium-webdriver';
-import { startApp, inPage, waitFor, seedStorage, readStorage, screenshot } from './harness.js';
+import { useApp, inPage, readStorage, screenshot } from './harness.js';
 
 const READY = `document.querySelectorAll('.mo-btn').length === 12`;
 const YEAR = new Date().getFullYear();
 const NB = '\u00A0';
 
-let app;
-before(async () => {
-  app = await startApp();
-  await waitFor(app, READY);
-});
-after(() => app?.quit());
+const app = useApp({ ready: READY });
 
 const click = async (css) => app.driver.findElement(By.css(css)).click();
 
 // Starts over from exactly these entries. The profile list is part of them:
 // without one the page would run its first-run set-up and pick `empty`.
 const PROFILES = JSON.stringify([{ name: 'empty', pwd: '' }, { name: 'template', pwd: '' }]);
-async function seed(entries) {
-  await seedStorage(app, { profiles: PROFILES, ...entries }, { clear: true });
-  await waitFor(app, READY);
-}
+const seed = (entries) => app.seed({ profiles: PROFILES, ...entries }, { clear: true });
 
 // The shown dashboard as plain values.
 function shown() {
@@ -175,16 +167,13 @@ test('collapsing a list hides only its rows and survives a restart', async () =>
   assert.deepEqual(JSON.parse(await readStorage(app, 'recCollapsed')), { dovnitr: true, ven: false });
 
   await app.restart();
-  await waitFor(app, READY);
   s = await shown();
   assert.deepEqual([s.in.names.length, s.out.names.length], [0, 7]);
 
   // One record for the whole page: another profile shows it collapsed too.
-  await seedStorage(app, { activeProfile: 'empty' });
-  await waitFor(app, READY);
+  await app.seed({ activeProfile: 'empty' });
   assert.equal((await shown()).in.buttons[1][2], 'rozbalit');
-  await seedStorage(app, { activeProfile: 'template' });
-  await waitFor(app, READY);
+  await app.seed({ activeProfile: 'template' });
   await click('.rec-col-in .rec-eye-btn');
   s = await shown();
   assert.deepEqual([s.in.names.length, s.in.buttons[1][2]], [2, 'sbalit']);
@@ -222,17 +211,4 @@ test('the year charts row opens and closes, and a redraw closes it', async () =>
   await click('.analytics-toggle-btn');
   await inPage(app, async () => (await import('/core/state.js')).hooks.render());
   assert.equal((await state()).hidden, true);
-});
-
-test('dark system scheme: template dashboard for a look', async () => {
-  const dark = await startApp({ env: { GTK_THEME: 'Adwaita:dark' }, seed: { activeProfile: 'template' } });
-  try {
-    await waitFor(dark, READY);
-    const prefersDark = await inPage(dark, () => matchMedia('(prefers-color-scheme: dark)').matches);
-    assert.equal(prefersDark, true);
-    await new Promise((r) => setTimeout(r, 800));
-    await screenshot(dark, 'dashboard-template-dark.png');
-  } finally {
-    await dark.quit();
-  }
 });

@@ -1,20 +1,15 @@
 // The page frame in the real program: skeleton, start-up, header per view,
-// navigation, and the page-wide rules (context menu, outside clicks).
-import { test, before, after } from 'node:test';
+// navigation, and the page-wide rules (context menu, in-place editing).
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { By } from 'selenium-webdriver';
-import { startApp, inPage, waitFor, seedStorage, wm } from './harness.js';
+import { useApp, inPage, waitFor, wm } from './harness.js';
 
 const READY = `document.querySelectorAll('.mo-btn').length === 12`;
 const TODAY = new Date();
 const MS_CS = ['Led', 'Úno', 'Bře', 'Dub', 'Kvě', 'Čvn', 'Čvc', 'Srp', 'Zář', 'Říj', 'Lis', 'Pro'];
 
-let app;
-before(async () => {
-  app = await startApp();
-  await waitFor(app, READY);
-});
-after(() => app?.quit());
+const app = useApp({ ready: READY });
 
 const click = async (css) => app.driver.findElement(By.css(css)).click();
 
@@ -123,13 +118,12 @@ test('first start: dashboard of the current year of profile empty', async () => 
 });
 
 test('year navigation on the dashboard has no bounds and loads each year', async () => {
-  await seedStorage(app, {
+  await app.seed({
     bgt4_empty_2019: JSON.stringify({
       year: 2019, pevne: [], tekute: [], ot: {},
       rec: { dovnitr: [{ id: 'a1', name: 'důchod', amount: 100, day: 3, from: 0 }], ven: [] },
     }),
   });
-  await waitFor(app, READY);
   await setUi({ view: 'dash', yr: 2020 });
   await click('#py');
   let hd = await header();
@@ -267,38 +261,6 @@ test('no context menu anywhere', async () => {
     return ev.defaultPrevented;
   }));
   assert.deepEqual(prevented, [true, true, true, true]);
-});
-
-test('a click outside closes the settings panels and the profile popover', async () => {
-  // Stand-ins with the panels' class names: the rule goes by them.
-  const run = (where) => inPage(app, (where) => {
-    for (const c of ['adv-settings-overlay', 'prof-settings-overlay', 'prof-overlay']) {
-      document.querySelectorAll(`.${c}`).forEach((e) => e.remove());
-      const o = document.createElement('div');
-      o.className = c;
-      const box = document.createElement('div');
-      box.className = c.replace('overlay', 'box');
-      o.appendChild(box);
-      document.body.appendChild(o);
-    }
-    const target = {
-      content: document.getElementById('content'),
-      profileBtn: document.querySelector('#profile-btn svg'),
-      advBox: document.querySelector('.adv-settings-box'),
-      profBox: document.querySelector('.prof-box'),
-      settingsBox: document.querySelector('.prof-settings-box'),
-    }[where];
-    target.dispatchEvent(new MouseEvent('click', { bubbles: true, cancelable: true }));
-    const left = ['adv-settings-overlay', 'prof-settings-overlay', 'prof-overlay']
-      .filter((c) => document.querySelector(`.${c}`));
-    document.querySelectorAll('.adv-settings-overlay, .prof-settings-overlay, .prof-overlay').forEach((e) => e.remove());
-    return left;
-  }, where);
-  assert.deepEqual(await run('content'), []);
-  assert.deepEqual(await run('profileBtn'), ['adv-settings-overlay', 'prof-settings-overlay', 'prof-overlay']);
-  assert.deepEqual(await run('advBox'), ['adv-settings-overlay', 'prof-settings-overlay', 'prof-overlay']);
-  assert.deepEqual(await run('profBox'), ['prof-settings-overlay', 'prof-overlay']);
-  assert.deepEqual(await run('settingsBox'), ['prof-settings-overlay', 'prof-overlay']);
 });
 
 test('inlineText edits a text in place and answers once', async () => {

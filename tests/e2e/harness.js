@@ -2,35 +2,54 @@
 // under WebKitWebDriver on a fresh, throw-away home folder and hands back a
 // selenium-webdriver session on its window.
 //
-//   import { test, after } from 'node:test';
+//   import { test } from 'node:test';
 //   import assert from 'node:assert/strict';
-//   import { startApp, seedStorage, readStorage, waitFor, inPage } from './harness.js';
+//   import { useApp, inPage, waitFor } from './harness.js';
 //
-//   test('the header shows the year', async (t) => {
-//     const app = await startApp({ seed: { activeProfile: 'empty' } });
-//     t.after(() => app.quit());
-//     await waitFor(app, `document.getElementById('yr').textContent !== ''`);
+//   const app = useApp({ seed: { activeProfile: 'empty' }, ready: READY });
+//
+//   test('the header shows the year', async () => {
 //     const yr = await app.driver.findElement({ id: 'yr' }).getText();
 //     assert.equal(yr, String(new Date().getFullYear()));
 //   });
 //
+// useApp(options) registers before/after hooks on the file or on the
+// describe() it is called in: the program starts once before the first test
+// there and is closed after the last. It returns the app at once; its fields
+// are filled when the program has started. For a program of its own (other
+// environment, other home), put the tests in a describe() with their own
+// useApp. Options may be a function, called when the program starts, for
+// set-up that must not run at import time (a prepared home folder).
+// Further set-up of the same program goes in the option setUp(app), run in
+// the same hook once the program is up: hooks of their own at the top of a
+// file would not wait for the start (Node runs those side by side).
+//
 // Run one file:   DISPLAY=:99 node --test tests/e2e/my.test.js
 // Run all of them: bash scripts/test.sh (starts Xvfb and openbox itself).
+// The page inside the binary is the one in src/: a page file newer than the
+// binary rebuilds it first (or the test fails saying why it could not).
 //
-// What a session gives you:
-//   startApp({seed, clear, env, args, binary}) → app:
+// Options (useApp and startApp): {seed, clear, env, args, binary, home, ready},
+// and for useApp also setUp (above).
+//   seed: { key: stringValue } written into localStorage, then the page is
+//   reloaded so its start-up sees them; clear: true empties storage first.
+//   env: extra environment (GTK_THEME: 'Adwaita:dark', LANG: 'en_US.UTF-8');
+//   a value of null removes the variable. home: start on the folders of an
+//   earlier app or of makeHome(). ready: a page expression waited for after
+//   every start and every app.seed().
+// The app:
 //     app.driver       selenium WebDriver (findElement, click, executeScript, …)
 //     app.home         the temporary HOME; app.dataDir = $XDG_DATA_HOME/Zorvanta
 //     app.downloadDir  $HOME/Downloads (the XDG download folder, exists)
 //     app.env          the environment the program was started with
 //     app.hostPid()    process id of the program; app.windowId() its X window
+//     app.seed(entries, {clear})  seedStorage, then waits for `ready`
 //     app.quit()       closes the window normally (storage is flushed) and waits
 //                      until every process of the program has ended
 //     app.restart()    quit, then start again on the same folders; same `app`
-//   seed: { key: stringValue } written into localStorage, then the page is
-//   reloaded so its start-up sees them; clear: true empties storage first.
-//   env: extra environment (GTK_THEME: 'Adwaita:dark', LANG: 'en_US.UTF-8');
-//   a value of null removes the variable.
+// Helpers:
+//   startApp(options)         starts a program now and returns its app; the
+//                             caller quits it (useApp is the usual way),
 //   seedStorage(app, entries, {clear}), readStorage(app, key?) (no key: all),
 //   inPage(app, fn, ...args)  runs (async) fn in the page, returns its result
 //                             or throws an Error with the page's message,
@@ -45,8 +64,9 @@
 import { spawn, spawnSync } from 'node:child_process';
 import {
   existsSync, mkdirSync, mkdtempSync, openSync, closeSync, readFileSync,
-  readdirSync, readlinkSync, rmSync, writeFileSync,
+  readdirSync, readlinkSync, rmSync, statSync, writeFileSync,
 } from 'node:fs';
+import { after, before } from 'node:test';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { dirname, isAbsolute, join, resolve } from 'node:path';
@@ -58,6 +78,8 @@ export const ROOT = resolve(dirname(fileURLToPath(import.meta.url)), '..', '..')
 export const TEST_BINARY = join(ROOT, 'build', 'host', 'zorvanta-test');
 export const SHIPPED_BINARY = join(ROOT, 'build', 'host', 'zorvanta');
 export const ARTIFACTS = join(ROOT, 'build', 'e2e-artifacts');
+const BUILD_DIR = join(ROOT, 'build');
+const PAGE_DIR = join(ROOT, 'src');
 const DRIVER = '/usr/bin/WebKitWebDriver';
 // The application name the test build reports to the driver; a session is only
 // matched to the program when the capabilities ask for exactly this name.
@@ -192,6 +214,66 @@ function exePath(pid) {
   try { return readlinkSync(`/proc/${pid}/exe`).replace(/ \(deleted\)$/, ''); } catch { return ''; }
 }
 
+// --- the build ---------------------------------------------------------------------
+
+const checkedBinaries = new Set();
+
+function newestPageFile(dir) {
+  let newest = { file: null, mtime: 0 };
+  for (const e of readdirSync(dir, { withFileTypes: true })) {
+    const p = join(dir, e.name);
+    const cand = e.isDirectory() ? newestPageFile(p) : { file: p, mtime: statSync(p).mtimeMs };
+    if (cand.mtime > newest.mtime) newest = cand;
+  }
+  return newest;
+}
+
+function staleBy(binary) {
+  if (!existsSync(binary)) return { file: null };
+  const page = newestPageFile(PAGE_DIR);
+  return page.mtime > statSync(binary).mtimeMs ? page : null;
+}
+
+/**
+ * The page is compiled into the binary, so a page file changed since the
+ * last build would have the tests look at an old page. Such a binary is
+ * rebuilt first; when that cannot be done, the test fails and says why.
+ * Binaries from elsewhere than this build folder are taken as they are.
+ */
+function ensureCurrentBuild(binary) {
+  if (checkedBinaries.has(binary)) return;
+  const target = { [TEST_BINARY]: 'zorvanta-test', [SHIPPED_BINARY]: 'zorvanta' }[binary];
+  if (!target) {
+    if (!existsSync(binary)) throw new Error(`${binary} is missing`);
+    checkedBinaries.add(binary);
+    return;
+  }
+  const stale = staleBy(binary);
+  if (stale) {
+    const why = stale.file
+      ? `${stale.file.slice(ROOT.length + 1)} is newer than ${binary.slice(ROOT.length + 1)}`
+      : `${binary.slice(ROOT.length + 1)} is missing`;
+    if (!existsSync(join(BUILD_DIR, 'CMakeCache.txt'))) {
+      throw new Error(`${why}, and there is no build folder to rebuild it in: run bash scripts/setup.sh first`);
+    }
+    process.stderr.write(`[e2e] ${why}: rebuilding ${target}\n`);
+    // Under a lock: test files started side by side must not build at once.
+    const build = ['cmake', '--build', BUILD_DIR, '--target', target];
+    const flock = spawnSync('flock', ['--version'], { stdio: 'ignore' }).status === 0;
+    const r = flock
+      ? spawnSync('flock', [join(BUILD_DIR, '.e2e-rebuild.lock'), ...build], { encoding: 'utf8' })
+      : spawnSync(build[0], build.slice(1), { encoding: 'utf8' });
+    if (r.status !== 0) {
+      throw new Error(`${why}, and rebuilding it failed (${build.join(' ')}):\n${`${r.stdout ?? ''}${r.stderr ?? ''}`.slice(-4000)}`);
+    }
+    const still = staleBy(binary);
+    if (still) {
+      throw new Error(`${why}, and it is still older after ${build.join(' ')}: the page in the binary would not be the one in src/`);
+    }
+  }
+  checkedBinaries.add(binary);
+}
+
 // --- sessions --------------------------------------------------------------------
 
 async function startDriver(app) {
@@ -238,9 +320,7 @@ async function launch(app) {
   if (!app.env.DISPLAY) {
     throw new Error('DISPLAY is not set: run the tests through bash scripts/test.sh, or start Xvfb first');
   }
-  if (!existsSync(app.binary)) {
-    throw new Error(`${app.binary} is missing: build first (bash scripts/setup.sh)`);
-  }
+  ensureCurrentBuild(app.binary);
   const { proc, url, exited } = await startDriver(app);
   app.driverProc = proc;
   app.driverExited = exited;
@@ -286,11 +366,15 @@ async function stop(app) {
 
 /**
  * Starts the test build on a fresh home (or on `home` from an earlier app) and
- * waits until the page has loaded.
+ * waits until the page has loaded (and `ready` holds). `into` is an object to
+ * fill instead of a new one (useApp hands out its app before the start).
  */
-export async function startApp({ seed, clear = false, env = {}, args = [], binary = TEST_BINARY, home } = {}) {
+export async function startApp({
+  seed, clear = false, env = {}, args = [], binary = TEST_BINARY, home, ready, into,
+} = {}) {
   const dirs = home ? dirsOf(home) : makeHome();
-  const app = {
+  const app = into ?? {};
+  Object.assign(app, {
     driver: null,
     home: dirs.home,
     dataDir: join(dirs.XDG_DATA_HOME, 'Zorvanta'),
@@ -309,11 +393,33 @@ export async function startApp({ seed, clear = false, env = {}, args = [], binar
     async restart() {
       await stop(app);
       await launch(app);
+      if (ready) await waitFor(app, ready, 15000);
       return app;
     },
-  };
+    async seed(entries, opts) {
+      await seedStorage(app, entries, opts);
+      if (ready) await waitFor(app, ready, 15000);
+    },
+  });
   await launch(app);
   if (seed || clear) await seedStorage(app, seed ?? {}, { clear });
+  if (ready) await waitFor(app, ready, 15000);
+  return app;
+}
+
+/**
+ * The program for the tests of this file or of the describe() it is called
+ * in: started before the first of them, closed after the last. Returns the
+ * app object at once; it is filled when the program has started.
+ */
+export function useApp(options = {}) {
+  const app = { driver: null, quit: async () => {} };
+  before(async () => {
+    const { setUp, ...opts } = typeof options === 'function' ? await options() : options;
+    await startApp({ ...opts, into: app });
+    if (setUp) await setUp(app);
+  });
+  after(() => app.quit());
   return app;
 }
 

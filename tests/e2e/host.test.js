@@ -1,7 +1,7 @@
 // The native host as the page sees it: storage that lasts, the bridge and its
 // refusals, the served files, the window buttons against a real window
 // manager, and the start-up failure when there is nowhere to keep data.
-import { test, describe, before, after } from 'node:test';
+import { test, describe } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import {
@@ -10,7 +10,7 @@ import {
 import { join } from 'node:path';
 import { By } from 'selenium-webdriver';
 import {
-  startApp, makeHome, readStorage, inPage, waitFor, screenshot, runHost, wm,
+  useApp, makeHome, readStorage, inPage, waitFor, screenshot, runHost, wm,
 } from './harness.js';
 
 const STORAGE_FILE = join('localstorage', 'zorvanta_localhost_0.localstorage');
@@ -23,9 +23,9 @@ const writeText = (app, path, text) =>
   inPage(app, (p, t) => window.hostBridge.fs.writeTextFile(p, t), path, text);
 
 describe('storage', () => {
-  test('first start creates the storage folder and a value survives a restart', async (t) => {
-    const app = await startApp();
-    t.after(() => app.quit());
+  const app = useApp();
+
+  test('first start creates the storage folder and a value survives a restart', async () => {
     assert.ok(existsSync(app.dataDir), `${app.dataDir} exists after the first start`);
 
     const value = 'Žluťoučký kůň — 1 200 Kč ✓';
@@ -37,9 +37,7 @@ describe('storage', () => {
 });
 
 describe('bridge', () => {
-  let app;
-  before(async () => { app = await startApp(); });
-  after(() => app?.quit());
+  const app = useApp();
 
   test('exposes the four groups and nothing is callable beyond them', async () => {
     const shape = await inPage(app, () => {
@@ -155,11 +153,12 @@ describe('bridge', () => {
 });
 
 describe('outside addresses', () => {
-  test('web and mail addresses reach the default browser, others never do', async (t) => {
-    // A stand-in browser registered as the home's default handler: it only
-    // records what it was asked to open.
+  // A stand-in browser registered as the home's default handler: it only
+  // records what it was asked to open.
+  let opened;
+  const app = useApp(() => {
     const dirs = makeHome();
-    const opened = join(dirs.home, 'opened.txt');
+    opened = join(dirs.home, 'opened.txt');
     const browser = join(dirs.home, 'fake-browser.sh');
     writeFileSync(browser, `#!/bin/sh\nprintf '%s\\n' "$1" >> '${opened}'\n`, { mode: 0o755 });
     mkdirSync(join(dirs.XDG_DATA_HOME, 'applications'), { recursive: true });
@@ -170,9 +169,10 @@ describe('outside addresses', () => {
     writeFileSync(join(dirs.XDG_CONFIG_HOME, 'mimeapps.list'), '[Default Applications]\n'
       + schemes.map((s) => `x-scheme-handler/${s}=fake-browser.desktop\n`).join('')
       + 'text/plain=fake-browser.desktop\n');
+    return { home: dirs.home };
+  });
 
-    const app = await startApp({ home: dirs.home });
-    t.after(() => app.quit());
+  test('web and mail addresses reach the default browser, others never do', async () => {
     const refused = ['file:///etc/hostname', 'ftp://example.org/x'];
     for (const url of refused) {
       await assert.rejects(inPage(app, (u) => window.hostBridge.shell.open(u), url), undefined, url);
@@ -192,13 +192,15 @@ describe('outside addresses', () => {
 });
 
 describe('scripted save dialog', () => {
-  test('the chosen path may be written even outside the download folder', async (t) => {
+  let target;
+  const app = useApp(() => {
     const { home } = makeHome();
-    const target = join(home, 'exporty', 'měsíc 03.csv');
+    target = join(home, 'exporty', 'měsíc 03.csv');
     mkdirSync(join(home, 'exporty'));
-    const app = await startApp({ home, env: { ZORVANTA_TEST_SAVE_PATH: target } });
-    t.after(() => app.quit());
+    return { home, env: { ZORVANTA_TEST_SAVE_PATH: target } };
+  });
 
+  test('the chosen path may be written even outside the download folder', async () => {
     const chosen = await inPage(app, () => window.hostBridge.dialog.save({
       defaultPath: 'mesic-03.csv', filters: [{ name: 'CSV', extensions: ['csv'] }],
     }));
@@ -226,9 +228,7 @@ describe('window', () => {
     return got.glyph === want.glyph && got.title === want.title;
   }, 5000);
 
-  let app;
-  before(async () => { app = await startApp(); });
-  after(() => app?.quit());
+  const app = useApp();
 
   test('shows the initial window buttons', async () => {
     const btns = await inPage(app, () => ['win-min', 'win-max', 'win-cls'].map((id) => {
@@ -368,10 +368,10 @@ describe('window', () => {
 });
 
 describe('browser facilities', () => {
-  test('a link with a download name saves into the download folder, never over a file', async (t) => {
-    const pdf = join(makeHome().home, 'print.pdf');
-    const app = await startApp({ env: { ZORVANTA_TEST_PRINT_PDF: pdf } });
-    t.after(() => app.quit());
+  const pdf = join(makeHome().home, 'print.pdf');
+  const app = useApp({ env: { ZORVANTA_TEST_PRINT_PDF: pdf } });
+
+  test('a link with a download name saves into the download folder, never over a file', async () => {
     const download = (name, text) => inPage(app, (n, body) => {
       const a = document.createElement('a');
       a.href = URL.createObjectURL(new Blob([body], { type: 'text/csv' }));

@@ -1,21 +1,20 @@
 // The dialog framework driven inside the real page: the modules are imported
 // in the page itself, so they share state with the running program.
-import { test, before, after, beforeEach } from 'node:test';
+import { test, beforeEach } from 'node:test';
 import assert from 'node:assert/strict';
 import { By, Key } from 'selenium-webdriver';
-import { startApp } from './harness.js';
+import { useApp } from './harness.js';
 
 const EVIL = '<img src=x onerror=alert(1)> & "x"';
 const NBSP = '\u00a0';
 
-let app;
-let driver;
+const app = useApp();
 
 // Run an async function body in the page with the framework at hand:
 // `m` (the dialog module), `ui` (page state) and `log` (calls recorded by the
 // callbacks that the test hands in).
 async function page(body, ...args) {
-  const res = await driver.executeAsyncScript(`
+  const res = await app.driver.executeAsyncScript(`
     const done = arguments[arguments.length - 1];
     const args = Array.prototype.slice.call(arguments, 0, -1);
     Promise.all([import('/dialogs/modals-core.js'), import('/core/state.js')])
@@ -38,24 +37,15 @@ const log = () => page(`return log.slice();`);
 // Waits in the page past the 50 ms focus step of any dialog opened before:
 // timers fire in order, so one set later with a longer delay fires after it.
 const settle = () => page(`await new Promise((r) => setTimeout(r, 60));`);
-const click = async (css) => (await driver.findElement(By.css(css))).click();
+const click = async (css) => (await app.driver.findElement(By.css(css))).click();
 // A point on the backdrop well away from the centred box.
-const clickBackdrop = () => driver.actions().move({ x: 6, y: 60, origin: 'viewport' }).click().perform();
-const pressEscape = () => driver.actions().sendKeys(Key.ESCAPE).perform();
-
-before(async () => {
-  app = await startApp({});
-  driver = app.driver;
-});
-
-after(async () => {
-  if (app) await app.quit();
-});
+const clickBackdrop = () => app.driver.actions().move({ x: 6, y: 60, origin: 'viewport' }).click().perform();
+const pressEscape = () => app.driver.actions().sendKeys(Key.ESCAPE).perform();
 
 beforeEach(async () => {
   await page(`
-    m.closeModal();
-    document.querySelectorAll('.cat-picker-overlay').forEach((o) => o.remove());
+    const layers = await import('/frame/layers.js');
+    for (const l of layers.openLayers().reverse()) layers.closeLayer(l);
     log.length = 0;
     ui.lang = 'en';
     ui.currency = 'CZK';
@@ -101,11 +91,11 @@ test('Escape closes from anywhere without running a callback; Enter confirms not
   await page(`m.buildFormModal('F', '', [{ key: 'a', label: 'A' }], (v) => log.push(['save', v]), () => log.push(['del']));`);
   await settle();
   // Enter in a field neither saves nor closes.
-  await driver.switchTo().activeElement().sendKeys('typed', Key.ENTER);
+  await app.driver.switchTo().activeElement().sendKeys('typed', Key.ENTER);
   assert.equal(await modalShown(), true);
   assert.deepEqual(await log(), []);
 
-  await driver.switchTo().activeElement().sendKeys(Key.ESCAPE);
+  await app.driver.switchTo().activeElement().sendKeys(Key.ESCAPE);
   assert.equal(await modalShown(), false);
   assert.deepEqual(await log(), []);
 
@@ -176,7 +166,7 @@ test('action buttons close first, then call back; a callback may open the next d
   assert.deepEqual(await log(), []);
 });
 
-test('deferred focus goes to the first input or select in document order; buttons-only dialogs leave focus alone', async () => {
+test('focus: the box at once, the first input or select in document order 50 ms later; buttons-only dialogs keep it on the box', async () => {
   const atOnce = await page(`m.openModal('Focus', '', (body) => {
       body.append(document.createElement('button'));
       const sel = document.createElement('select'); sel.id = 'first-ctl'; sel.append(new Option('x', 'x'));
@@ -186,7 +176,7 @@ test('deferred focus goes to the first input or select in document order; button
       setTimeout(() => body.querySelector('button').focus(), 0);
     });
     return document.activeElement.id;`);
-  assert.notEqual(atOnce, 'first-ctl');
+  assert.equal(atOnce, 'modal-box');
   await settle();
   assert.equal(await page(`return document.activeElement.id;`), 'first-ctl');
 
@@ -194,7 +184,8 @@ test('deferred focus goes to the first input or select in document order; button
     const c = document.getElementById('content'); c.setAttribute('tabindex', '-1'); c.focus();
     m.openModal('Buttons', '', (body) => { const b = document.createElement('button'); b.textContent = 'ok'; body.append(b); });`);
   await settle();
-  assert.equal(await page(`return document.activeElement.id;`), 'content');
+  // Not on a button: Enter must not confirm a deletion nobody chose.
+  assert.equal(await page(`return document.activeElement.id;`), 'modal-box');
 });
 
 test('form dialog: rows, controls and the values record as text', async () => {
@@ -233,10 +224,10 @@ test('form dialog: rows, controls and the values record as text', async () => {
   await settle();
   assert.equal(await page(`return document.activeElement === document.querySelector('#modal-box input');`), true);
   // Typed text that is no number: the number field reports the empty text.
-  const amount = await driver.findElement(By.css('#modal-box input[type=number]'));
+  const amount = await app.driver.findElement(By.css('#modal-box input[type=number]'));
   await amount.clear();
   await amount.sendKeys('abc');
-  await (await driver.findElement(By.css('#modal-box input[type=password]'))).sendKeys('s3cret');
+  await (await app.driver.findElement(By.css('#modal-box input[type=password]'))).sendKeys('s3cret');
   await click('#modal-box .btn-ok');
   assert.equal(await modalShown(), false);
   assert.deepEqual(await log(), [{ name: EVIL, amount: '', day: '3', kind: 'a', pwd: 's3cret', empty: '' }]);
@@ -339,7 +330,7 @@ test('category button: shows the current category, picker on top of the dialog, 
   await click('.cat-picker-title');
   assert.equal((await picker()).count, 1);
 
-  await driver.findElement(By.xpath("//button[contains(@class,'cat-pick-option')][.='Jídlo']")).click();
+  await app.driver.findElement(By.xpath("//button[contains(@class,'cat-pick-option')][.='Jídlo']")).click();
   assert.equal(await picker(), null);
   assert.deepEqual(await log(), ['30']);
   assert.deepEqual(await catBtn(), ['BUTTON', 'button', 'Jídlo', true]);
@@ -369,7 +360,7 @@ test('category button: a deleted key shows "—" and marks none; outside click c
   assert.equal((await picker()).count, 1);
 
   // Outside the box: gone, nothing chosen, the dialog underneath untouched.
-  await driver.actions().move({ x: 6, y: 60, origin: 'viewport' }).click().perform();
+  await app.driver.actions().move({ x: 6, y: 60, origin: 'viewport' }).click().perform();
   assert.equal(await picker(), null);
   assert.deepEqual(await log(), []);
   assert.equal(await modalShown(), true);
