@@ -8,6 +8,9 @@ import { goYear, showMonth, showDash } from './nav.js';
 import { h, makePrintBtn } from './utils.js';
 import { isUnlocked } from './auth.js';
 import { renderDash } from '../views/render-dash.js';
+import {
+  openNewPaymentModal, openImportChoiceModal, openDeleteYearModal, openDeleteMonthModal,
+} from '../dialogs/modals-misc.js';
 
 const byId = (id) => document.getElementById(id);
 
@@ -64,19 +67,22 @@ function renderActions() {
   const acts = byId('hdr-actions');
   acts.textContent = '';
   const month = ui.view === 'month';
-  // Export, import and the deletions open dialogs that are not built yet;
-  // their buttons stay unbound until then: in the month view they will call
-  // exportMonthCSV(viewMo), triggerFileImport(viewMo) and
-  // openDeleteMonthModal(); on the dashboard exportYearCSV(),
-  // openImportChoiceModal() and openDeleteYearModal().
+  // Export and the month's import are CSV work still to come: in the month
+  // view they will call exportMonthCSV(viewMo) and triggerFileImport(viewMo),
+  // on the dashboard Export calls exportYearCSV().
   acts.append(
     makePrintBtn(t('expPrint')),
     h('button', 'export-btn', { type: 'button', textContent: t('expCSV') }),
-    h('button', 'export-btn', { type: 'button', textContent: t('impCSV') }),
+    h('button', 'export-btn', {
+      type: 'button',
+      textContent: t('impCSV'),
+      onclick: month ? null : openImportChoiceModal,
+    }),
     h('span', 'hdr-act-sep'),
     h('button', 'export-btn danger-btn', {
       type: 'button',
       textContent: t(month ? 'deleteMonth' : 'deleteYear'),
+      onclick: month ? openDeleteMonthModal : openDeleteYearModal,
     }),
   );
 }
@@ -89,10 +95,10 @@ function renderCenter() {
     hdr.appendChild(center);
   }
   center.textContent = '';
-  // The new-payment dialog is later work: openNewPaymentModal() goes here.
   center.appendChild(h('button', 'new-payment-btn', {
     type: 'button',
     textContent: ui.lang === 'cs' ? '+ Nová platba' : '+ New payment',
+    onclick: openNewPaymentModal,
   }));
 }
 

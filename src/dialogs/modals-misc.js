@@ -1,0 +1,296 @@
+// Dialogs that act on more than one item or are reached from the header:
+// the quick new payment, carrying the previous year over, the import choice,
+// and emptying a month or the whole year. Each confirmed action changes
+// ui.data through a writer of core/year-edits.js and ends with commit().
+
+import { h } from '../frame/utils.js';
+import { t, pN, curLabel } from '../frame/i18n.js';
+import { DAY_OPTIONS } from '../frame/constants.js';
+import { showMonth } from '../frame/nav.js';
+import { ui } from '../core/state.js';
+import { load, save, commit, freshEmpty } from '../core/data.js';
+import {
+  addOneTimePayment, addRecurringPayment, transferFromPrev, clearMonth,
+} from '../core/year-edits.js';
+import { openModal, closeModal, makeCatBtn } from './modals-core.js';
+
+const NAME_FOCUS_DELAY_MS = 60;
+
+const pick = (cs, en) => (ui.lang === 'cs' ? cs : en);
+
+// ---- pure part -------------------------------------------------------------
+
+// Initial values of the new-payment form for the UI state `s`: the day by the
+// default-day setting, the direction by the default type (expense unless the
+// setting says income), the month the one the user is looking at.
+export function newPaymentDefaults(s) {
+  const mo = s.view === 'month' ? s.viewMo : s.NM;
+  return {
+    mode: 'ot',
+    name: '',
+    amount: '',
+    day: s.advDefaultDay === 'current' ? s.ND : 1,
+    dir: s.advOtType === 'dovnitr' ? 'dovnitr' : 'ven',
+    month: mo,
+    cat: '',
+    from: mo,
+    to: 11,
+  };
+}
+
+// The form's values as the payment record the writers take.
+export function paymentFromForm(v) {
+  return {
+    name: v.name,
+    amount: pN(v.amount),
+    day: parseInt(v.day, 10) || 1,
+    dir: v.dir === 'dovnitr' ? 'dovnitr' : 'ven',
+    cat: v.cat || '',
+    month: Number(v.month),
+    from: Number(v.from),
+    to: Number(v.to),
+  };
+}
+
+// ---- drawing helpers -------------------------------------------------------
+
+function formRow(label, control) {
+  const row = h('div', 'form-row');
+  row.append(h('label', null, { textContent: label }), control);
+  return row;
+}
+
+function select(options, value) {
+  const sel = h('select');
+  const want = String(value);
+  for (const [v, label] of options) {
+    sel.append(h('option', null, { value: String(v), textContent: String(label), selected: String(v) === want }));
+  }
+  return sel;
+}
+
+const monthOptions = () => ui.MO.map((name, i) => [i, name]);
+
+function actions(...buttons) {
+  const row = h('div', 'modal-actions');
+  row.append(...buttons);
+  return row;
+}
+
+// Every action button closes its dialog before acting, so the action may
+// open the next dialog.
+function actionBtn(cls, text, action) {
+  return h('button', cls, {
+    type: 'button',
+    textContent: text,
+    onclick: () => { closeModal(); if (action) action(); },
+  });
+}
+
+// A paragraph made of plain and bold pieces; every piece goes in as text.
+function para(cls, ...pieces) {
+  const p = h('p', cls);
+  for (const piece of pieces) {
+    if (typeof piece === 'string') p.append(document.createTextNode(piece));
+    else p.append(h('b', null, { textContent: piece.b }));
+  }
+  return p;
+}
+
+function infoBlock(cls, ...paras) {
+  const block = h('div', cls);
+  block.append(...paras);
+  return block;
+}
+
+// ---- new payment -----------------------------------------------------------
+
+export function openNewPaymentModal() {
+  const v = newPaymentDefaults(ui);
+  openModal(pick('Nová platba', 'New payment'), '', (body) => {
+    const modeBtns = h('div', 'mode-btns');
+    const otBtn = h('button', 'mode-btn', { type: 'button', textContent: pick('Jednorázová', 'One-time') });
+    const recBtn = h('button', 'mode-btn', { type: 'button', textContent: pick('Pravidelná', 'Recurring') });
+    modeBtns.append(otBtn, recBtn);
+
+    const name = h('input', null, { type: 'text', value: '' });
+    const amount = h('input', null, { type: 'number', min: '0', value: '' });
+    const day = select(DAY_OPTIONS, v.day);
+    const dir = select([['ven', t('out2')], ['dovnitr', t('into2')]], v.dir);
+    const month = select(monthOptions(), v.month);
+    const from = select(monthOptions(), v.from);
+    const to = select(monthOptions(), v.to);
+    const catBtn = makeCatBtn(v.cat, (key) => { v.cat = key; });
+
+    const monthRow = formRow(pick('Měsíc', 'Month'), month);
+    const catRow = formRow(t('category'), catBtn);
+    const fromRow = formRow(t('fromMonth'), from);
+    const toRow = formRow(t('toMonth'), to);
+
+    // Switching only shows and hides rows; a hidden row keeps its value.
+    const sync = () => {
+      const rec = v.mode === 'rec';
+      otBtn.classList.toggle('active', !rec);
+      recBtn.classList.toggle('active', rec);
+      monthRow.hidden = rec;
+      fromRow.hidden = !rec;
+      toRow.hidden = !rec;
+      catRow.hidden = dir.value !== 'ven';
+    };
+    otBtn.onclick = () => { v.mode = 'ot'; sync(); };
+    recBtn.onclick = () => { v.mode = 'rec'; sync(); };
+    dir.onchange = sync;
+
+    body.append(
+      formRow(pick('Typ platby', 'Payment type'), modeBtns),
+      formRow(t('name'), name),
+      formRow(`${t('currencyLabel')} (${curLabel()})`, amount),
+      formRow(t('dayMonth'), day),
+      formRow(t('dir'), dir),
+      monthRow,
+      catRow,
+      fromRow,
+      toRow,
+    );
+    sync();
+
+    const saveBtn = h('button', 'btn-ok', {
+      type: 'button',
+      textContent: t('save'),
+      onclick: () => {
+        const p = paymentFromForm({
+          name: name.value, amount: amount.value, day: day.value, dir: dir.value, cat: v.cat,
+          month: month.value, from: from.value, to: to.value,
+        });
+        closeModal();
+        if (v.mode === 'rec') {
+          addRecurringPayment(ui.data, p);
+          commit();
+        } else {
+          addOneTimePayment(ui.data, p.month, p);
+          // From the annual overview the user follows the payment to its
+          // month; the month view stays on the shown month, wherever the
+          // payment went. The sort the month view had is kept.
+          if (ui.view === 'month') {
+            commit();
+          } else {
+            save();
+            showMonth(p.month);
+          }
+        }
+      },
+    });
+    body.append(actions(actionBtn('btn-cc', t('cancel')), saveBtn));
+    setTimeout(() => name.focus(), NAME_FOCUS_DELAY_MS);
+  });
+}
+
+// ---- transfer from the previous year ---------------------------------------
+
+export function openTransferFromModal() {
+  const year = ui.yr;
+  const prev = year - 1;
+  openModal(`${t('transferFrom')} ${prev}`, '', (body) => {
+    const block = ui.lang === 'cs'
+      ? infoBlock('modal-info-block',
+        para(null, 'Opakující se položky z roku ', { b: String(prev) }, ' budou zkopírovány do tohoto roku.'),
+        para(null, `Poslední zadané zůstatky účtů z roku ${prev} budou přeneseny jako hodnoty ledna ${year}.`),
+        para('modal-info-sub', 'Existující opakující se položky tohoto roku budou nahrazeny. Jednorázové položky zůstanou zachovány.'))
+      : infoBlock('modal-info-block',
+        para(null, 'Recurring items from ', { b: String(prev) }, ' will be copied to this year.'),
+        para(null, `Last known account balances from ${prev} will be set as January ${year} values.`),
+        para('modal-info-sub', 'Existing recurring items for this year will be replaced. One-time items will be preserved.'));
+    body.append(block, actions(
+      actionBtn('btn-cc', t('cancel')),
+      actionBtn('btn-ok', pick('Převést', 'Transfer'), () => {
+        // load() never writes: a year that was never stored yields its
+        // fallback (the example document for "template") in memory only.
+        transferFromPrev(ui.data, load(prev));
+        commit();
+      }),
+    ));
+  });
+}
+
+// ---- import choice ---------------------------------------------------------
+
+// The year import from a CSV file. The file choice is offered only when such
+// an import exists; a choice that does nothing must not be shown.
+const yearFileImport = null;
+
+export function openImportChoiceModal() {
+  openModal(t('importFrom'), '', (body) => {
+    const list = h('div', 'choice-modal');
+    const choice = (text, action) => {
+      const btn = h('button', 'choice-btn', { type: 'button', onclick: () => { closeModal(); action(); } });
+      btn.append(document.createTextNode(text));
+      return btn;
+    };
+    if (yearFileImport) list.append(choice(t('importFile'), yearFileImport));
+    list.append(choice(`${t('importPrev')} ${ui.yr - 1}`, openTransferFromModal));
+    body.append(list, actionBtn('btn-cc', t('cancel')));
+  });
+}
+
+// ---- deletions -------------------------------------------------------------
+
+export function openDeleteYearModal() {
+  const year = ui.yr;
+  openModal(`${t('deleteYear')} ${year}`, '', (body) => {
+    const block = ui.lang === 'cs'
+      ? infoBlock('modal-info-block danger',
+        para(null, { b: 'Tato akce je nevratná.' }),
+        para(null, `Všechna data roku ${year} budou trvale smazána.`),
+        para('modal-info-sub', '💡 Tip: Pro oddělená data raději vytvořte nový profil (ikona ⊙ vpravo nahoře).'))
+      : infoBlock('modal-info-block danger',
+        para(null, { b: 'This action is irreversible.' }),
+        para(null, `All data for ${year} will be permanently deleted.`),
+        para('modal-info-sub', '💡 Tip: To keep data separate, create a new profile (⊙ icon top right).'));
+    body.append(block, actions(
+      actionBtn('btn-cc', t('cancel')),
+      actionBtn('btn-del', pick(`Smazat rok ${year}`, `Delete ${year}`), () => {
+        // Stored over the year at once, also for "template": an emptied year
+        // must not come back as the example document at the next start.
+        ui.data = freshEmpty(year);
+        commit();
+      }),
+    ));
+  });
+}
+
+export function openDeleteMonthModal() {
+  const year = ui.yr;
+  const mi = ui.viewMo;
+  const mname = ui.MO[mi];
+  openModal(`${t('deleteMonth')} — ${mname} ${year}`, '', (body) => {
+    const block = ui.lang === 'cs'
+      ? infoBlock('modal-info-block danger',
+        para(null, { b: 'Tato akce je nevratná.' }),
+        para(null, 'Smaže se: jednorázové položky, přeskočení a úpravy opakujících se položek pro měsíc ', { b: `${mname} ${year}` }, '.'),
+        para('modal-info-sub', 'Opakující se položky samotné zůstanou zachovány (pokud nezaškrtnete možnost níže).'))
+      : infoBlock('modal-info-block danger',
+        para(null, { b: 'This action is irreversible.' }),
+        para(null, 'Deletes: one-time items, skips and overrides for recurring items in ', { b: `${mname} ${year}` }, '.'),
+        para('modal-info-sub', 'Recurring items themselves are preserved (unless you check the option below).'));
+    // The label wraps the box, so a click on the text toggles it.
+    const box = h('input', null, { type: 'checkbox', checked: false });
+    const option = h('label', 'del-month-opt');
+    option.append(box, h('span', null, {
+      textContent: pick('Smazat i opakující se položky aktivní v tomto měsíci', 'Also permanently delete recurring items active this month'),
+    }));
+    body.append(block, option, actions(
+      actionBtn('btn-cc', t('cancel')),
+      // Read before the close: the action runs after the dialog is hidden.
+      h('button', 'btn-del', {
+        type: 'button',
+        textContent: pick('Smazat měsíc', 'Delete month'),
+        onclick: () => {
+          const withRec = box.checked;
+          closeModal();
+          clearMonth(ui.data, mi, withRec);
+          commit();
+        },
+      }),
+    ));
+  });
+}
