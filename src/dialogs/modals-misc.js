@@ -181,7 +181,11 @@ export function openNewPaymentModal() {
       },
     });
     body.append(actions(actionBtn('btn-cc', t('cancel')), saveBtn));
-    setTimeout(() => name.focus(), NAME_FOCUS_DELAY_MS);
+    // A field the user has already clicked into keeps the focus.
+    setTimeout(() => {
+      const at = document.activeElement;
+      if (!(at && body.contains(at) && at.matches('input, select') && at !== name)) name.focus();
+    }, NAME_FOCUS_DELAY_MS);
   });
 }
 

@@ -54,8 +54,10 @@ async function choose(key, value) {
   await app.driver.executeScript((s, v) => { s.value = v; s.dispatchEvent(new Event('change')); }, c, String(value));
 }
 
+const NAME_FOCUSED = `document.activeElement === document.querySelectorAll('#modal-box .form-row')[1].querySelector('input')`;
 async function newPayment({ rec = false, name, amount, ...selects }) {
   await openDialog(() => click('.new-payment-btn'));
+  await waitFor(app, NAME_FOCUSED);
   if (rec) {
     const modes = await app.driver.findElements(By.css('#modal-box .mode-btn'));
     await modes[1].click();
@@ -84,7 +86,12 @@ test('new payment: one-time from the dashboard opens its month, from the month v
   assert.deepEqual(initial.hidden, [false, false, false, false, false, false, false, true, true]);
   assert.deepEqual(initial.selects, [null, null, null, String(new Date().getDate()), 'ven', String(NOW_MO), null, String(NOW_MO), '11']);
   assert.deepEqual(initial.dirs, ['ven', 'dovnitr']);
-  await waitFor(app, `document.activeElement === document.querySelectorAll('#modal-box .form-row')[1].querySelector('input')`);
+  await waitFor(app, NAME_FOCUSED);
+  // The switch and the direction only show and hide rows.
+  await (await app.driver.findElements(By.css('#modal-box .mode-btn')))[1].click();
+  await choose('dir', 'dovnitr');
+  const hidden = await inPage(app, () => [...document.querySelectorAll('#modal-box .form-row')].map((r) => r.hidden));
+  assert.deepEqual(hidden, [false, false, false, false, false, true, true, false, false]);
   await pressIn('.btn-cc', '');
 
   await newPayment({ name: 'Dárek <b>', amount: '1200', month: target });
