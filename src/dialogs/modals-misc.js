@@ -218,8 +218,9 @@ export function openTransferFromModal() {
 
 // ---- import choice ---------------------------------------------------------
 
-// The year import from a CSV file. The file choice is offered only when such
-// an import exists; a choice that does nothing must not be shown.
+// The year import from a CSV file: () => triggerFileImport() of io/csv.js
+// once that module exists. Until then the choice is left out rather than
+// shown as a button that does nothing.
 const yearFileImport = null;
 
 export function openImportChoiceModal() {
