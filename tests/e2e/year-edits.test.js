@@ -1,9 +1,9 @@
 // New payment, carrying the previous year over, deleting a month or a year:
 // reached from the header as a user does, results read back from storage.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { By } from 'selenium-webdriver';
-import { startApp, inPage, waitFor, seedStorage, readStorage, screenshot } from './harness.js';
+import { useApp, inPage, waitFor, readStorage } from './harness.js';
 
 const YEAR = new Date().getFullYear();
 const PREV = YEAR - 1;
@@ -12,14 +12,11 @@ const READY = `document.querySelectorAll('#hdr-actions .danger-btn').length === 
 const PROFILES = JSON.stringify([{ name: 'empty', pwd: '' }, { name: 'template', pwd: '' }]);
 const MODAL_SHOWN = `getComputedStyle(document.getElementById('modal')).display !== 'none'`;
 
-let app;
-before(async () => { app = await startApp(); });
-after(() => app?.quit());
+const app = useApp({ ready: READY });
 
-async function seed(entries) {
-  await seedStorage(app, { profiles: PROFILES, activeProfile: 'empty', ...entries }, { clear: true });
-  await waitFor(app, READY);
-}
+// Starts over from exactly these entries. The profile list is part of them:
+// without one the page would run its first-run set-up.
+const seed = (entries) => app.seed({ profiles: PROFILES, activeProfile: 'empty', ...entries }, { clear: true });
 
 const el = (css) => app.driver.findElement(By.css(css));
 const click = async (css) => (await el(css)).click();
@@ -274,7 +271,6 @@ test('delete year empties only the displayed year of the active profile; every o
 
   // The emptied template year stays empty on the next start, not the example.
   await app.restart();
-  await waitFor(app, READY);
   const rows = await inPage(app, async () => {
     const { ui } = await import('/core/state.js');
     return ui.data.tekute.length + ui.data.rec.ven.length;
