@@ -13,6 +13,7 @@ import {
   addOneTimePayment, addRecurringPayment, transferFromPrev, clearMonth,
 } from '../core/year-edits.js';
 import { openModal, closeModal, makeCatBtn } from './modals-core.js';
+import { triggerFileImport } from '../io/csv.js';
 
 const NAME_FOCUS_DELAY_MS = 60;
 
@@ -218,10 +219,6 @@ export function openTransferFromModal() {
 
 // ---- import choice ---------------------------------------------------------
 
-// The year import from a CSV file: () => triggerFileImport() of io/csv.js
-// once that module exists. Until then the choice is left out rather than
-// shown as a button that does nothing.
-const yearFileImport = null;
 
 export function openImportChoiceModal() {
   openModal(t('importFrom'), '', (body) => {
@@ -231,7 +228,8 @@ export function openImportChoiceModal() {
       btn.append(document.createTextNode(text));
       return btn;
     };
-    if (yearFileImport) list.append(choice(t('importFile'), yearFileImport));
+    // Without a month, the picked file is read as a year file.
+    list.append(choice(t('importFile'), () => triggerFileImport()));
     list.append(choice(`${t('importPrev')} ${ui.yr - 1}`, openTransferFromModal));
     body.append(list, actionBtn('btn-cc', t('cancel')));
   });

@@ -11,6 +11,7 @@ import { renderDash } from '../views/render-dash.js';
 import {
   openNewPaymentModal, openImportChoiceModal, openDeleteYearModal, openDeleteMonthModal,
 } from '../dialogs/modals-misc.js';
+import { exportMonthCSV, exportYearCSV, triggerFileImport } from '../io/csv.js';
 
 const byId = (id) => document.getElementById(id);
 
@@ -67,16 +68,18 @@ function renderActions() {
   const acts = byId('hdr-actions');
   acts.textContent = '';
   const month = ui.view === 'month';
-  // Export and the month's import are CSV work still to come: in the month
-  // view they will call exportMonthCSV(viewMo) and triggerFileImport(viewMo),
-  // on the dashboard Export calls exportYearCSV().
+  // The dashboard's import asks first: a year file or the previous year.
   acts.append(
     makePrintBtn(t('expPrint')),
-    h('button', 'export-btn', { type: 'button', textContent: t('expCSV') }),
+    h('button', 'export-btn', {
+      type: 'button',
+      textContent: t('expCSV'),
+      onclick: () => (month ? exportMonthCSV(ui.viewMo) : exportYearCSV()),
+    }),
     h('button', 'export-btn', {
       type: 'button',
       textContent: t('impCSV'),
-      onclick: month ? null : openImportChoiceModal,
+      onclick: month ? () => triggerFileImport(ui.viewMo) : openImportChoiceModal,
     }),
     h('span', 'hdr-act-sep'),
     h('button', 'export-btn danger-btn', {
