@@ -188,7 +188,7 @@ export function yearCSV(d, ctx) {
     row([L('name'), L('day'), L('amount'), L('type'), L('note'), L('category'), pair(lang, 'Měsíc', 'Month')]));
   for (let m = 0; m < 12; m++) {
     for (const o of otList(d, m)) {
-      lines.push(row([o.name, numText(o.day), numText(o.amount), typeLabel(lang, o.type),
+      lines.push(row([o.name, yearNum(o.day), yearNum(o.amount), typeLabel(lang, o.type),
         o.note || '', catName(cats, o.cat), MO[m]]));
     }
   }
@@ -246,7 +246,7 @@ export function csvLines(text) {
 export function intOf(s) {
   const m = /^\s*([+-]?\d+)/.exec(s == null ? '' : String(s));
   if (!m) return NaN;
-  const n = Number(m[1]);
+  const n = Number(m[1]) + 0; // "-0" reads as 0
   return Number.isFinite(n) ? n : NaN;
 }
 
@@ -435,8 +435,9 @@ export function readYearCSV(d, text, ctx) {
         if (!(m >= 0 && m <= 11)) continue;
         monthEntry(doc.recOverrides, m, 'map')[it.id] = {
           name,
-          amount: Number.isNaN(a) ? 0 : a,
-          day: Number.isNaN(dd) ? day : dd,
+          // "2:5" has no day part at all: that is the row's day as well.
+          amount: Number.isFinite(a) ? a : 0,
+          day: Number.isFinite(dd) ? dd : day,
         };
       }
     }
