@@ -579,8 +579,8 @@ export function triggerFileImport(mi) {
   const month = typeof mi === 'number' ? mi : null;
   input.addEventListener('change', async () => {
     const file = input.files && input.files[0];
-    input.remove();
     if (!file) return;
+    input.remove();
     let text;
     try {
       text = await file.text();

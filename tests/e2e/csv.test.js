@@ -1,0 +1,194 @@
+// CSV export and import from the header, as a user runs them: the save
+// dialog (answered by the test build from ZORVANTA_TEST_SAVE_PATH), the
+// download fall-back, the file field and the message boxes.
+import { test, describe, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
+import {
+  existsSync, mkdirSync, readdirSync, readFileSync, rmSync, writeFileSync,
+} from 'node:fs';
+import { join } from 'node:path';
+import { By } from 'selenium-webdriver';
+import {
+  startApp, makeHome, inPage, waitFor, readStorage, ARTIFACTS,
+} from './harness.js';
+
+const READY = `document.querySelectorAll('.mo-btn').length === 12`;
+const YEAR = new Date().getFullYear();
+const PROFILES = JSON.stringify([{ name: 'empty', pwd: '' }, { name: 'template', pwd: '' }]);
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+const headerButton = async (app, text) => {
+  for (const b of await app.driver.findElements(By.css('#hdr-actions button'))) {
+    if ((await b.getText()) === text) return b;
+  }
+  throw new Error(`no header button ${text}`);
+};
+const openMonth = async (app, mi) => {
+  await (await app.driver.findElements(By.css('.mo-btn')))[mi].click();
+  await waitFor(app, `document.querySelector('.back-btn') !== null`);
+};
+
+// The file the page's own writer makes of the displayed document, as bytes.
+const written = (app, mi) => inPage(app, async (m) => {
+  const csv = await import('/io/csv.js');
+  const { ui } = await import('/core/state.js');
+  const text = m == null ? csv.yearCSV(ui.data, csv.pageContext()) : csv.monthCSV(ui.data, m, csv.pageContext());
+  return { text: '\uFEFF' + text, name: csv.csvFileName(new Date(), ui.yr, m ?? undefined) };
+}, mi ?? null);
+
+const waitFile = (app, path) => waitFor(app, async () => existsSync(path) && readFileSync(path).length > 0, 10000);
+
+// The message box the page raised, its text, after a picture of the screen.
+async function messageBox(app, shot) {
+  const alert = await app.driver.wait(() => app.driver.switchTo().alert().then((a) => a, () => null), 10000);
+  if (shot) {
+    mkdirSync(ARTIFACTS, { recursive: true });
+    spawnSync('import', ['-window', 'root', join(ARTIFACTS, shot)], { env: app.env });
+  }
+  const text = await alert.getText();
+  await alert.accept();
+  return text;
+}
+const noMessageBox = async (app) => {
+  await sleep(1000);
+  const shown = await app.driver.switchTo().alert().then(() => true, () => false);
+  assert.equal(shown, false, 'no message box');
+};
+
+describe('export', () => {
+  test('year and month files reach the chosen path byte for byte', async (t) => {
+    const { home } = makeHome();
+    const target = join(home, 'vybrané', 'export.csv');
+    mkdirSync(join(home, 'vybrané'));
+    const app = await startApp({
+      home, env: { ZORVANTA_TEST_SAVE_PATH: target },
+      seed: { profiles: PROFILES, activeProfile: 'template' },
+    });
+    t.after(() => app.quit());
+    await waitFor(app, READY);
+
+    await (await headerButton(app, 'Export')).click();
+    await waitFile(app, target);
+    const year = await written(app);
+    assert.deepEqual(readFileSync(target), Buffer.from(year.text, 'utf8'));
+    assert.deepEqual([...readFileSync(target).subarray(0, 3)], [0xEF, 0xBB, 0xBF]);
+    assert.match(year.text, /"Hlavní účet";"38500";"mBank"/);
+
+    rmSync(target);
+    await openMonth(app, 1);
+    await (await headerButton(app, 'Export')).click();
+    await waitFile(app, target);
+    const month = await written(app, 1);
+    assert.deepEqual(readFileSync(target), Buffer.from(month.text, 'utf8'));
+    assert.match(month.text, /\n"Bonus od šéfa";"28";"10000";"Dovnitř";"Q4 bonus";"";"no"$/);
+    assert.deepEqual(readdirSync(app.downloadDir), [], 'nothing went to the download folder');
+  });
+
+  test('a cancelled dialog writes nothing anywhere', async (t) => {
+    const app = await startApp({ env: { ZORVANTA_TEST_SAVE_PATH: 'cancel' } });
+    t.after(() => app.quit());
+    await waitFor(app, READY);
+    await (await headerButton(app, 'Export')).click();
+    await sleep(1500);
+    assert.deepEqual(readdirSync(app.downloadDir), []);
+  });
+
+  test('a failed write falls back to a download that replaces no file', async (t) => {
+    const { home } = makeHome();
+    const app = await startApp({
+      home, env: { ZORVANTA_TEST_SAVE_PATH: join(home, 'no-such-folder', 'x.csv') },
+    });
+    t.after(() => app.quit());
+    await waitFor(app, READY);
+    await openMonth(app, 4);
+    const { text, name } = await written(app, 4);
+    const d = new Date();
+    const two = (n) => String(n).padStart(2, '0');
+    assert.equal(name, `${d.getFullYear()}${two(d.getMonth() + 1)}${two(d.getDate())}-${YEAR}-05.csv`);
+    writeFileSync(join(app.downloadDir, name), 'older file');
+
+    await (await headerButton(app, 'Export')).click();
+    const other = await waitFor(app, async () => {
+      const files = readdirSync(app.downloadDir).filter((f) => f !== name && !f.endsWith('.wkdownload'));
+      return files.length === 1 && readFileSync(join(app.downloadDir, files[0])).length > 0 && files[0];
+    }, 10000);
+    assert.equal(readFileSync(join(app.downloadDir, name), 'utf8'), 'older file');
+    assert.deepEqual(readFileSync(join(app.downloadDir, other)), Buffer.from(text, 'utf8'));
+  });
+});
+
+describe('import', () => {
+  let app;
+  const doc = async () => JSON.parse(await readStorage(app, `bgt4_empty_${YEAR}`) || 'null');
+  const pick = async (path) => app.driver.findElement(By.id('csv-file')).sendKeys(path);
+
+  before(async () => {
+    app = await startApp();
+    await waitFor(app, READY);
+  });
+  after(() => app?.quit());
+
+  test('a month file saved with CR LF adds its one-time items to the shown month', async () => {
+    const file = join(app.home, 'březen.csv');
+    writeFileSync(file, '\uFEFF' + [
+      '"Název";"Den";"Částka";"Typ";"Poznámka";"Kategorie";"recurring"',
+      '"mzda";"10";"38500";"Dovnitř";"";"";"yes"',
+      '"Knížky";"3";"650";"Ven";"antikvariát";"";"no"',
+      '"Faktura ""web""";"20";"8500";"Dovnitř";"";"";"no"',
+    ].join('\r\n') + '\r\n');
+    await openMonth(app, 2);
+    await (await headerButton(app, 'Import')).click();
+    await pick(file);
+    assert.equal(await messageBox(app, 'csv-import-message.png'), 'Importováno 2 položek.');
+    const d = await doc();
+    assert.deepEqual(d.ot[2].map((o) => [o.name, o.day, o.amount, o.type, o.note]), [
+      ['Knížky', 3, 650, 'ven', 'antikvariát'],
+      ['Faktura "web"', 20, 8500, 'dovnitr', ''],
+    ]);
+    assert.deepEqual(d.rec, { dovnitr: [], ven: [] });
+    await app.driver.findElement(By.css('.back-btn')).click();
+    await waitFor(app, READY);
+  });
+
+  test('a year file written by the program, saved with CR LF, comes back from the dashboard', async () => {
+    const text = await inPage(app, async (y) => {
+      const csv = await import('/io/csv.js');
+      const { freshTemplate } = await import('/core/data.js');
+      return csv.yearCSV(freshTemplate(y), csv.pageContext());
+    }, YEAR);
+    const file = join(app.home, 'rok.csv');
+    writeFileSync(file, '\uFEFF' + text.replace(/\n/g, '\r\n'));
+    await (await headerButton(app, 'Import')).click();
+    await pick(file);
+    // 3 fixed, 2 liquid, 9 recurring, 24 one-time rows.
+    assert.equal(await messageBox(app), 'Importováno 38 řádků.');
+    const d = await doc();
+    assert.deepEqual(d.pevne.map((r) => [r.name, r.kind, r.inNetAssets]),
+      [['Spořák', 'asset', true], ['Penzijko', 'asset', false], ['Hypotéka ČSOB', 'liability', true]]);
+    assert.deepEqual(d.rec.ven.map((r) => [r.name, r.amount, r.from, r.to]).slice(0, 2),
+      [['nájem', 14000, 0, 11], ['penzijko', 1000, 0, 11]]);
+    assert.equal(d.ot[2].length, 4, 'March had two items and gains two');
+    const names = await inPage(app, () => [...document.querySelectorAll('.ri-name')].map((e) => e.textContent));
+    assert.ok(names.includes('mzda') && names.includes('sport & zdraví'), names.join());
+  });
+
+  test('a file that cannot be read says so and changes nothing; a file of nothing usable changes nothing', async () => {
+    const before = await readStorage(app, `bgt4_empty_${YEAR}`);
+    // A folder passes for a picked file and fails when read, even for root,
+    // whom a file's mode does not stop.
+    const locked = join(app.home, 'zamčený.csv');
+    mkdirSync(locked);
+    await (await headerButton(app, 'Import')).click();
+    await pick(locked);
+    assert.match(await messageBox(app), /^Soubor „zamčený\.csv“ se nepodařilo přečíst\. Nic nebylo změněno\.$/);
+    assert.equal(await readStorage(app, `bgt4_empty_${YEAR}`), before);
+
+    const junk = join(app.home, 'obrázek.csv');
+    writeFileSync(junk, Buffer.from([0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0x00, 0xFF, 0x22, 0x3B, 0x0A, 0xC3, 0x28]));
+    await (await headerButton(app, 'Import')).click();
+    await pick(junk);
+    await noMessageBox(app);
+    assert.deepEqual(JSON.parse(await readStorage(app, `bgt4_empty_${YEAR}`)), JSON.parse(before));
+  });
+});
