@@ -1,7 +1,7 @@
 // Runs the benchmarks and prints their figures; a markdown copy goes to
 // bench/out/last.md and the raw numbers to bench/out/last.json.
 //
-//   node bench/run.mjs [--runs N] [--only calc,startup,variants,redraw] [--modes off,on]
+//   node bench/run.mjs [--runs N] [--only calc,startup,variants,redraw,csv] [--modes off,on]
 //
 // Needs DISPLAY (bench/run.sh starts Xvfb and openbox when it is unset) and
 // the build: build/host/zorvanta-bench, build/bench/zorvanta-floor and, for
@@ -25,7 +25,7 @@ function arg(name, dflt) {
   return i > 0 ? process.argv[i + 1] : dflt;
 }
 const RUNS = Number(arg('runs', '5'));
-const ONLY = arg('only', 'calc,startup,variants,redraw').split(',');
+const ONLY = arg('only', 'calc,startup,variants,redraw,csv').split(',');
 const MODES = arg('modes', 'off,on').split(',');
 const YEAR = new Date().getFullYear();
 
@@ -164,6 +164,20 @@ async function benchRedraw() {
   say();
 }
 
+async function benchCSVRead() {
+  const { benchCSV } = await import('./csv.mjs');
+  say('## Reading a year CSV file in the engine');
+  say();
+  const r = await benchCSV();
+  raw.csv = r;
+  say(`A year file of ${r.lines} lines (${r.count} rows imported) read into an empty document; goal: median under 200 ms.`);
+  say();
+  say('| case | median | min | max |');
+  say('|---|---|---|---|');
+  say(`| year file into an empty document | ${fixed(r.read.median, 1)} ms | ${fixed(r.read.min, 1)} | ${fixed(r.read.max, 1)} |`);
+  say();
+}
+
 const m = machine();
 raw.machine = m;
 say(`# Benchmark run ${new Date().toISOString()}`);
@@ -171,7 +185,7 @@ say();
 say(`Machine: ${m.nproc} CPUs (${m.cpu}), ${m.ramGb} GB RAM, WebKitGTK ${m.webkit}, GTK ${m.gtk}, kernel ${m.kernel}, Node ${m.node}, X server ${m.display}; load average at the start ${m.load}.`);
 say();
 const failures = [];
-for (const [name, fn] of [['calc', benchCalc], ['startup', benchStartup], ['variants', benchVariants], ['redraw', benchRedraw]]) {
+for (const [name, fn] of [['calc', benchCalc], ['startup', benchStartup], ['variants', benchVariants], ['redraw', benchRedraw], ['csv', benchCSVRead]]) {
   if (!ONLY.includes(name)) continue;
   try {
     await fn();
