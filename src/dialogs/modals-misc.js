@@ -219,7 +219,6 @@ export function openTransferFromModal() {
 
 // ---- import choice ---------------------------------------------------------
 
-
 export function openImportChoiceModal() {
   openModal(t('importFrom'), '', (body) => {
     const list = h('div', 'choice-modal');

@@ -1,7 +1,7 @@
 // CSV export and import from the header, as a user runs them: the save
 // dialog (answered by the test build from ZORVANTA_TEST_SAVE_PATH), the
 // download fall-back, the file field and the message boxes.
-import { test, describe, before, after } from 'node:test';
+import { test, describe } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import {
@@ -10,7 +10,7 @@ import {
 import { join } from 'node:path';
 import { By } from 'selenium-webdriver';
 import {
-  startApp, makeHome, inPage, waitFor, readStorage, ARTIFACTS,
+  useApp, makeHome, inPage, waitFor, readStorage, ARTIFACTS,
 } from './harness.js';
 
 const READY = `document.querySelectorAll('.mo-btn').length === 12`;
@@ -56,18 +56,19 @@ const noMessageBox = async (app) => {
   assert.equal(shown, false, 'no message box');
 };
 
-describe('export', () => {
-  test('year and month files reach the chosen path byte for byte', async (t) => {
+describe('export to the chosen path', () => {
+  let target;
+  const app = useApp(() => {
     const { home } = makeHome();
-    const target = join(home, 'vybrané', 'export.csv');
     mkdirSync(join(home, 'vybrané'));
-    const app = await startApp({
+    target = join(home, 'vybrané', 'export.csv');
+    return {
       home, env: { ZORVANTA_TEST_SAVE_PATH: target },
-      seed: { profiles: PROFILES, activeProfile: 'template' },
-    });
-    t.after(() => app.quit());
-    await waitFor(app, READY);
+      seed: { profiles: PROFILES, activeProfile: 'template' }, ready: READY,
+    };
+  });
 
+  test('year and month files reach it byte for byte', async () => {
     await (await headerButton(app, 'Export')).click();
     await waitFile(app, target);
     const year = await written(app);
@@ -84,23 +85,25 @@ describe('export', () => {
     assert.match(month.text, /\n"Bonus od šéfa";"28";"10000";"Dovnitř";"Q4 bonus";"";"no"$/);
     assert.deepEqual(readdirSync(app.downloadDir), [], 'nothing went to the download folder');
   });
+});
 
-  test('a cancelled dialog writes nothing anywhere', async (t) => {
-    const app = await startApp({ env: { ZORVANTA_TEST_SAVE_PATH: 'cancel' } });
-    t.after(() => app.quit());
-    await waitFor(app, READY);
+describe('export with a cancelled dialog', () => {
+  const app = useApp({ env: { ZORVANTA_TEST_SAVE_PATH: 'cancel' }, ready: READY });
+
+  test('writes nothing anywhere', async () => {
     await (await headerButton(app, 'Export')).click();
     await sleep(1500);
     assert.deepEqual(readdirSync(app.downloadDir), []);
   });
+});
 
-  test('a failed write falls back to a download that replaces no file', async (t) => {
+describe('export when the write fails', () => {
+  const app = useApp(() => {
     const { home } = makeHome();
-    const app = await startApp({
-      home, env: { ZORVANTA_TEST_SAVE_PATH: join(home, 'no-such-folder', 'x.csv') },
-    });
-    t.after(() => app.quit());
-    await waitFor(app, READY);
+    return { home, env: { ZORVANTA_TEST_SAVE_PATH: join(home, 'no-such-folder', 'x.csv') }, ready: READY };
+  });
+
+  test('falls back to a download that replaces no file', async () => {
     await openMonth(app, 4);
     const { text, name } = await written(app, 4);
     const d = new Date();
@@ -119,16 +122,20 @@ describe('export', () => {
 });
 
 describe('import', () => {
-  let app;
+  const app = useApp({ ready: READY });
   const doc = async () => JSON.parse(await readStorage(app, `bgt4_empty_${YEAR}`) || 'null');
   const pick = async (path) => app.driver.findElement(By.id('csv-file')).sendKeys(path);
-
-  before(async () => {
-    app = await startApp();
-    await waitFor(app, READY);
-  });
-  after(() => app?.quit());
-
+  // On the dashboard Import asks first; "Ze souboru" reads a year file.
+  const importYear = async () => {
+    await (await headerButton(app, 'Import')).click();
+    const btn = await app.driver.wait(async () => {
+      for (const b of await app.driver.findElements(By.css('#modal-box .choice-btn'))) {
+        if ((await b.getText()) === 'Ze souboru') return b;
+      }
+      return null;
+    }, 5000);
+    await btn.click();
+  };
   test('a month file saved with CR LF adds its one-time items to the shown month', async () => {
     const file = join(app.home, 'březen.csv');
     writeFileSync(file, '\uFEFF' + [
@@ -159,7 +166,7 @@ describe('import', () => {
     }, YEAR);
     const file = join(app.home, 'rok.csv');
     writeFileSync(file, '\uFEFF' + text.replace(/\n/g, '\r\n'));
-    await (await headerButton(app, 'Import')).click();
+    await importYear();
     await pick(file);
     // 3 fixed, 2 liquid, 9 recurring, 24 one-time rows.
     assert.equal(await messageBox(app), 'Importováno 38 řádků.');
@@ -179,14 +186,14 @@ describe('import', () => {
     // whom a file's mode does not stop.
     const locked = join(app.home, 'zamčený.csv');
     mkdirSync(locked);
-    await (await headerButton(app, 'Import')).click();
+    await importYear();
     await pick(locked);
     assert.match(await messageBox(app), /^Soubor „zamčený\.csv“ se nepodařilo přečíst\. Nic nebylo změněno\.$/);
     assert.equal(await readStorage(app, `bgt4_empty_${YEAR}`), before);
 
     const junk = join(app.home, 'obrázek.csv');
     writeFileSync(junk, Buffer.from([0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0x00, 0xFF, 0x22, 0x3B, 0x0A, 0xC3, 0x28]));
-    await (await headerButton(app, 'Import')).click();
+    await importYear();
     await pick(junk);
     await noMessageBox(app);
     assert.deepEqual(JSON.parse(await readStorage(app, `bgt4_empty_${YEAR}`)), JSON.parse(before));
