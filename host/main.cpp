@@ -43,9 +43,17 @@ int main(int argc, char** argv) {
     zv::prepare_bundle();
     g_set_prgname(std::string(zv::kDesktopId).c_str());
     g_set_application_name(std::string(zv::kProductName).c_str());
+    // Asked before GTK: its start-up makes ~/.cache even when it then finds
+    // no display.
+    const char* x11 = g_getenv("DISPLAY");
+    const char* wayland = g_getenv("WAYLAND_DISPLAY");
     int gtk_argc = 1;
+    if (!(x11 && *x11) && !(wayland && *wayland)) {
+        fail(zv::launch::no_display_message(x11, wayland));
+        return EXIT_FAILURE;
+    }
     if (!gtk_init_check(&gtk_argc, &argv)) {
-        fail(zv::launch::no_display_message(g_getenv("DISPLAY"), g_getenv("WAYLAND_DISPLAY")));
+        fail(zv::launch::no_display_message(x11, wayland));
         return EXIT_FAILURE;
     }
 
