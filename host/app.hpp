@@ -22,6 +22,9 @@ struct App {
     int width = 0, height = 0;  // last size seen, to report only real changes
 };
 
+// bundle.cpp: when run from a relocatable bundle, points WebKit at the
+// bundle's own helper processes. Before GTK starts.
+void prepare_bundle();
 // window.cpp
 void create_main_window(App& app);
 // navigation.cpp

@@ -11,6 +11,11 @@ inline constexpr std::string_view kProductName = "Zorvanta";
 // Names the storage folder under $XDG_DATA_HOME: changing it starts every
 // user on empty storage.
 inline constexpr std::string_view kAppId = "Zorvanta";
+// The desktop's name for the program: the desktop entry, the icon and the
+// metainfo are installed under it, and the window's class and Wayland app id
+// carry it so a task bar finds the entry (and its icon) for the window.
+// CMake reads it from this line.
+inline constexpr std::string_view kDesktopId = "org.zorvanta.Zorvanta";
 inline constexpr std::string_view kVersion = "0.1.0";
 inline constexpr std::string_view kDescription = "Personal budget planner";
 
@@ -20,6 +25,7 @@ inline constexpr std::string_view kScheme = "zorvanta";
 inline constexpr std::string_view kHost = "localhost";
 inline constexpr std::string_view kEntryDocument = "index.html";
 inline constexpr std::string_view kPageResourcePrefix = "/zorvanta/page/";
+inline constexpr std::string_view kIconResourcePrefix = "/zorvanta/icons/";
 inline constexpr std::string_view kBridgeScriptResource = "/zorvanta/host/bridge.js";
 inline constexpr std::string_view kMessageHandler = "host";
 

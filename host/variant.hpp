@@ -36,6 +36,9 @@ struct VariantHooks {
     // Takes over a print request; false leaves it to the system print dialog.
     bool (*print)(WebKitWebView* view, WebKitPrintOperation* operation) =
         [](WebKitWebView*, WebKitPrintOperation*) { return false; };
+    // The shipped program refuses arguments it does not know; a build run by
+    // a driver takes whatever the driver adds (WebDriver passes its own).
+    bool ignore_unknown_arguments = false;
 };
 
 // variant_shipped.cpp, variant_test_build.cpp or the bench build's own file.

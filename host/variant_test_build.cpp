@@ -107,6 +107,7 @@ constinit const VariantHooks kVariant{
     .setup = setup,
     .save_dialog_answer = scripted_save_answer,
     .print = print_to_pdf,
+    .ignore_unknown_arguments = true,
 };
 
 }  // namespace zv

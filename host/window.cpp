@@ -1,6 +1,7 @@
 // The one window and its web view, and the page's window.* operations.
 #include "app.hpp"
 #include "identity.hpp"
+#include "launch.hpp"
 #include "operations.hpp"
 #include "scheme.hpp"
 #include "variant.hpp"
@@ -72,6 +73,142 @@ void start_dragging(App& app) {
     gtk_window_begin_move_drag(app.window, 1, x, y, GDK_CURRENT_TIME);
 }
 
+// The same image the icon theme gets (drawn by tools/logo at build time),
+// compiled in, so the window has its icon even when nothing is installed.
+void set_window_icon(GtkWindow* window) {
+    GList* icons = nullptr;
+    for (int size : {16, 24, 32, 48, 64, 128, 256}) {
+        std::string path = std::string(kIconResourcePrefix) + "zorvanta-" + std::to_string(size) + ".png";
+        if (GdkPixbuf* pixbuf = gdk_pixbuf_new_from_resource(path.c_str(), nullptr))
+            icons = g_list_append(icons, pixbuf);
+    }
+    if (icons) {
+        gtk_window_set_icon_list(window, icons);
+        gtk_window_set_default_icon_list(icons);
+    }
+    g_list_free_full(icons, g_object_unref);
+}
+
+// The first size, made to fit the monitor the window will open on: the one
+// under the pointer, where window managers place a new window, else the
+// primary one. Without this, a screen smaller than the wanted size shows
+// the window cut off wherever no window manager shrinks it.
+launch::Size first_size(GtkWindow* window, launch::Size wanted) {
+    GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window));
+    GdkMonitor* monitor = nullptr;
+    if (GdkSeat* seat = gdk_display_get_default_seat(display)) {
+        if (GdkDevice* pointer = gdk_seat_get_pointer(seat)) {
+            int x = 0, y = 0;
+            gdk_device_get_position(pointer, nullptr, &x, &y);
+            monitor = gdk_display_get_monitor_at_point(display, x, y);
+        }
+    }
+    if (!monitor) monitor = gdk_display_get_primary_monitor(display);
+    if (!monitor && gdk_display_get_n_monitors(display) > 0) monitor = gdk_display_get_monitor(display, 0);
+    if (!monitor) return wanted;
+    GdkRectangle area{};
+    gdk_monitor_get_workarea(monitor, &area);
+    return launch::fit_to_work_area(wanted, {area.width, area.height});
+}
+
+// Without a compositor GTK cannot draw the shadow, and the empty title bar's
+// decoration becomes a light frame round the page instead. The frame goes;
+// the resize edges it carried are taken over below.
+void remove_solid_frame() {
+    GtkCssProvider* css = gtk_css_provider_new();
+    gtk_css_provider_load_from_data(css,
+        "window.solid-csd decoration { margin: 0; padding: 0; border-width: 0; box-shadow: none; }",
+        -1, nullptr);
+    gtk_style_context_add_provider_for_screen(gdk_screen_get_default(), GTK_STYLE_PROVIDER(css),
+                                              GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    g_object_unref(css);
+}
+
+// Resize edges for the frameless window: the outermost pixels of the web view
+// act as the window's edges. Only while GTK draws no shadow (which carries
+// its own edges) and the window is neither maximized nor full screen.
+constexpr int kResizeBand = 5;
+constexpr int kResizeCorner = 16;
+
+struct EdgeState {
+    bool active = false;
+    GdkCursor* page_cursor = nullptr;  // what WebKit had set, put back on leaving
+};
+
+std::optional<GdkWindowEdge> edge_under(App& app, double wx, double wy) {
+    GtkWidget* widget = GTK_WIDGET(app.window);
+    if (!gtk_style_context_has_class(gtk_widget_get_style_context(widget), "solid-csd")) return std::nullopt;
+    GdkWindow* top = gtk_widget_get_window(widget);
+    if (!top || (gdk_window_get_state(top) & (GDK_WINDOW_STATE_MAXIMIZED | GDK_WINDOW_STATE_FULLSCREEN |
+                                              GDK_WINDOW_STATE_TILED)))
+        return std::nullopt;
+    if (!gtk_window_get_resizable(app.window)) return std::nullopt;
+    // Event coordinates are the view's; the edges are the window's.
+    int x = 0, y = 0;
+    gtk_widget_translate_coordinates(GTK_WIDGET(app.view), widget, int(wx), int(wy), &x, &y);
+    launch::Size size{gtk_widget_get_allocated_width(widget), gtk_widget_get_allocated_height(widget)};
+    using E = launch::Edge;
+    switch (launch::resize_edge_at(x, y, size, kResizeBand, kResizeCorner)) {
+    case E::none: return std::nullopt;
+    case E::north_west: return GDK_WINDOW_EDGE_NORTH_WEST;
+    case E::north: return GDK_WINDOW_EDGE_NORTH;
+    case E::north_east: return GDK_WINDOW_EDGE_NORTH_EAST;
+    case E::west: return GDK_WINDOW_EDGE_WEST;
+    case E::east: return GDK_WINDOW_EDGE_EAST;
+    case E::south_west: return GDK_WINDOW_EDGE_SOUTH_WEST;
+    case E::south: return GDK_WINDOW_EDGE_SOUTH;
+    case E::south_east: return GDK_WINDOW_EDGE_SOUTH_EAST;
+    }
+    return std::nullopt;
+}
+
+const char* cursor_name(GdkWindowEdge edge) {
+    switch (edge) {
+    case GDK_WINDOW_EDGE_NORTH_WEST: return "nw-resize";
+    case GDK_WINDOW_EDGE_NORTH: return "n-resize";
+    case GDK_WINDOW_EDGE_NORTH_EAST: return "ne-resize";
+    case GDK_WINDOW_EDGE_WEST: return "w-resize";
+    case GDK_WINDOW_EDGE_EAST: return "e-resize";
+    case GDK_WINDOW_EDGE_SOUTH_WEST: return "sw-resize";
+    case GDK_WINDOW_EDGE_SOUTH: return "s-resize";
+    default: return "se-resize";
+    }
+}
+
+EdgeState g_edges;
+
+gboolean on_edge_motion(GtkWidget*, GdkEventMotion* event, gpointer data) {
+    auto& app = *static_cast<App*>(data);
+    auto edge = edge_under(app, event->x, event->y);
+    if (edge) {
+        if (!g_edges.active) {
+            g_edges.page_cursor = gdk_window_get_cursor(event->window);
+            if (g_edges.page_cursor) g_object_ref(g_edges.page_cursor);
+            g_edges.active = true;
+        }
+        GdkCursor* cursor = gdk_cursor_new_from_name(gdk_window_get_display(event->window), cursor_name(*edge));
+        gdk_window_set_cursor(event->window, cursor);
+        if (cursor) g_object_unref(cursor);
+        return TRUE;  // the page does not see the pointer on the edge
+    }
+    if (g_edges.active) {
+        gdk_window_set_cursor(event->window, g_edges.page_cursor);
+        if (g_edges.page_cursor) g_object_unref(g_edges.page_cursor);
+        g_edges = {};
+    }
+    return FALSE;
+}
+
+gboolean on_edge_press(GtkWidget*, GdkEventButton* event, gpointer data) {
+    auto& app = *static_cast<App*>(data);
+    if (event->button != GDK_BUTTON_PRIMARY || event->type != GDK_BUTTON_PRESS) return FALSE;
+    auto edge = edge_under(app, event->x, event->y);
+    if (!edge) return FALSE;
+    gtk_window_begin_resize_drag(app.window, *edge, int(event->button), int(event->x_root),
+                                 int(event->y_root), event->time);
+    return TRUE;
+}
+
 }  // namespace
 
 void create_main_window(App& app) {
@@ -104,7 +241,9 @@ void create_main_window(App& app) {
     app.window = GTK_WINDOW(window);
     gtk_window_set_title(app.window, std::string(ws.title).c_str());
     gtk_window_set_role(app.window, std::string(ws.label).c_str());
-    gtk_window_set_default_size(app.window, ws.width, ws.height);
+    auto size = first_size(app.window, {ws.width, ws.height});
+    gtk_window_set_default_size(app.window, size.width, size.height);
+    set_window_icon(app.window);
     gtk_window_set_resizable(app.window, ws.resizable);
     if (ws.maximized) gtk_window_maximize(app.window);
     if (ws.fullscreen) gtk_window_fullscreen(app.window);
@@ -114,6 +253,9 @@ void create_main_window(App& app) {
         GtkWidget* titlebar = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
         gtk_widget_set_no_show_all(titlebar, TRUE);
         gtk_window_set_titlebar(app.window, titlebar);
+        remove_solid_frame();
+        g_signal_connect(app.view, "motion-notify-event", G_CALLBACK(on_edge_motion), &app);
+        g_signal_connect(app.view, "button-press-event", G_CALLBACK(on_edge_press), &app);
     }
     gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(app.view));
 

@@ -1,11 +1,24 @@
 #!/usr/bin/env bash
-# Brings a Debian 12 machine to the point where the program builds and every
-# test suite can run: system packages, npm packages, fonts, then the build.
+# Brings a Debian 12 machine to the point where the program builds, and with
+# `--all` (the default) to where every test suite can run too.
+#
+#   bash scripts/setup.sh          build and run and test tools, npm packages,
+#                                  fonts, every target (what test.sh needs)
+#   bash scripts/setup.sh --run    only what building and running need, and
+#                                  only the program itself (what start.sh needs)
+#
 # Safe to run again: each step only does work when something is missing or
 # out of date, so start.sh and test.sh can call it every time.
 set -euo pipefail
 
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
+
+mode=all
+case "${1:-}" in
+  --run) mode=run ;;
+  --all|"") mode=all ;;
+  *) echo "usage: $0 [--run|--all]" >&2; exit 2 ;;
+esac
 
 log() { printf '[setup] %s\n' "$*"; }
 
@@ -18,25 +31,41 @@ else
 fi
 
 # --- Debian packages ---------------------------------------------------------
-packages=(
+# To build the program (the page's fonts come from npm, so Node is needed too).
+build_packages=(
   build-essential g++ cmake pkg-config
-  libgtk-3-dev libwebkit2gtk-4.1-dev libglib2.0-dev-bin
+  libgtk-3-dev libwebkit2gtk-4.1-dev libglib2.0-dev-bin libcairo2-dev
+)
+# To run it: the libraries (pulled in by the -dev packages above) and a font.
+run_packages=(
+  libgtk-3-0 libwebkit2gtk-4.1-0
+  fonts-dejavu-core
+)
+# To test, package and benchmark it.
+test_packages=(
   libgtest-dev
   webkit2gtk-driver
   xvfb xauth openbox wmctrl xdotool x11-utils dbus
-  fonts-dejavu-core
   imagemagick
   poppler-utils
+  desktop-file-utils appstream
+  dpkg-dev fakeroot file patchelf
 )
+packages=("${build_packages[@]}" "${run_packages[@]}")
+[ "$mode" = all ] && packages+=("${test_packages[@]}")
 # Node comes from wherever the machine already has it; Debian's only when
 # there is none at all.
 command -v node >/dev/null 2>&1 || packages+=(nodejs)
 command -v npm >/dev/null 2>&1 || packages+=(npm)
 
+# One dpkg-query for the whole list: one call per package costs a second.
+declare -A have=()
+while IFS=' ' read -r name status; do
+  [ "$status" = "installed" ] && have[$name]=1
+done < <(dpkg-query -W -f='${Package} ${db:Status-Status}\n' "${packages[@]}" 2>/dev/null || true)
 missing=()
 for p in "${packages[@]}"; do
-  status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
-  [ "$status" = "install ok installed" ] || missing+=("$p")
+  [ -n "${have[$p]:-}" ] || missing+=("$p")
 done
 
 if [ ${#missing[@]} -gt 0 ]; then
@@ -63,5 +92,24 @@ fi
 node scripts/fonts.mjs
 
 # --- build -------------------------------------------------------------------
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j2
+# A build folder made for another place (a moved or copied checkout) cannot be
+# reused: CMake refuses it, so say what to do instead of its long message.
+if [ -f build/CMakeCache.txt ]; then
+  made_for=$(sed -n 's/^CMAKE_HOME_DIRECTORY:INTERNAL=//p' build/CMakeCache.txt)
+  if [ -n "$made_for" ] && [ "$made_for" != "$(pwd -P)" ] && [ "$made_for" != "$(pwd)" ]; then
+    log "build/ was made for $made_for, not for this checkout ($(pwd))." >&2
+    log "Remove it (rm -rf build) and run this again; it is rebuilt from scratch." >&2
+    exit 1
+  fi
+fi
+# Configured once; afterwards the build re-runs CMake itself when a CMake file
+# or the page's file list changes.
+if [ ! -f build/Makefile ]; then
+  cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+fi
+jobs=$(nproc 2>/dev/null || echo 2)
+if [ "$mode" = run ]; then
+  cmake --build build -j"$jobs" --target zorvanta
+else
+  cmake --build build -j"$jobs"
+fi

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Same set-up as start.sh, then every test suite, headless: the host's
-# GoogleTests, the page's Node unit tests and the end-to-end tests, which
+# Set-up with the test tools, then every test suite, headless: the host's
+# GoogleTests, the install checks (tests/install/run.sh), the page's Node
+# unit tests and the end-to-end tests, which
 # drive the test build of the program on a private X server with a window
 # manager (maximizing only exists with one). Fails when any suite fails, but
 # runs them all first so one failure does not hide another.
@@ -38,6 +39,9 @@ suite() {
 }
 
 suite "host (ctest)" ctest --test-dir build --output-on-failure
+
+# The installed program, the Debian package and the relocatable bundle.
+suite "install" bash tests/install/run.sh build
 
 # Import cycles and the other rules of eslint.config.js.
 suite "lint (eslint)" npx --no-install eslint .

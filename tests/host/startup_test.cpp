@@ -1,5 +1,6 @@
 // Runs the shipped binary the way a user's session would and checks how
-// start-up fails. No display is given: configuration comes before GTK.
+// start-up fails. The display is checked first, so the storage failures need
+// the display the test run has (test.sh provides one).
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -31,11 +32,16 @@ protected:
     }
     void TearDown() override { fs::remove_all(root); }
 
-    Outcome run(const fs::path& data_home, const fs::path& cache_home) {
+    // With a display the program opens its window once the folders are
+    // there; `timeout` ends it then (status 124).
+    Outcome run(const fs::path& data_home, const fs::path& cache_home, bool with_display) {
         fs::path err = root / "stderr.txt";
+        std::string display;
+        if (with_display) display = std::string(" DISPLAY='") + std::getenv("DISPLAY") + "'";
         std::string cmd = "env -i HOME='" + (root / "home").string() + "' XDG_DATA_HOME='" +
-                          data_home.string() + "' XDG_CACHE_HOME='" + cache_home.string() +
-                          "' '" ZORVANTA_BINARY "' 2>'" + err.string() + "' >/dev/null";
+                          data_home.string() + "' XDG_CACHE_HOME='" + cache_home.string() + "'" +
+                          display + " NO_AT_BRIDGE=1 GDK_BACKEND=x11 timeout 5 '" ZORVANTA_BINARY
+                          "' 2>'" + err.string() + "' >/dev/null";
         int raw = std::system(cmd.c_str());
         Outcome r;
         r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
@@ -47,9 +53,13 @@ protected:
     }
 };
 
+#define NEEDS_DISPLAY() \
+    if (!std::getenv("DISPLAY") || !*std::getenv("DISPLAY")) GTEST_SKIP() << "needs DISPLAY"
+
 TEST_F(Startup, ExitsWith101WhenTheDataFolderCannotBeMade) {
+    NEEDS_DISPLAY();
     std::ofstream(root / "plain-file") << "not a folder";
-    auto r = run(root / "plain-file" / "share", root / "cache");
+    auto r = run(root / "plain-file" / "share", root / "cache", true);
     EXPECT_EQ(r.status, 101);
     EXPECT_NE(r.err.find("configuration"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find((root / "plain-file" / "share" / "Zorvanta").string()), std::string::npos)
@@ -57,24 +67,31 @@ TEST_F(Startup, ExitsWith101WhenTheDataFolderCannotBeMade) {
 }
 
 TEST_F(Startup, ExitsWith101WhenTheCacheFolderCannotBeMade) {
+    NEEDS_DISPLAY();
     std::ofstream(root / "plain-file") << "not a folder";
-    auto r = run(root / "data", root / "plain-file" / "cache");
+    auto r = run(root / "data", root / "plain-file" / "cache", true);
     EXPECT_EQ(r.status, 101);
     EXPECT_NE(r.err.find("configuration"), std::string::npos) << r.err;
 }
 
-TEST_F(Startup, CreatesPrivateStorageFoldersBeforeNeedingADisplay) {
-    auto r = run(root / "new" / "data", root / "new" / "cache");
-    // Without a display it stops after the configuration, but not with 101.
+TEST_F(Startup, WithoutADisplayStopsBeforeTouchingTheDisk) {
+    auto r = run(root / "new" / "data", root / "new" / "cache", false);
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find("DISPLAY"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("WAYLAND_DISPLAY"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(root / "new")) << "storage folders made without a display";
+    EXPECT_TRUE(fs::is_empty(root / "home")) << "something written to the home folder";
+}
+
+TEST_F(Startup, CreatesPrivateStorageFolders) {
+    NEEDS_DISPLAY();
+    auto r = run(root / "new" / "data", root / "new" / "cache", true);
     EXPECT_NE(r.status, 101) << r.err;
-    EXPECT_NE(r.status, 0) << r.err;
-    EXPECT_NE(r.err.find("display"), std::string::npos) << r.err;
     struct stat st {};
-    ASSERT_EQ(stat((root / "new" / "data" / "Zorvanta").c_str(), &st), 0);
+    ASSERT_EQ(stat((root / "new" / "data" / "Zorvanta").c_str(), &st), 0) << r.err;
     EXPECT_EQ(st.st_mode & 0777, 0700u);
     ASSERT_EQ(stat((root / "new" / "cache" / "Zorvanta").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
-    EXPECT_TRUE(fs::is_empty(root / "new" / "data" / "Zorvanta")) << "the write probe is removed";
 }
 
 // Remote control, the scripted save dialog and silent printing belong to the

@@ -1,5 +1,7 @@
 // Draws the Zorvanta word mark as two 600 x 100 transparent PNGs: dark
-// artwork for light backgrounds and white artwork for dark ones.
+// artwork for light backgrounds and white artwork for dark ones; with
+// --icon, the application icon instead: the mark's three bars in white on an
+// accent tile, as one SVG and as PNGs of every usual theme size.
 //
 // The letters are built from plain geometry (rectangles, circles, slanted
 // bars) rather than set in a font, so the output depends on nothing but
@@ -9,6 +11,7 @@
 //
 // Build and run with tools/logo/make-logo.sh.
 
+#include <cairo-svg.h>
 #include <cairo.h>
 
 #include <cmath>
@@ -205,11 +208,61 @@ bool render(const std::string &path, const Palette &p) {
   return ok;
 }
 
+// The icon on a 512-unit square. The tile keeps the margin icon themes
+// expect, so it sits level with other programs' icons in a menu.
+void drawIcon(cairo_t *cr, double size, const Palette &p) {
+  cairo_scale(cr, size / 512, size / 512);
+  const double inset = 32, side = 512 - 2 * inset, r = 96;
+  cairo_new_sub_path(cr);
+  cairo_arc(cr, inset + side - r, inset + r, r, -M_PI / 2, 0);
+  cairo_arc(cr, inset + side - r, inset + side - r, r, 0, M_PI / 2);
+  cairo_arc(cr, inset + r, inset + side - r, r, M_PI / 2, M_PI);
+  cairo_arc(cr, inset + r, inset + r, r, M_PI, 1.5 * M_PI);
+  cairo_close_path(cr);
+  cairo_set_source_rgb(cr, p.accent.r, p.accent.g, p.accent.b);
+  cairo_fill(cr);
+
+  // The word mark's bars (15 wide, 7 apart, 30/50/70 high), enlarged.
+  const double k = 4.4, bar = 15 * k, gap = 7 * k;
+  const double heights[] = {30 * k, 50 * k, 70 * k};
+  const double left = (512 - (3 * bar + 2 * gap)) / 2, base = 256 + heights[2] / 2;
+  cairo_set_source_rgb(cr, p.ink.r, p.ink.g, p.ink.b);
+  for (int i = 0; i < 3; ++i)
+    cairo_rectangle(cr, left + i * (bar + gap), base - heights[i], bar, heights[i]);
+  cairo_fill(cr);
+}
+
+bool renderIcons(const std::string &dir) {
+  const Palette icon{hex(0xffffff), hex(0x1254a0)};
+  cairo_surface_t *svg = cairo_svg_surface_create((dir + "/zorvanta.svg").c_str(), 512, 512);
+  cairo_t *cr = cairo_create(svg);
+  drawIcon(cr, 512, icon);
+  cairo_destroy(cr);
+  cairo_surface_finish(svg);
+  bool ok = cairo_surface_status(svg) == CAIRO_STATUS_SUCCESS;
+  cairo_surface_destroy(svg);
+  for (int size : {16, 24, 32, 48, 64, 128, 256, 512}) {
+    cairo_surface_t *s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, size, size);
+    cr = cairo_create(s);
+    drawIcon(cr, size, icon);
+    const std::string path = dir + "/zorvanta-" + std::to_string(size) + ".png";
+    ok = ok && cairo_surface_write_to_png(s, path.c_str()) == CAIRO_STATUS_SUCCESS;
+    cairo_destroy(cr);
+    cairo_surface_destroy(s);
+  }
+  return ok;
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
+  if (argc == 3 && std::string(argv[1]) == "--icon") {
+    if (renderIcons(argv[2])) return 0;
+    std::fprintf(stderr, "could not write the icons to %s\n", argv[2]);
+    return 1;
+  }
   if (argc != 2) {
-    std::fprintf(stderr, "usage: %s OUTPUT_DIR\n", argv[0]);
+    std::fprintf(stderr, "usage: %s OUTPUT_DIR | --icon OUTPUT_DIR\n", argv[0]);
     return 2;
   }
   const std::string dir = argv[1];

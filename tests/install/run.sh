@@ -1,0 +1,269 @@
+#!/usr/bin/env bash
+# The program as users get it: `cmake --install`, the Debian package and the
+# relocatable bundle, each checked for its files and started for real.
+#
+#   bash tests/install/run.sh [BUILD_DIR]
+#
+# Needs a display with a window manager (test.sh provides one) and the tools
+# of setup.sh's test list. Starts a second, bare X server of 1366 x 768 for
+# the window-size checks. The bundle check hides the system's GTK and
+# WebKitGTK in a private mount namespace, which needs root or user
+# namespaces; without either it is reported as skipped.
+set -uo pipefail
+[ -n "${ZORVANTA_INSTALL_TRACE:-}" ] && set -x
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+build=${1:-$root/build}
+build=$(cd "$build" && pwd)
+work=$(mktemp -d /tmp/zorvanta-install.XXXXXX)
+shots=$build/install-artifacts
+mkdir -p "$shots"
+
+pids=()
+cleanup() {
+  local p
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  for p in "${pids[@]}"; do wait "$p" 2>/dev/null || true; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+failures=0
+pass() { printf '  ok   %s\n' "$*"; }
+fail() { printf '  FAIL %s\n' "$*"; failures=$((failures + 1)); }
+check() { # check DESCRIPTION COMMAND...
+  local what=$1; shift
+  local out
+  if out=$("$@" 2>&1); then pass "$what"; else fail "$what"; printf '%s\n' "$out" | sed 's/^/       /'; fi
+}
+section() { printf '%s\n' "-- $*"; }
+
+desktop_id=$(sed -n 's/.*kDesktopId = "\([^"]*\)".*/\1/p' "$root/host/identity.hpp")
+version=$(sed -n 's/.*kVersion = "\([^"]*\)".*/\1/p' "$root/host/identity.hpp")
+
+# run_program NAME EXE [env...]: starts EXE on $DISPLAY with a fresh home,
+# waits until its window is mapped and the page has written its first-run
+# records (the dashboard is drawn right after), leaves a screenshot and the
+# window id in $win, the pid in $app_pid, the home in $app_home. Fails after
+# 30 s.
+run_program() {
+  local name=$1 exe=$2; shift 2
+  app_home=$(mktemp -d "$work/home.XXXXXX")
+  env HOME="$app_home" XDG_DATA_HOME="$app_home/data" XDG_CACHE_HOME="$app_home/cache" \
+    XDG_CONFIG_HOME="$app_home/config" "$@" "$exe" >"$work/$name.log" 2>&1 &
+  app_pid=$!
+  pids+=("$app_pid")
+  win=""
+  local store=$app_home/data/Zorvanta/localstorage i
+  for i in $(seq 300); do
+    kill -0 "$app_pid" 2>/dev/null || { cat "$work/$name.log"; return 1; }
+    [ -z "$win" ] && win=$(xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null | tail -n1)
+    if [ -n "$win" ] && grep -aqs activeProfile "$store"/*; then
+      sleep 1  # the first draw follows the first-run records
+      import -window root "$shots/$name.png" 2>/dev/null
+      return 0
+    fi
+    sleep 0.1
+  done
+  echo "no window with the page after 30 s"; cat "$work/$name.log"
+  return 1
+}
+stop_program() {
+  kill "$app_pid" 2>/dev/null || true
+  wait "$app_pid" 2>/dev/null || true
+}
+# A page that drew shows many colours; a blank or failed view one or two.
+drawn() {
+  local n
+  n=$(convert "$1" -format '%k' info:)
+  [ "$n" -gt 40 ] || { echo "only $n colours in $1"; return 1; }
+}
+wm_class_is() { xprop -id "$1" WM_CLASS | grep -q "\"$2\""; }
+has_icon() { xprop -id "$1" _NET_WM_ICON | grep -q 'Icon ('; }
+
+# --- cmake --install ----------------------------------------------------------------
+section "cmake --install"
+prefix=$work/prefix
+if cmake --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1; then
+  pass "installs"
+else
+  fail "installs"; cat "$work/install.log"
+fi
+bin=$prefix/bin/zorvanta
+desktop=$prefix/share/applications/$desktop_id.desktop
+metainfo=$prefix/share/metainfo/$desktop_id.metainfo.xml
+check "the program is installed stripped" bash -c "file -L '$bin' | grep -q ', stripped'"
+check "desktop-file-validate passes" desktop-file-validate "$desktop"
+check "appstreamcli validate passes" appstreamcli validate --no-net --pedantic "$metainfo"
+check "the desktop entry starts the installed program and names the icon" bash -c "
+  grep -qx 'Exec=zorvanta' '$desktop' && grep -qx 'Icon=$desktop_id' '$desktop' &&
+  grep -qx 'StartupWMClass=$desktop_id' '$desktop'"
+check "the metainfo names the entry, a screenshot and this release" bash -c "
+  grep -q '<launchable type=\"desktop-id\">$desktop_id.desktop</launchable>' '$metainfo' &&
+  grep -q '<screenshot' '$metainfo' && grep -q '<release version=\"$version\"' '$metainfo'"
+icons_ok() {
+  local size f
+  [ -s "$prefix/share/icons/hicolor/scalable/apps/$desktop_id.svg" ] || { echo "no scalable icon"; return 1; }
+  for size in 16 24 32 48 64 128 256 512; do
+    f=$prefix/share/icons/hicolor/${size}x${size}/apps/$desktop_id.png
+    [ "$(identify -format '%wx%h' "$f" 2>&1)" = "${size}x${size}" ] || { echo "$f: not ${size}x${size}"; return 1; }
+  done
+}
+check "the icon is in the hicolor theme at every size, as drawn" icons_ok
+
+cli() {
+  local out status
+  out=$("$bin" --version); status=$?
+  [ $status -eq 0 ] && [ "$out" = "Zorvanta $version" ] || { echo "--version: $status '$out'"; return 1; }
+  out=$("$bin" --help); status=$?
+  [ $status -eq 0 ] && grep -q -- '--version' <<<"$out" || { echo "--help: $status"; return 1; }
+  out=$("$bin" --frobnicate 2>&1 >/dev/null); status=$?
+  [ $status -eq 2 ] && [ "$(wc -l <<<"$out")" -eq 1 ] && grep -q -- "--frobnicate" <<<"$out" ||
+    { echo "unknown option: $status '$out'"; return 1; }
+  out=$("$bin" some-file.csv 2>&1); status=$?
+  [ $status -eq 2 ] || { echo "stray argument: $status '$out'"; return 1; }
+  local home=$work/nodisplay
+  mkdir -p "$home"
+  out=$(env -i HOME="$home" PATH=/usr/bin:/bin "$bin" 2>&1); status=$?
+  [ $status -ne 0 ] && grep -q DISPLAY <<<"$out" && grep -q WAYLAND_DISPLAY <<<"$out" ||
+    { echo "no display: $status '$out'"; return 1; }
+  [ -z "$(ls -A "$home")" ] || { echo "made on disk without a display:"; find "$home"; return 1; }
+}
+check "command line: --help, --version, errors, no display" cli
+
+if run_program installed "$bin"; then
+  pass "the installed program starts and draws the page"
+  check "its window carries the desktop id as class and has an icon" \
+    bash -c "$(declare -f wm_class_is has_icon); wm_class_is $win $desktop_id && has_icon $win"
+  stop_program
+else
+  fail "the installed program starts and draws the page"
+fi
+
+# --- a bare X server of 1366 x 768 ----------------------------------------------------
+section "window on a bare 1366 x 768 screen"
+Xvfb -displayfd 3 -screen 0 1366x768x24 -nolisten tcp 3>"$work/bare-display" >/dev/null 2>&1 &
+pids+=($!)
+for _ in $(seq 100); do [ -s "$work/bare-display" ] && break; sleep 0.1; done
+bare=":$(tr -dc 0-9 <"$work/bare-display")"
+fits() {
+  local geo
+  geo=$(xwininfo -id "$win" | awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { print w "x" h }')
+  [ "$geo" = "1366x768" ] || { echo "window is $geo"; return 1; }
+}
+# Without a compositor GTK used to draw a light frame round the page: the
+# left-most column then differs from the page's background beside it.
+frameless() {
+  local edge inside
+  edge=$(convert "$shots/bare.png" -crop 1x1+0+500 -format '%[hex:p{0,0}]' info:)
+  inside=$(convert "$shots/bare.png" -crop 1x1+12+500 -format '%[hex:p{0,0}]' info:)
+  [ "$edge" = "$inside" ] || { echo "edge $edge, page $inside"; return 1; }
+}
+if DISPLAY=$bare run_program bare "$bin"; then
+  check "the window fits the screen" env DISPLAY="$bare" bash -c "$(declare -f fits); win=$win; fits"
+  check "no frame is drawn round the page" bash -c "shots='$shots'; $(declare -f frameless); frameless"
+  check "the page is drawn" drawn "$shots/bare.png"
+  stop_program
+else
+  fail "the program starts on a bare X server"
+fi
+
+# --- the Debian package ---------------------------------------------------------------
+section "Debian package"
+deb=""
+if (cd "$build" && cpack -G DEB) >"$work/cpack.log" 2>&1; then
+  deb=$(ls -t "$build"/zorvanta_*.deb | head -n1)
+  pass "cpack -G DEB builds $(basename "$deb")"
+else
+  fail "cpack -G DEB"; cat "$work/cpack.log"
+fi
+if [ -n "$deb" ]; then
+  depends_ok() {
+    local deps name
+    deps=$(dpkg-deb -f "$deb" Depends)
+    for name in libgtk-3-0 libwebkit2gtk-4.1-0; do
+      grep -q "\b$name\b" <<<"$deps" || { echo "Depends lacks $name: $deps"; return 1; }
+    done
+    # Every name must be a real package of this system.
+    for name in $(tr ',' '\n' <<<"$deps" | sed 's/(.*)//; s/ //g'); do
+      dpkg-query -W "$name" >/dev/null 2>&1 || { echo "$name is no installed package"; return 1; }
+    done
+  }
+  check "depends on the system's GTK 3 and WebKitGTK 4.1 by name" depends_ok
+
+  # A scratch root with its own package database: nothing of the test
+  # machine is touched. Its database knows no other package, hence the forced
+  # dependencies.
+  droot=$work/debroot
+  mkdir -p "$droot/var/lib/dpkg/updates" "$droot/var/lib/dpkg/info"
+  : >"$droot/var/lib/dpkg/status"
+  dpkg_s=(dpkg --root="$droot" --force-not-root --force-depends --force-script-chrootless
+          --log=/dev/null)
+  check "dpkg installs it" "${dpkg_s[@]}" -i "$deb"
+  check "it puts the program, entry, metainfo and icons under /usr" bash -c "
+    test -x '$droot/usr/bin/zorvanta' &&
+    test -f '$droot/usr/share/applications/$desktop_id.desktop' &&
+    test -f '$droot/usr/share/metainfo/$desktop_id.metainfo.xml' &&
+    test -f '$droot/usr/share/icons/hicolor/256x256/apps/$desktop_id.png'"
+  if run_program deb "$droot/usr/bin/zorvanta"; then
+    pass "the packaged program starts and draws the page"
+    check "the page is drawn" drawn "$shots/deb.png"
+    stop_program
+  else
+    fail "the packaged program starts and draws the page"
+  fi
+  check "dpkg removes it" "${dpkg_s[@]}" --purge zorvanta
+  check "nothing of it is left" bash -c "! find '$droot/usr' -type f | grep -q ."
+fi
+
+# --- the relocatable bundle ------------------------------------------------------------
+section "relocatable bundle"
+if bash "$root/scripts/bundle.sh" "$work/bundle" "$build" >"$work/bundle.log" 2>&1; then
+  pass "scripts/bundle.sh makes the bundle"
+else
+  fail "scripts/bundle.sh makes the bundle"; cat "$work/bundle.log"
+fi
+# Moved after it was made: nothing in it may depend on where it was built.
+moved=$work/elsewhere/Zorvanta
+mkdir -p "$(dirname "$moved")"
+mv "$work/bundle" "$moved" 2>/dev/null
+check "the program's RPATH is \$ORIGIN/../lib" bash -c "
+  readelf -d '$moved/bin/zorvanta' | grep -E 'R(UN)?PATH' | grep -qF '[\$ORIGIN/../lib]'"
+
+# Inside a private mount namespace the system's copies of GTK and WebKitGTK
+# (the libraries and the helper folder) are covered up, so only the bundle's
+# can be loaded. Runs as a separate script so the mounts end with it.
+cat >"$work/hidden.sh" <<HIDDEN
+set -e
+libdir=/usr/lib/\$(gcc -print-multiarch 2>/dev/null || echo x86_64-linux-gnu)
+for f in \$libdir/libwebkit2gtk-4.1.so* \$libdir/libjavascriptcoregtk-4.1.so* \
+         \$libdir/libgtk-3.so* \$libdir/libgdk-3.so*; do
+  [ -L "\$f" ] || mount --bind /dev/null "\$f"
+done
+mount -t tmpfs tmpfs \$libdir/webkit2gtk-4.1
+if ldd "$moved/bin/zorvanta" | grep -E 'libwebkit2gtk|libgtk-3' | grep -v "$moved/bin/../lib/"; then
+  echo "a library still comes from outside the bundle"; exit 1
+fi
+cd /
+$(declare -f run_program stop_program)
+work=$work shots=$shots
+run_program bundle "$moved/bin/zorvanta"
+stop_program
+HIDDEN
+ns=()
+if unshare -m true 2>/dev/null; then ns=(unshare -m)
+elif unshare -rm true 2>/dev/null; then ns=(unshare -rm)
+fi
+if [ ${#ns[@]} -eq 0 ]; then
+  printf '  skip the bundle run: no mount namespace can be made here (needs root or user namespaces)\n'
+else
+  check "the moved bundle starts with the system's WebKitGTK hidden and draws the page" \
+    "${ns[@]}" bash "$work/hidden.sh"
+  check "the page is drawn" drawn "$shots/bundle.png"
+fi
+
+if [ $failures -gt 0 ]; then
+  echo "$failures install check(s) failed (screenshots: $shots)"
+  exit 1
+fi
+echo "all install checks passed (screenshots: $shots)"
