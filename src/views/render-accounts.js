@@ -106,7 +106,11 @@ function section(lblKey, onAdd, table) {
     h('span', 'acc-simple-lbl', { textContent: t(lblKey) }),
     h('button', 'add-btn', { type: 'button', textContent: t('add'), onclick: onAdd }),
   );
-  sec.append(hd, table);
+  // A narrow window scrolls the table sideways instead of cutting off its
+  // last columns.
+  const scroll = h('div', 'acc-simple-scroll');
+  scroll.append(table);
+  sec.append(hd, scroll);
   return sec;
 }
 
