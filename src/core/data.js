@@ -223,19 +223,6 @@ export function resetUid(ms) {
   uidCounter = ms;
 }
 
-// A recurring item deleted for the whole year takes its links with it: every
-// fixed row that named it is left unlinked. Returns how many rows changed.
-export function unlinkFixedRows(d, recId) {
-  let n = 0;
-  for (const row of d.pevne || []) {
-    if (row && row.linkedRecId != null && row.linkedRecId === recId) {
-      row.linkedRecId = null;
-      n += 1;
-    }
-  }
-  return n;
-}
-
 // Removes the entries with this id from an account list in place (a list is
 // a stored array the views hold on to, so it is never replaced).
 export function removeRowById(list, id) {

@@ -2,7 +2,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 
 import { ui } from '../../src/core/state.js';
-import { freshEmpty, freshTemplate, unlinkFixedRows, setAccValue, removeRowById } from '../../src/core/data.js';
+import { freshEmpty, freshTemplate, setAccValue, removeRowById } from '../../src/core/data.js';
 import { liqVal } from '../../src/core/calc.js';
 import { accRefMonth, fixedBase, fixedShown, linkView } from '../../src/views/render-accounts.js';
 import { newFixedRow, newLiquidRow, pickerEntries, filterPicker } from '../../src/dialogs/modals-accounts.js';
@@ -152,13 +152,8 @@ test('reordering A,B,C,D', () => {
   }
 });
 
-test('writers: unlinking a deleted item, entering a value, removing a row', () => {
+test('writers: entering a value, removing a row', () => {
   const d = freshTemplate(2030);
-  d.pevne.push({ ...d.pevne[1], id: 'pen2' });
-  assert.equal(unlinkFixedRows(d, 'rvp1'), 2);
-  assert.deepEqual(d.pevne.map((r) => r.linkedRecId), ['rdf1', null, 'rvh1', null]);
-  assert.equal(unlinkFixedRows(d, 'nothing'), 0);
-
   const row = d.pevne[0];
   delete row.vday;
   setAccValue(row, 4, 999, 17);
