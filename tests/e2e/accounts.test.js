@@ -84,10 +84,10 @@ test('the example year shows both tables as stored, with the shown values of the
   await seedStorage(app, { profiles: PROFILES, activeProfile: 'template' }, { clear: true });
   await waitFor(app, READY);
   const got = await inPage(app, async () => {
-    const { ui, today } = await import('./core/state.js');
-    const { liqVal } = await import('./core/calc.js');
-    const { fixedShown, accRefMonth } = await import('./views/render-accounts.js');
-    const { fmt } = await import('./frame/i18n.js');
+    const { ui, today } = await import('/core/state.js');
+    const { liqVal } = await import('/core/calc.js');
+    const { fixedShown, accRefMonth } = await import('/views/render-accounts.js');
+    const { fmt } = await import('/frame/i18n.js');
     const when = today();
     const mo = accRefMonth(when);
     const rows = (sel) => [...document.querySelectorAll(`${sel} tbody tr`)];
@@ -132,8 +132,8 @@ test('the example year shows both tables as stored, with the shown values of the
 test('value editor: a liquid row stores the carried value, a fixed row its day; Cancel changes nothing', async () => {
   await seed();
   const { mo, nd } = await inPage(app, async () => {
-    const { today, ui } = await import('./core/state.js');
-    const { accRefMonth } = await import('./views/render-accounts.js');
+    const { today, ui } = await import('/core/state.js');
+    const { accRefMonth } = await import('/views/render-accounts.js');
     return { mo: accRefMonth(today()), nd: ui.ND };
   });
   // Liquid B carries 200 from January; saving unchanged makes it the month's own.
@@ -215,8 +215,8 @@ test('note editor, kind badge and net-assets choice', async () => {
 test('new liquid and fixed rows, with Cancel and with every field empty', async () => {
   await seed();
   const mo = await inPage(app, async () => {
-    const { today } = await import('./core/state.js');
-    const { accRefMonth } = await import('./views/render-accounts.js');
+    const { today } = await import('/core/state.js');
+    const { accRefMonth } = await import('/views/render-accounts.js');
     return accRefMonth(today());
   });
   await openDialog('.acc-simple-sec:nth-child(1) .add-btn');
