@@ -3,11 +3,11 @@
 // drag events a drag produces (mousedown on the handle, dragstart, dragover,
 // drop, dragend) with a DataTransfer, and one with real pointer events from
 // xdotool, to prove the handle works for a person.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import { By, Key } from 'selenium-webdriver';
-import { startApp, inPage, waitFor, seedStorage, readStorage } from './harness.js';
+import { useApp, inPage, waitFor, seedStorage, readStorage } from './harness.js';
 
 const YEAR = new Date().getFullYear();
 const KEY = `bgt4_empty_${YEAR}`;
@@ -17,12 +17,7 @@ const N = null;
 const NB = '\u00A0';
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
-let app;
-before(async () => {
-  app = await startApp();
-  await waitFor(app, `document.querySelectorAll('.mo-btn').length === 12`);
-});
-after(() => app?.quit());
+const app = useApp({ ready: `document.querySelectorAll('.mo-btn').length === 12` });
 
 const liq = (id, name, v, note = '') => ({ id, name, v, note });
 const fixed = (id, name, kind, v, extra = {}) => ({
