@@ -64,10 +64,16 @@ async function typeInto(css, text) {
   if (text !== '') await el.sendKeys(text);
 }
 
-// Opens a dialog by clicking `opener`, then waits for its box.
+// Opens a dialog by clicking `opener`, then waits for its box and, in a form,
+// for the focus the dialog gives its first field a moment later: typing
+// before that would be split between two fields.
 async function openDialog(opener) {
   await click(opener);
   await waitFor(app, `getComputedStyle(document.getElementById('modal')).display !== 'none'`);
+  await waitFor(app, `(() => {
+    const box = document.getElementById('modal-box');
+    return !box.querySelector('input, select') || (box.contains(document.activeElement) && document.activeElement.matches('input, select'));
+  })()`);
 }
 
 async function save() {
