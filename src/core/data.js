@@ -222,3 +222,24 @@ export function uid() {
 export function resetUid(ms) {
   uidCounter = ms;
 }
+
+// Removes the entries with this id from an account list in place (a list is
+// a stored array the views hold on to, so it is never replaced).
+export function removeRowById(list, id) {
+  for (let i = list.length - 1; i >= 0; i--) {
+    if (list[i] && list[i].id === id) list.splice(i, 1);
+  }
+}
+
+// A month value entered in the account tables. A fixed row also remembers the
+// day it was entered, which decides whether a linked payment of that month is
+// already in the value.
+export function setAccValue(row, mo, value, day) {
+  if (!Array.isArray(row.v)) row.v = [];
+  while (row.v.length < 12) row.v.push(null);
+  row.v[mo] = value;
+  if (day != null) {
+    if (!row.vday || typeof row.vday !== 'object') row.vday = {};
+    row.vday[mo] = day;
+  }
+}

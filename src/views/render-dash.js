@@ -10,6 +10,8 @@ import { t, fmt, fmtS } from '../frame/i18n.js';
 import { EYE_OPEN, EYE_CLOSED } from '../frame/constants.js';
 import { h } from '../frame/utils.js';
 import { showMonth } from '../frame/nav.js';
+import { renderAccTables } from './render-accounts.js';
+import { setupRecDrag } from './drag.js';
 
 const pick = (cs, en) => (ui.lang === 'cs' ? cs : en);
 
@@ -163,7 +165,7 @@ function renderRecCol(type, totals) {
       rows.push(row);
       col.appendChild(row);
     }
-    // setupRecDrag(rows, list, commit) makes the handles reorder the list.
+    setupRecDrag(rows, list, redraw);
   }
   return col;
 }
@@ -200,7 +202,7 @@ function renderRecurring(el) {
 
 export function renderDash(el) {
   renderBalance(el);
-  // renderAccTables(el) draws the liquid and fixed account tables here.
+  renderAccTables(el);
   renderMonthGrid(el);
   renderRecurring(el);
 }

@@ -1,0 +1,71 @@
+// Reordering a stored list by dragging a row by its handle: the liquid and
+// fixed account tables and the dashboard's recurring lists. Standard HTML
+// drag and drop; the row is draggable only while the mouse button is down on
+// its handle, so text in the row stays selectable and clicks on the row keep
+// their meaning.
+
+import { save } from '../core/data.js';
+
+// Moves the entry at `from` so that it ends up exactly at `to`; the entries in
+// between shift by one towards its old place. Returns whether anything moved.
+export function moveEntry(arr, from, to) {
+  const n = arr.length;
+  if (!Number.isInteger(from) || !Number.isInteger(to)) return false;
+  if (from === to || from < 0 || to < 0 || from >= n || to >= n) return false;
+  const [x] = arr.splice(from, 1);
+  arr.splice(to, 0, x);
+  return true;
+}
+
+// One dragged index per call, so a drop can only come from a row of the same
+// list: a row of another list, a file or text dragged in from outside leaves
+// it unset and the drop changes nothing.
+function setupDrag(rows, arr, onDone) {
+  let dragged = null;
+  rows.forEach((row, i) => {
+    const handle = row.querySelector('.drag-handle');
+    if (!handle) return;
+    row.draggable = false;
+    handle.addEventListener('mousedown', () => { row.draggable = true; });
+    handle.addEventListener('mouseup', () => { row.draggable = false; });
+    row.addEventListener('dragstart', (e) => {
+      // Only the row itself starts a drag; an image or link inside it would
+      // otherwise start its own with this row's index.
+      if (e.target !== row) return;
+      dragged = i;
+      row.style.opacity = '0.5';
+      if (e.dataTransfer) {
+        e.dataTransfer.effectAllowed = 'move';
+        e.dataTransfer.setData('text/plain', '');
+      }
+    });
+    row.addEventListener('dragend', () => {
+      row.style.opacity = '';
+      row.draggable = false;
+      dragged = null;
+    });
+    row.addEventListener('dragover', (e) => {
+      e.preventDefault();
+      row.classList.add('drag-over');
+    });
+    row.addEventListener('dragleave', () => row.classList.remove('drag-over'));
+    row.addEventListener('drop', (e) => {
+      e.preventDefault();
+      row.classList.remove('drag-over');
+      const from = dragged;
+      dragged = null;
+      if (from !== null && moveEntry(arr, from, i)) {
+        save();
+        onDone();
+      }
+    });
+  });
+}
+
+export function setupRowDrag(rows, arr, onDone) {
+  setupDrag(rows, arr, onDone);
+}
+
+export function setupRecDrag(items, arr, onDone) {
+  setupDrag(items, arr, onDone);
+}

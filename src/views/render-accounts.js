@@ -1,0 +1,231 @@
+// The liquid and fixed account tables of the dashboard. Each row shows its
+// value for one reference month and edits it, its name, note, kind, inclusion
+// in net assets and link in place. The pure helpers at the top carry the
+// rules and are tested in Node; renderAccTables draws them.
+
+import { ui, today, redraw } from '../core/state.js';
+import { liqVal, fixedAutoAdj, fixedSetDay, findRecById } from '../core/calc.js';
+import { commit, removeRowById, setAccValue } from '../core/data.js';
+import { t, fmt } from '../frame/i18n.js';
+import { NET_ASSETS_ICON, TRASH_ICON } from '../frame/constants.js';
+import { h, inlineText } from '../frame/utils.js';
+import { confirmDelLiquidModal, confirmDelFixedModal } from '../dialogs/modals-core.js';
+import {
+  openAccValModal, openNoteModal, openNewFixedModal, openNewLiquidModal,
+  openFixedNetAssetsModal, openLinkedPickerModal,
+} from '../dialogs/modals-accounts.js';
+import { setupRowDrag } from './drag.js';
+
+// The one month the tables show and edit: today's month in the current year,
+// December in any other. It does not follow the month view.
+export function accRefMonth(when) {
+  return when.current ? when.NM : 11;
+}
+
+// A fixed row's own value for month mo, or the nearest earlier one. Unlike a
+// liquid balance, a stored 0 here means nothing was entered.
+export function fixedBase(row, mo) {
+  const v = row && row.v;
+  if (!v) return 0;
+  for (let m = mo; m >= 0; m--) if (v[m]) return v[m];
+  return 0;
+}
+
+// What a fixed row shows: its base value plus the linked payment of the month
+// that fell after the value was entered (current year only).
+export function fixedShown(d, row, mo, when) {
+  const base = fixedBase(row, mo);
+  return base + fixedAutoAdj(d, row, mo, fixedSetDay(row, mo, when), when);
+}
+
+// The link button's content, or null when the row has no link or its item is
+// gone (shown as no link).
+export function linkView(d, row) {
+  if (!row || row.linkedRecId == null || row.linkedRecId === '') return null;
+  const it = findRecById(d, row.linkedRecId);
+  if (!it) return null;
+  const inc = it.dir === 'dovnitr';
+  return { cls: inc ? 'd' : 'v', arrow: inc ? '↑' : '↓', name: it.name, amount: it.amount };
+}
+
+const pick = (cs, en) => (ui.lang === 'cs' ? cs : en);
+const fmt0 = (v) => fmt(v) || '0';
+
+function head(cells) {
+  const tr = h('tr');
+  for (const [cls, text] of cells) tr.append(h('th', cls, { textContent: text }));
+  const thead = h('thead');
+  thead.append(tr);
+  return thead;
+}
+
+function handleCell() {
+  const td = h('td', 'drag-col');
+  td.append(h('span', 'drag-handle', { textContent: '⠿' }));
+  return td;
+}
+
+function nameCell(row) {
+  const td = h('td', 'name-col');
+  const span = h('span', 'row-name-edit', { textContent: row.name });
+  span.onclick = () => inlineText(span, row.name, (val) => {
+    // A name of blanks would read as no name at all; keep the old one.
+    if (String(val).trim() === '' || val === row.name) { redraw(); return; }
+    row.name = val;
+    commit();
+  });
+  td.append(span);
+  return td;
+}
+
+function valueCell(value, onClick) {
+  return h('td', 'r val-cell narrow-col', { textContent: fmt0(value), onclick: onClick });
+}
+
+function noteCell(row) {
+  const note = row.note == null ? '' : String(row.note);
+  return h('td', note ? 'note-cell' : 'note-cell empty', {
+    textContent: note || '—',
+    title: note,
+    onclick: () => openNoteModal(note, (txt) => { row.note = txt; commit(); }),
+  });
+}
+
+function delCell(onClick) {
+  const td = h('td', 'del-col');
+  const b = h('button', 'del-btn', { type: 'button', title: t('del'), onclick: onClick });
+  b.innerHTML = TRASH_ICON; // our own constant icon
+  td.append(b);
+  return td;
+}
+
+function section(lblKey, onAdd, table) {
+  const sec = h('div', 'acc-simple-sec');
+  const hd = h('div', 'acc-simple-head');
+  hd.append(
+    h('span', 'acc-simple-lbl', { textContent: t(lblKey) }),
+    h('button', 'add-btn', { type: 'button', textContent: t('add'), onclick: onAdd }),
+  );
+  // A narrow window scrolls the table sideways instead of cutting off its
+  // last columns.
+  const scroll = h('div', 'acc-simple-scroll');
+  scroll.append(table);
+  sec.append(hd, scroll);
+  return sec;
+}
+
+function liquidTable(curMo, valHead) {
+  const list = ui.data.tekute;
+  const table = h('table', 'acc-simple-table acc-liquid');
+  table.append(head([['drag-col', ''], ['name-col', t('name')], ['r narrow-col', valHead], [null, t('note')], ['del-col', '']]));
+  const body = h('tbody');
+  const rows = [];
+  for (const row of list) {
+    const tr = h('tr');
+    const shown = liqVal(row, curMo);
+    tr.append(
+      handleCell(),
+      nameCell(row),
+      valueCell(shown, () => openAccValModal(row.name, ui.MS[curMo], shown, (n) => {
+        setAccValue(row, curMo, n);
+        commit();
+      })),
+      noteCell(row),
+      delCell(() => confirmDelLiquidModal(row, () => { removeRowById(list, row.id); commit(); })),
+    );
+    rows.push(tr);
+    body.append(tr);
+  }
+  table.append(body);
+  setupRowDrag(rows, list, redraw);
+  return section('liquidAccounts', () => openNewLiquidModal(curMo), table);
+}
+
+function kindCell(row) {
+  const asset = row.kind !== 'liability';
+  const td = h('td', 'tc');
+  td.append(h('button', asset ? 'kind-badge kind-ast' : 'kind-badge kind-lia', {
+    type: 'button',
+    textContent: asset ? 'A' : 'Z',
+    title: t(asset ? 'asset' : 'liability'),
+    // inNetAssets stays as it is, so an asset that was a liability for a
+    // while comes back with its former inclusion.
+    onclick: () => { row.kind = asset ? 'liability' : 'asset'; commit(); },
+  }));
+  return td;
+}
+
+function netCell(row) {
+  const td = h('td', 'net-col');
+  if (row.kind === 'liability') return td;
+  const on = row.inNetAssets !== false;
+  const b = h('button', on ? 'net-asset-btn' : 'net-asset-btn net-asset-off', {
+    type: 'button',
+    title: on ? pick('Zahrnuto v celkovém majetku', 'Included in net assets')
+      : pick('Nezahrnuto v celkovém majetku', 'Excluded from net assets'),
+    onclick: () => openFixedNetAssetsModal(row),
+  });
+  b.innerHTML = NET_ASSETS_ICON; // our own constant icon
+  td.append(b);
+  return td;
+}
+
+function linkCell(row) {
+  const td = h('td', 'link-col');
+  const lv = linkView(ui.data, row);
+  const open = () => openLinkedPickerModal(row);
+  if (lv) {
+    const b = h('button', 'linked-btn', { type: 'button', onclick: open });
+    b.append(
+      h('span', `linked-arr ${lv.cls}`, { textContent: lv.arrow }),
+      document.createTextNode(`${lv.name == null ? '' : lv.name} `),
+      h('span', 'linked-amt', { textContent: fmt(lv.amount) }),
+    );
+    td.append(b);
+  } else {
+    td.append(h('button', 'linked-empty', { type: 'button', textContent: `+ ${pick('propojit', 'link')}`, onclick: open }));
+  }
+  return td;
+}
+
+function fixedTable(curMo, valHead, when) {
+  const list = ui.data.pevne;
+  const table = h('table', 'acc-simple-table acc-fixed');
+  table.append(head([
+    ['drag-col', ''], ['name-col', t('name')], ['tc', t('kindCol')], ['net-col', ''],
+    ['r narrow-col', valHead], [null, t('linked')], [null, t('note')], ['del-col', ''],
+  ]));
+  const body = h('tbody');
+  const rows = [];
+  for (const row of list) {
+    const tr = h('tr');
+    tr.append(
+      handleCell(),
+      nameCell(row),
+      kindCell(row),
+      netCell(row),
+      // The editor gets the row's own value: the automatic part is never stored.
+      valueCell(fixedShown(ui.data, row, curMo, when), () => openAccValModal(
+        row.name, ui.MS[curMo], fixedBase(row, curMo),
+        (n) => { setAccValue(row, curMo, n, ui.ND); commit(); },
+      )),
+      linkCell(row),
+      noteCell(row),
+      delCell(() => confirmDelFixedModal(row, () => { removeRowById(list, row.id); commit(); })),
+    );
+    rows.push(tr);
+    body.append(tr);
+  }
+  table.append(body);
+  setupRowDrag(rows, list, redraw);
+  return section('fixedAccounts', () => openNewFixedModal(curMo), table);
+}
+
+export function renderAccTables(el) {
+  const when = today();
+  const curMo = accRefMonth(when);
+  const valHead = `${t('currentValue')} (${ui.MS[curMo]})`;
+  const wrap = h('div', 'acc-simple-wrap');
+  wrap.append(liquidTable(curMo, valHead), fixedTable(curMo, valHead, when));
+  el.append(wrap);
+}
