@@ -24,8 +24,8 @@ export function isYearEmpty(d) {
 
 export function emptyYearText(lang) {
   return lang === 'cs'
-    ? 'Tento rok je zatím prázdný. Ukázkový rozpočet najdete v profilu „template“ pod tlačítkem profilu vlevo nahoře, nebo začněte tlačítkem „+ Nová platba“ či přidáním účtu.'
-    : 'This year is still empty. The example budget is in the profile “template” under the profile button at the top left; or start with “+ New payment” or by adding an account.';
+    ? 'Tento rok je zatím prázdný. Ukázkový rozpočet najdete v profilu „template“ pod tlačítkem profilu vlevo nahoře, nebo začněte tlačítky „+ Nová platba“ a „+ přidat“.'
+    : 'This year is still empty. The example budget is in the profile “template” under the profile button at the top left; or start with “+ New payment” and the “+ add” buttons.';
 }
 
 export function signCls(v) {
