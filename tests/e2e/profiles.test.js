@@ -20,6 +20,13 @@ const doc = (name) => JSON.stringify({
   rec: { dovnitr: [{ id: 'r1', name, amount: 1000, day: 5, from: 0, to: 11 }], ven: [] },
 });
 
+// A dialog is open and past the framework's delayed focus, which would
+// otherwise move the typing into its first field halfway through.
+async function dialogOpen(app) {
+  await waitFor(app, MODAL_OPEN, 10000);
+  await inPage(app, () => new Promise((r) => setTimeout(r, 80)));
+}
+
 const list = (...profiles) => JSON.stringify(profiles);
 
 // The page's message boxes are recorded instead of shown.
@@ -139,13 +146,14 @@ test('a new user reaches the example profile, makes a protected profile with clo
   // A new protected profile, its name typed with spaces, settings cloned from template.
   await openPopover(app);
   await click(app, '.prof-add');
-  await waitFor(app, MODAL_OPEN);
+  await dialogOpen(app);
   await type(app, '#modal-box input[type=text]', '  Domácnost  ');
   await type(app, '#modal-box input[type=password]', secret);
   await app.driver.findElement(By.css('#modal-box select option[value="template"]')).click();
   await saveForm(app);
   // It asks for that password before switching; Cancel stays on template.
   await waitFor(app, `document.querySelector('#modal-box .modal-title')?.textContent.endsWith(' Domácnost')`, 10000);
+  await dialogOpen(app);
   await click(app, '#modal-box .btn-cc');
   await waitFor(app, MODAL_CLOSED);
   assert.equal(await readStorage(app, 'activeProfile'), 'template');
@@ -154,14 +162,14 @@ test('a new user reaches the example profile, makes a protected profile with clo
 
   // A wrong password at the switch: a message box, nothing changes.
   await popoverClick(app, 'Domácnost');
-  await waitFor(app, MODAL_OPEN);
+  await dialogOpen(app);
   await type(app, '#modal-box input[type=password]', secret.toLowerCase());
   await saveForm(app);
   assert.deepEqual(await alerts(app), ['Wrong password']);
   assert.equal(await readStorage(app, 'activeProfile'), 'template');
   // The right one, with Enter.
   await popoverClick(app, 'Domácnost');
-  await waitFor(app, MODAL_OPEN);
+  await dialogOpen(app);
   await type(app, '#modal-box input[type=password]', secret + Key.ENTER);
   await waitFor(app, `document.querySelector('.bil-user-name')?.textContent === 'Domácnost'`, 10000);
   assert.equal(await readStorage(app, 'activeProfile'), 'Domácnost');
@@ -195,6 +203,7 @@ test('start-up on a protected profile: nothing drawn before the right password, 
   t.after(() => app.quit());
   for (let run = 0; run < 2; run++) {
     await waitFor(app, PROMPT);
+    await dialogOpen(app);
     assert.equal(await title(app), 'Zadejte heslo pro Jana');
     assert.ok(await app.driver.executeScript(`return ${NOTHING_DRAWN}`));
     // A click beside the prompt does nothing.
@@ -257,7 +266,7 @@ test('Escape on the start-up prompt leaves an empty page that writes nothing and
   assert.equal(await userName(app), 'template');
   // Back to Jana runs her password test; afterwards her own document is shown.
   await popoverClick(app, 'Jana');
-  await waitFor(app, MODAL_OPEN);
+  await dialogOpen(app);
   await type(app, '#modal-box input[type=password]', secret);
   await saveForm(app);
   await waitFor(app, `document.querySelector('.bil-user-name')?.textContent === 'Jana'`, 10000);
@@ -282,4 +291,125 @@ test('a plain password of an older version is hashed at page start and still ope
   await waitFor(app, DRAWN, 10000);
   assert.equal(await userName(app), 'Petr');
   assert.equal((await profiles(app))[0].pwdHash, petr.pwdHash);
+});
+
+test('editing: a wrong current password changes nothing; renaming the active profile keeps its data on screen and after a restart; a used name is refused', async (t) => {
+  const secret = 'heslo-1';
+  const next = 'heslo-2';
+  const app = await startApp({
+    seed: {
+      profiles: list({ name: 'Jana', pwd: '', pwdHash: await hashPassword(secret) }, { name: 'empty', pwd: '' }),
+      activeProfile: 'Jana',
+      [`bgt4_Jana_${YEAR}`]: doc('letos'),
+      [`bgt4_Jana_${YEAR - 1}`]: doc('loni'),
+      ps_Jana: JSON.stringify({ currency: 'EUR' }),
+    },
+  });
+  t.after(() => app.quit());
+  await waitFor(app, PROMPT);
+  await dialogOpen(app);
+  await type(app, '#modal-box input[type=password]', secret + Key.ENTER);
+  await waitFor(app, DRAWN, 10000);
+  await recordAlerts(app);
+  const before = await readStorage(app);
+
+  const edit = async (name, cur, pwd) => {
+    await popoverClick(app, 'Jana', '.prof-edit');
+    await dialogOpen(app);
+    assert.equal(await title(app), 'Upravit profil');
+    // An active profile offers no Delete.
+    assert.equal((await app.driver.findElements(By.css('#modal-box .btn-del'))).length, 0);
+    const inputs = await app.driver.findElements(By.css('#modal-box input'));
+    await inputs[0].clear();
+    if (name) await inputs[0].sendKeys(name);
+    await inputs[1].sendKeys(cur);
+    if (pwd) await inputs[2].sendKeys(pwd);
+    await saveForm(app);
+  };
+
+  await edit('Jana Nová', 'Heslo-1', next);
+  assert.deepEqual(await alerts(app), ['Nesprávné heslo']);
+  assert.deepEqual(await readStorage(app), before);
+
+  await edit('empty', secret, '');
+  assert.deepEqual((await alerts(app)).slice(1), ['Profil s tímto názvem už existuje.']);
+  assert.deepEqual(await readStorage(app), before);
+
+  await edit('  Jana Nová ', secret, next);
+  await waitFor(app, `document.querySelector('.bil-user-name')?.textContent === 'Jana Nová'`);
+  assert.deepEqual(await recNames(app), ['letos']);
+  const all = await readStorage(app);
+  assert.equal(all.activeProfile, 'Jana Nová');
+  assert.deepEqual((await profiles(app)).map((p) => p.name), ['Jana Nová', 'empty']);
+  assert.equal(all[`bgt4_Jana Nová_${YEAR - 1}`], before[`bgt4_Jana_${YEAR - 1}`]);
+  assert.equal(all['ps_Jana Nová'], before.ps_Jana);
+  assert.deepEqual(Object.keys(all).filter((k) => k.includes('Jana_') || k === 'ps_Jana'), []);
+  await assertNoSecret(app, [secret, next]);
+
+  // After a restart the new name asks for the new password and shows its years.
+  await app.restart();
+  await waitFor(app, PROMPT);
+  await dialogOpen(app);
+  assert.equal(await title(app), 'Zadejte heslo pro Jana Nová');
+  await type(app, '#modal-box input[type=password]', secret + Key.ENTER);
+  await waitFor(app, `document.querySelector('#modal-box .auth-msg').textContent !== ''`, 10000);
+  await type(app, '#modal-box input[type=password]', next + Key.ENTER);
+  await waitFor(app, DRAWN, 10000);
+  assert.deepEqual(await recNames(app), ['letos']);
+  await click(app, '#py');
+  assert.deepEqual(await recNames(app), ['loni']);
+  await app.quit();
+  assertNoSecretOnDisk(app, [secret, next]);
+});
+
+test('deleting: a protected profile only with its password, and its records go; an unprotected one at once, its records stay', async (t) => {
+  const secret = 'smazat mě';
+  const app = await startApp({
+    seed: {
+      profiles: list({ name: 'empty', pwd: '' }, { name: 'Tajný', pwd: '', pwdHash: await hashPassword(secret) },
+        { name: 'Volný', pwd: '' }),
+      activeProfile: 'empty',
+      [`bgt4_Tajný_${YEAR}`]: doc('a'), ps_Tajný: '{}',
+      [`bgt4_Volný_${YEAR}`]: doc('b'),
+    },
+  });
+  t.after(() => app.quit());
+  await waitFor(app, DRAWN);
+  await recordAlerts(app);
+
+  const del = async (name) => {
+    await popoverClick(app, name, '.prof-edit');
+    await dialogOpen(app);
+    await click(app, '#modal-box .btn-del');
+  };
+
+  await del('Tajný');
+  await dialogOpen(app);
+  assert.equal(await title(app), 'Smazat profil');
+  await type(app, '#modal-box input[type=password]', 'smazat');
+  await saveForm(app);
+  assert.deepEqual(await alerts(app), ['Nesprávné heslo']);
+  assert.deepEqual((await profiles(app)).map((p) => p.name), ['empty', 'Tajný', 'Volný']);
+
+  await del('Tajný');
+  await dialogOpen(app);
+  await type(app, '#modal-box input[type=password]', secret);
+  await saveForm(app);
+  await waitFor(app, async () => (await profiles(app)).length === 2);
+  let all = await readStorage(app);
+  assert.equal(all[`bgt4_Tajný_${YEAR}`], undefined);
+  assert.equal(all.ps_Tajný, undefined);
+
+  await del('Volný');
+  await waitFor(app, async () => (await profiles(app)).length === 1);
+  all = await readStorage(app);
+  assert.equal(all[`bgt4_Volný_${YEAR}`], doc('b'));
+  assert.equal(await app.driver.executeScript(`return ${MODAL_CLOSED}`), true);
+
+  // A single profile left: its edit dialog has no Delete.
+  await popoverClick(app, 'empty', '.prof-edit');
+  await dialogOpen(app);
+  assert.equal((await app.driver.findElements(By.css('#modal-box .btn-del'))).length, 0);
+  await click(app, '#modal-box .btn-cc');
+  await assertNoSecret(app, [secret, 'smazat']);
 });
