@@ -34,12 +34,11 @@ export function profileErrorText(code, lang) {
   }
 }
 
-// The rows of the popover: one per profile in list order; a protected one
-// carries the lock mark after its name.
-export function popoverRows(list, active, lock) {
+// The rows of the popover: one per profile in list order.
+export function popoverRows(list, active) {
   return list.filter((p) => p && typeof p.name === 'string').map((p) => ({
     name: p.name,
-    label: hasPassword(p) ? p.name + ' ' + lock : p.name,
+    locked: hasPassword(p),
     active: p.name === active,
   }));
 }
@@ -75,20 +74,24 @@ export function openProfileModal() {
   box.append(h('div', 'prof-title', { textContent: t('profiles') }));
   const listEl = h('div', 'prof-list');
   const active = getActiveProfile();
-  for (const r of popoverRows(getProfiles(), active, t('locked'))) {
+  for (const r of popoverRows(getProfiles(), active)) {
     const item = h('div', r.active ? 'prof-item active' : 'prof-item');
+    const nameBtn = h('button', 'prof-name', {
+      type: 'button',
+      textContent: r.name,
+      // The active profile offers no switch to itself: a locked one is
+      // reached again through another profile and back.
+      onclick: () => {
+        if (r.active) return;
+        closeProfilePopover();
+        trySwitch(r.name);
+      },
+    });
+    // The lock mark stays text (it is what the name reads as), drawn as an
+    // icon so it shows without an emoji font.
+    if (r.locked) nameBtn.append(' ', h('span', 'prof-lock', { textContent: t('locked') }));
     item.append(
-      h('button', 'prof-name', {
-        type: 'button',
-        textContent: r.label,
-        // The active profile offers no switch to itself: a locked one is
-        // reached again through another profile and back.
-        onclick: () => {
-          if (r.active) return;
-          closeProfilePopover();
-          trySwitch(r.name);
-        },
-      }),
+      nameBtn,
       h('span', 'prof-active-badge', { textContent: r.active ? t('active') : '' }),
       h('button', 'prof-edit', {
         type: 'button',
