@@ -1,6 +1,6 @@
 import { test, describe, beforeEach } from 'node:test';
 import assert from 'node:assert/strict';
-import { setStorage, hooks } from '../../src/core/state.js';
+import { ui, setStorage, hooks } from '../../src/core/state.js';
 import {
   HASH_NAME, ITERATIONS, hashPassword, parseHash, verifyHash, testPassword, sameBytes,
 } from '../../src/core/passwords.js';
@@ -14,7 +14,6 @@ import {
 import { docKey } from '../../src/core/keys.js';
 import { save } from '../../src/core/data.js';
 import { saveProfileSettings } from '../../src/core/settings-io.js';
-import { ui } from '../../src/core/state.js';
 import { memStorage } from './memstore.js';
 
 // The real cost is kept for the format test; the rest run cheap.
