@@ -1,8 +1,7 @@
 // The profile popover and the dialogs that create, edit and delete profiles.
 //
-// The popover floats above the page on its own overlay: a click beside its
-// box or Escape closes it, as do the page-wide outside-click rule of the
-// start-up and every entry that leads on.
+// The popover floats above the page as a layer (frame/layers.js): a click
+// beside its box or Escape closes it, as does every entry that leads on.
 
 import { ui, redraw } from '../core/state.js';
 import { getProfiles, getActiveProfile, findProfile, hasPassword } from '../core/profiles-core.js';
@@ -15,6 +14,7 @@ import {
   trySwitch, passwordForm, submitOnEnter, withBusyPointer,
 } from '../frame/auth.js';
 import { openModal, closeModal } from './modals-core.js';
+import { pushLayer, closeLayer, LEVEL } from '../frame/layers.js';
 
 const pick = (cs, en) => (ui.lang === 'cs' ? cs : en);
 
@@ -45,16 +45,15 @@ export function popoverRows(list, active) {
 
 // --- the popover -------------------------------------------------------------------
 
-const OTHER_PANELS = '.prof-overlay, .prof-settings-overlay, .adv-settings-overlay, #adv-settings-overlay, #prof-settings-overlay';
+// Future panels that the popover replaces; removing their element takes them
+// off the layer stack.
+const OTHER_PANELS = '.prof-settings-overlay, .adv-settings-overlay, #adv-settings-overlay, #prof-settings-overlay';
 
-let escHandler = null;
+let popover = null; // its layer
 
 export function closeProfilePopover() {
-  document.querySelectorAll('.prof-overlay').forEach((o) => o.remove());
-  if (escHandler) {
-    document.removeEventListener('keydown', escHandler, true);
-    escHandler = null;
-  }
+  if (popover && popover.open) closeLayer(popover);
+  popover = null;
 }
 
 export function openProfileModal() {
@@ -68,8 +67,6 @@ export function openProfileModal() {
   const overlay = h('div', 'prof-overlay', { id: 'prof-overlay' });
   const box = h('div', 'prof-box', { role: 'dialog' });
   overlay.append(box);
-  overlay.onclick = (e) => { if (e.target === overlay) closeProfilePopover(); };
-  box.onclick = (e) => e.stopPropagation();
 
   box.append(h('div', 'prof-title', { textContent: t('profiles') }));
   const listEl = h('div', 'prof-list');
@@ -116,15 +113,16 @@ export function openProfileModal() {
     },
   }));
 
-  escHandler = (e) => {
-    if (e.key !== 'Escape') return;
-    e.stopPropagation();
-    closeProfilePopover();
-  };
-  document.addEventListener('keydown', escHandler, true);
   document.body.append(overlay);
-  const first = box.querySelector('button');
-  if (first) first.focus();
+  // A click beside the box (on the transparent overlay) or Escape closes it.
+  popover = pushLayer(overlay, {
+    level: LEVEL.popover,
+    box,
+    closeOnOutsideClick: true,
+    keepOpenOn: ['#profile-btn'],
+    initialFocus: () => box.querySelector('button'),
+    onClose: () => overlay.remove(),
+  });
 }
 
 // --- new profile ---------------------------------------------------------------------

@@ -2,18 +2,23 @@
 // renaming and deleting, and that no typed password is ever stored in the
 // clear. After each scenario every stored value is searched for the
 // passwords typed in it, and the storage file on disk as well.
-import { test } from 'node:test';
+import { test, describe } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync, readdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { By, Key } from 'selenium-webdriver';
-import { startApp, waitFor, inPage, readStorage } from './harness.js';
+import { useApp, waitFor, inPage, readStorage } from './harness.js';
 import { hashPassword, parseHash } from '../../src/core/passwords.js';
 
 const YEAR = new Date().getFullYear();
 const DRAWN = `document.querySelector('.bil-yr-label') !== null`;
 const MODAL_OPEN = `getComputedStyle(document.getElementById('modal')).display !== 'none'`;
 const MODAL_CLOSED = `getComputedStyle(document.getElementById('modal')).display === 'none'`;
+const PROMPT = `document.querySelector('#modal-box .auth-msg') !== null && ${MODAL_OPEN}`;
+// Nothing of the profile is drawn: no content, no navigation label, no actions.
+const NOTHING_DRAWN = `document.getElementById('content').childElementCount === 0
+  && document.getElementById('yr').textContent === ''
+  && document.getElementById('hdr-actions').childElementCount === 0`;
 
 const doc = (name) => JSON.stringify({
   year: YEAR, pevne: [], tekute: [], ot: {},
@@ -103,200 +108,197 @@ function assertNoSecretOnDisk(app, secrets) {
   }
 }
 
-test('a new user reaches the example profile, makes a protected profile with cloned settings and switches between them', async (t) => {
-  const app = await startApp({});
-  t.after(() => app.quit());
-  await waitFor(app, DRAWN);
-  await recordAlerts(app);
-  const secret = 'Tajné Heslo 1';
+describe('first start', () => {
+  const app = useApp({ ready: DRAWN });
+  test('a new user reaches the example profile, makes a protected profile with cloned settings and switches between them', async () => {
+    await recordAlerts(app);
+    const secret = 'Tajné Heslo 1';
 
-  // The empty first year points the way on.
-  assert.ok(await inPage(app, () => document.querySelector('.empty-state')?.textContent.includes('template')));
-  const pop = await (async () => { await openPopover(app); return inPage(app, () => ({
-    rows: [...document.querySelectorAll('.prof-item')].map((r) => [
-      r.querySelector('.prof-name').textContent, r.querySelector('.prof-active-badge').textContent,
-      r.classList.contains('active')]),
-    title: document.querySelector('.prof-title').textContent,
-    add: [...document.querySelectorAll('.prof-add')].map((b) => b.textContent),
-  })); })();
-  assert.deepEqual(pop, {
-    rows: [['empty', 'aktivní', true], ['template', '', false]],
-    title: 'Profily',
-    add: ['+ přidat profil'],
+    // The empty first year points the way on.
+    assert.ok(await inPage(app, () => document.querySelector('.empty-state')?.textContent.includes('template')));
+    const pop = await (async () => { await openPopover(app); return inPage(app, () => ({
+      rows: [...document.querySelectorAll('.prof-item')].map((r) => [
+        r.querySelector('.prof-name').textContent, r.querySelector('.prof-active-badge').textContent,
+        r.classList.contains('active')]),
+      title: document.querySelector('.prof-title').textContent,
+      add: [...document.querySelectorAll('.prof-add')].map((b) => b.textContent),
+    })); })();
+    assert.deepEqual(pop, {
+      rows: [['empty', 'aktivní', true], ['template', '', false]],
+      title: 'Profily',
+      add: ['+ přidat profil'],
+    });
+    // Escape closes the popover, and so does a click beside it.
+    await app.driver.actions().sendKeys(Key.ESCAPE).perform();
+    await waitFor(app, `document.querySelector('.prof-box') === null`);
+    await openPopover(app);
+    await app.driver.actions().move({ x: 900, y: 600, origin: 'viewport' }).click().perform();
+    await waitFor(app, `document.querySelector('.prof-box') === null`);
+
+    // The example profile, without a password: at once.
+    await popoverClick(app, 'template');
+    await waitFor(app, `document.querySelector('.bil-user-name').textContent === 'template'`);
+    assert.ok((await recNames(app)).includes('mzda'));
+    assert.ok(await inPage(app, () => document.querySelector('.empty-state') === null));
+    await inPage(app, async () => {
+      const { ui } = await import('/core/state.js');
+      const { saveCurrentProfileSettings } = await import('/core/settings-io.js');
+      ui.lang = 'en';
+      saveCurrentProfileSettings();
+    });
+
+    // A new protected profile, its name typed with spaces, settings cloned from template.
+    await openPopover(app);
+    await click(app, '.prof-add');
+    await dialogOpen(app);
+    await type(app, '#modal-box input[type=text]', '  Domácnost  ');
+    await type(app, '#modal-box input[type=password]', secret);
+    await app.driver.findElement(By.css('#modal-box select option[value="template"]')).click();
+    await saveForm(app);
+    // It asks for that password before switching; Cancel stays on template.
+    await waitFor(app, `document.querySelector('#modal-box .modal-title')?.textContent.endsWith(' Domácnost')`, 10000);
+    await dialogOpen(app);
+    await click(app, '#modal-box .btn-cc');
+    await waitFor(app, MODAL_CLOSED);
+    assert.equal(await readStorage(app, 'activeProfile'), 'template');
+    assert.deepEqual((await profiles(app)).map((p) => p.name), ['empty', 'template', 'Domácnost']);
+    assert.equal(JSON.parse(await readStorage(app, 'ps_Domácnost')).lang, 'en');
+
+    // A wrong password at the switch: a message box, nothing changes.
+    await popoverClick(app, 'Domácnost');
+    await dialogOpen(app);
+    await type(app, '#modal-box input[type=password]', secret.toLowerCase());
+    await saveForm(app);
+    assert.deepEqual(await alerts(app), ['Wrong password']);
+    assert.equal(await readStorage(app, 'activeProfile'), 'template');
+    // The right one, with Enter.
+    await popoverClick(app, 'Domácnost');
+    await dialogOpen(app);
+    await type(app, '#modal-box input[type=password]', secret + Key.ENTER);
+    await waitFor(app, `document.querySelector('.bil-user-name')?.textContent === 'Domácnost'`, 10000);
+    assert.equal(await readStorage(app, 'activeProfile'), 'Domácnost');
+    assert.equal(await inPage(app, async () => (await import('/core/state.js')).ui.lang), 'en');
+    // The hidden dialog keeps no typed text.
+    assert.deepEqual(await inPage(app, () => [...document.querySelectorAll('#modal-box input')].map((i) => i.value).filter(Boolean)), []);
+
+    // And back to a profile without a password.
+    await popoverClick(app, 'empty');
+    await waitFor(app, `document.querySelector('.bil-user-name')?.textContent === 'empty'`);
+    await assertNoSecret(app, [secret]);
+    await app.quit();
+    assertNoSecretOnDisk(app, [secret]);
   });
-  // Escape closes the popover, and so does a click beside it.
-  await app.driver.actions().sendKeys(Key.ESCAPE).perform();
-  await waitFor(app, `document.querySelector('.prof-box') === null`);
-  await openPopover(app);
-  await app.driver.actions().move({ x: 900, y: 600, origin: 'viewport' }).click().perform();
-  await waitFor(app, `document.querySelector('.prof-box') === null`);
-
-  // The example profile, without a password: at once.
-  await popoverClick(app, 'template');
-  await waitFor(app, `document.querySelector('.bil-user-name').textContent === 'template'`);
-  assert.ok((await recNames(app)).includes('mzda'));
-  assert.ok(await inPage(app, () => document.querySelector('.empty-state') === null));
-  await inPage(app, async () => {
-    const { ui } = await import('/core/state.js');
-    const { saveCurrentProfileSettings } = await import('/core/settings-io.js');
-    ui.lang = 'en';
-    saveCurrentProfileSettings();
-  });
-
-  // A new protected profile, its name typed with spaces, settings cloned from template.
-  await openPopover(app);
-  await click(app, '.prof-add');
-  await dialogOpen(app);
-  await type(app, '#modal-box input[type=text]', '  Domácnost  ');
-  await type(app, '#modal-box input[type=password]', secret);
-  await app.driver.findElement(By.css('#modal-box select option[value="template"]')).click();
-  await saveForm(app);
-  // It asks for that password before switching; Cancel stays on template.
-  await waitFor(app, `document.querySelector('#modal-box .modal-title')?.textContent.endsWith(' Domácnost')`, 10000);
-  await dialogOpen(app);
-  await click(app, '#modal-box .btn-cc');
-  await waitFor(app, MODAL_CLOSED);
-  assert.equal(await readStorage(app, 'activeProfile'), 'template');
-  assert.deepEqual((await profiles(app)).map((p) => p.name), ['empty', 'template', 'Domácnost']);
-  assert.equal(JSON.parse(await readStorage(app, 'ps_Domácnost')).lang, 'en');
-
-  // A wrong password at the switch: a message box, nothing changes.
-  await popoverClick(app, 'Domácnost');
-  await dialogOpen(app);
-  await type(app, '#modal-box input[type=password]', secret.toLowerCase());
-  await saveForm(app);
-  assert.deepEqual(await alerts(app), ['Wrong password']);
-  assert.equal(await readStorage(app, 'activeProfile'), 'template');
-  // The right one, with Enter.
-  await popoverClick(app, 'Domácnost');
-  await dialogOpen(app);
-  await type(app, '#modal-box input[type=password]', secret + Key.ENTER);
-  await waitFor(app, `document.querySelector('.bil-user-name')?.textContent === 'Domácnost'`, 10000);
-  assert.equal(await readStorage(app, 'activeProfile'), 'Domácnost');
-  assert.equal(await inPage(app, async () => (await import('/core/state.js')).ui.lang), 'en');
-  // The hidden dialog keeps no typed text.
-  assert.deepEqual(await inPage(app, () => [...document.querySelectorAll('#modal-box input')].map((i) => i.value).filter(Boolean)), []);
-
-  // And back to a profile without a password.
-  await popoverClick(app, 'empty');
-  await waitFor(app, `document.querySelector('.bil-user-name')?.textContent === 'empty'`);
-  await assertNoSecret(app, [secret]);
-  await app.quit();
-  assertNoSecretOnDisk(app, [secret]);
 });
 
-const PROMPT = `document.querySelector('#modal-box .auth-msg') !== null && ${MODAL_OPEN}`;
-// Nothing of the profile is drawn: no content, no navigation label, no actions.
-const NOTHING_DRAWN = `document.getElementById('content').childElementCount === 0
-  && document.getElementById('yr').textContent === ''
-  && document.getElementById('hdr-actions').childElementCount === 0`;
-
-test('start-up on a protected profile: nothing drawn before the right password, a wrong one keeps the prompt, a restart asks again', async (t) => {
+describe('start-up on a protected profile', () => {
   const secret = 'Pes & Kočka';
-  const app = await startApp({
+  const app = useApp(async () => ({
     seed: {
       profiles: list({ name: 'empty', pwd: '' }, { name: 'Jana', pwd: '', pwdHash: await hashPassword(secret) }),
       activeProfile: 'Jana',
       [`bgt4_Jana_${YEAR}`]: doc('výplata Jany'),
     },
-  });
-  t.after(() => app.quit());
-  for (let run = 0; run < 2; run++) {
-    await waitFor(app, PROMPT);
-    await dialogOpen(app);
-    assert.equal(await title(app), 'Zadejte heslo pro Jana');
-    assert.ok(await app.driver.executeScript(`return ${NOTHING_DRAWN}`));
-    // A click beside the prompt does nothing.
-    await app.driver.actions().move({ x: 6, y: 60, origin: 'viewport' }).click().perform();
-    assert.ok(await app.driver.executeScript(`return ${MODAL_OPEN}`));
-    // Wrong (case, added space): the message line, an emptied field, still nothing drawn.
-    for (const wrong of [secret.toUpperCase(), secret + ' ']) {
-      await type(app, '#modal-box input[type=password]', wrong);
-      await click(app, '#modal-box .btn-ok');
-      await waitFor(app, `document.querySelector('#modal-box .auth-msg').textContent === 'Nesprávné heslo'`, 10000);
-      assert.equal(await app.driver.executeScript(`return document.querySelector('#modal-box input').value`), '');
-      assert.ok(await app.driver.executeScript(`return ${NOTHING_DRAWN} && ${MODAL_OPEN}`));
-      await inPage(app, () => { document.querySelector('#modal-box .auth-msg').textContent = ''; });
+  }));
+  test('nothing drawn before the right password, a wrong one keeps the prompt, a restart asks again', async () => {
+    for (let run = 0; run < 2; run++) {
+      await waitFor(app, PROMPT);
+      await dialogOpen(app);
+      assert.equal(await title(app), 'Zadejte heslo pro Jana');
+      assert.ok(await app.driver.executeScript(`return ${NOTHING_DRAWN}`));
+      // A click beside the prompt does nothing.
+      await app.driver.actions().move({ x: 6, y: 60, origin: 'viewport' }).click().perform();
+      assert.ok(await app.driver.executeScript(`return ${MODAL_OPEN}`));
+      // Wrong (case, added space): the message line, an emptied field, still nothing drawn.
+      for (const wrong of [secret.toUpperCase(), secret + ' ']) {
+        await type(app, '#modal-box input[type=password]', wrong);
+        await click(app, '#modal-box .btn-ok');
+        await waitFor(app, `document.querySelector('#modal-box .auth-msg').textContent === 'Nesprávné heslo'`, 10000);
+        assert.equal(await app.driver.executeScript(`return document.querySelector('#modal-box input').value`), '');
+        assert.ok(await app.driver.executeScript(`return ${NOTHING_DRAWN} && ${MODAL_OPEN}`));
+        await inPage(app, () => { document.querySelector('#modal-box .auth-msg').textContent = ''; });
+      }
+      await type(app, '#modal-box input[type=password]', secret + Key.ENTER);
+      await waitFor(app, DRAWN, 10000);
+      assert.deepEqual(await recNames(app), ['výplata Jany']);
+      assert.ok(await app.driver.executeScript(`return ${MODAL_CLOSED}`));
+      await assertNoSecret(app, [secret]);
+      if (run === 0) await app.restart();
     }
-    await type(app, '#modal-box input[type=password]', secret + Key.ENTER);
-    await waitFor(app, DRAWN, 10000);
-    assert.deepEqual(await recNames(app), ['výplata Jany']);
-    assert.ok(await app.driver.executeScript(`return ${MODAL_CLOSED}`));
-    await assertNoSecret(app, [secret]);
-    if (run === 0) await app.restart();
-  }
-  await app.quit();
-  assertNoSecretOnDisk(app, [secret]);
+    await app.quit();
+    assertNoSecretOnDisk(app, [secret]);
+  });
 });
 
-test('Escape on the start-up prompt leaves an empty page that writes nothing and whose popover switches away and back', async (t) => {
+describe('a dismissed start-up prompt', () => {
   const secret = 'x';
   const stored = doc('tajné');
-  const app = await startApp({
+  const app = useApp(async () => ({
     seed: {
       profiles: list({ name: 'Jana', pwd: '', pwdHash: await hashPassword(secret) }, { name: 'template', pwd: '' }),
       activeProfile: 'Jana',
       [`bgt4_Jana_${YEAR}`]: stored,
     },
-  });
-  t.after(() => app.quit());
-  await waitFor(app, PROMPT);
-  await app.driver.actions().sendKeys(Key.ESCAPE).perform();
-  await waitFor(app, MODAL_CLOSED);
-  // A redraw or a save asked for by anything stays without effect.
-  const wrote = await inPage(app, async () => {
-    const { ui, redraw } = await import('/core/state.js');
-    const { commit } = await import('/core/data.js');
-    const { saveCurrentProfileSettings } = await import('/core/settings-io.js');
-    ui.data.rec.dovnitr = [];
-    ui.lang = 'en';
-    return [commit(), saveCurrentProfileSettings(), redraw()];
-  });
-  assert.deepEqual(wrote, [false, false, null]);
-  assert.ok(await app.driver.executeScript(`return ${NOTHING_DRAWN}`));
-  assert.equal(await readStorage(app, `bgt4_Jana_${YEAR}`), stored);
-  assert.equal(await readStorage(app, 'ps_Jana'), null);
+  }));
+  test('Escape leaves an empty page that writes nothing and whose popover switches away and back', async () => {
+    await waitFor(app, PROMPT);
+    await app.driver.actions().sendKeys(Key.ESCAPE).perform();
+    await waitFor(app, MODAL_CLOSED);
+    // A redraw or a save asked for by anything stays without effect.
+    const wrote = await inPage(app, async () => {
+      const { ui, redraw } = await import('/core/state.js');
+      const { commit } = await import('/core/data.js');
+      const { saveCurrentProfileSettings } = await import('/core/settings-io.js');
+      ui.data.rec.dovnitr = [];
+      ui.lang = 'en';
+      return [commit(), saveCurrentProfileSettings(), redraw()];
+    });
+    assert.deepEqual(wrote, [false, false, null]);
+    assert.ok(await app.driver.executeScript(`return ${NOTHING_DRAWN}`));
+    assert.equal(await readStorage(app, `bgt4_Jana_${YEAR}`), stored);
+    assert.equal(await readStorage(app, 'ps_Jana'), null);
 
-  // The popover offers no switch to the locked profile itself.
-  await popoverClick(app, 'Jana');
-  assert.ok(await app.driver.executeScript(`return ${MODAL_CLOSED} && document.querySelector('.prof-box') !== null`));
-  await app.driver.actions().sendKeys(Key.ESCAPE).perform();
-  await popoverClick(app, 'template');
-  await waitFor(app, DRAWN);
-  assert.equal(await userName(app), 'template');
-  // Back to Jana runs her password test; afterwards her own document is shown.
-  await popoverClick(app, 'Jana');
-  await dialogOpen(app);
-  await type(app, '#modal-box input[type=password]', secret);
-  await saveForm(app);
-  await waitFor(app, `document.querySelector('.bil-user-name')?.textContent === 'Jana'`, 10000);
-  assert.deepEqual(await recNames(app), ['tajné']);
+    // The popover offers no switch to the locked profile itself.
+    await popoverClick(app, 'Jana');
+    assert.ok(await app.driver.executeScript(`return ${MODAL_CLOSED} && document.querySelector('.prof-box') !== null`));
+    await app.driver.actions().sendKeys(Key.ESCAPE).perform();
+    await popoverClick(app, 'template');
+    await waitFor(app, DRAWN);
+    assert.equal(await userName(app), 'template');
+    // Back to Jana runs her password test; afterwards her own document is shown.
+    await popoverClick(app, 'Jana');
+    await dialogOpen(app);
+    await type(app, '#modal-box input[type=password]', secret);
+    await saveForm(app);
+    await waitFor(app, `document.querySelector('.bil-user-name')?.textContent === 'Jana'`, 10000);
+    assert.deepEqual(await recNames(app), ['tajné']);
+  });
 });
 
-test('a plain password of an older version is hashed at page start and still opens the profile', async (t) => {
+describe('a plain password of an older version', () => {
   const secret = 'staré heslo';
-  const app = await startApp({
+  const app = useApp({
     seed: { profiles: list({ name: 'Petr', pwd: secret }, { name: 'empty', pwd: '' }), activeProfile: 'Petr' },
   });
-  t.after(() => app.quit());
-  await waitFor(app, PROMPT);
-  // Before anything is typed the list holds the hash and no plain text.
-  await waitFor(app, async () => (await profiles(app))[0].pwdHash, 10000);
-  const [petr] = await profiles(app);
-  assert.equal(petr.pwd, '');
-  assert.ok(parseHash(petr.pwdHash).iterations >= 600000);
-  await assertNoSecret(app, [secret]);
-  await type(app, '#modal-box input[type=password]', secret);
-  await click(app, '#modal-box .btn-ok');
-  await waitFor(app, DRAWN, 10000);
-  assert.equal(await userName(app), 'Petr');
-  assert.equal((await profiles(app))[0].pwdHash, petr.pwdHash);
+  test('is hashed at page start and still opens the profile', async () => {
+    await waitFor(app, PROMPT);
+    // Before anything is typed the list holds the hash and no plain text.
+    await waitFor(app, async () => (await profiles(app))[0].pwdHash, 10000);
+    const [petr] = await profiles(app);
+    assert.equal(petr.pwd, '');
+    assert.ok(parseHash(petr.pwdHash).iterations >= 600000);
+    await assertNoSecret(app, [secret]);
+    await type(app, '#modal-box input[type=password]', secret);
+    await click(app, '#modal-box .btn-ok');
+    await waitFor(app, DRAWN, 10000);
+    assert.equal(await userName(app), 'Petr');
+    assert.equal((await profiles(app))[0].pwdHash, petr.pwdHash);
+  });
 });
 
-test('editing: a wrong current password changes nothing; renaming the active profile keeps its data on screen and after a restart; a used name is refused', async (t) => {
+describe('editing a profile', () => {
   const secret = 'heslo-1';
   const next = 'heslo-2';
-  const app = await startApp({
+  const app = useApp(async () => ({
     seed: {
       profiles: list({ name: 'Jana', pwd: '', pwdHash: await hashPassword(secret) }, { name: 'empty', pwd: '' }),
       activeProfile: 'Jana',
@@ -304,67 +306,68 @@ test('editing: a wrong current password changes nothing; renaming the active pro
       [`bgt4_Jana_${YEAR - 1}`]: doc('loni'),
       ps_Jana: JSON.stringify({ currency: 'EUR' }),
     },
-  });
-  t.after(() => app.quit());
-  await waitFor(app, PROMPT);
-  await dialogOpen(app);
-  await type(app, '#modal-box input[type=password]', secret + Key.ENTER);
-  await waitFor(app, DRAWN, 10000);
-  await recordAlerts(app);
-  const before = await readStorage(app);
-
-  const edit = async (name, cur, pwd) => {
-    await popoverClick(app, 'Jana', '.prof-edit');
+  }));
+  test('a wrong current password changes nothing; renaming the active profile keeps its data on screen and after a restart; a used name is refused', async () => {
+    await waitFor(app, PROMPT);
     await dialogOpen(app);
-    assert.equal(await title(app), 'Upravit profil');
-    // An active profile offers no Delete.
-    assert.equal((await app.driver.findElements(By.css('#modal-box .btn-del'))).length, 0);
-    const inputs = await app.driver.findElements(By.css('#modal-box input'));
-    await inputs[0].clear();
-    if (name) await inputs[0].sendKeys(name);
-    await inputs[1].sendKeys(cur);
-    if (pwd) await inputs[2].sendKeys(pwd);
-    await saveForm(app);
-  };
+    await type(app, '#modal-box input[type=password]', secret + Key.ENTER);
+    await waitFor(app, DRAWN, 10000);
+    await recordAlerts(app);
+    const before = await readStorage(app);
 
-  await edit('Jana Nová', 'Heslo-1', next);
-  assert.deepEqual(await alerts(app), ['Nesprávné heslo']);
-  assert.deepEqual(await readStorage(app), before);
+    const edit = async (name, cur, pwd) => {
+      await popoverClick(app, 'Jana', '.prof-edit');
+      await dialogOpen(app);
+      assert.equal(await title(app), 'Upravit profil');
+      // An active profile offers no Delete.
+      assert.equal((await app.driver.findElements(By.css('#modal-box .btn-del'))).length, 0);
+      const inputs = await app.driver.findElements(By.css('#modal-box input'));
+      await inputs[0].clear();
+      if (name) await inputs[0].sendKeys(name);
+      await inputs[1].sendKeys(cur);
+      if (pwd) await inputs[2].sendKeys(pwd);
+      await saveForm(app);
+    };
 
-  await edit('empty', secret, '');
-  assert.deepEqual((await alerts(app)).slice(1), ['Profil s tímto názvem už existuje.']);
-  assert.deepEqual(await readStorage(app), before);
+    await edit('Jana Nová', 'Heslo-1', next);
+    assert.deepEqual(await alerts(app), ['Nesprávné heslo']);
+    assert.deepEqual(await readStorage(app), before);
 
-  await edit('  Jana Nová ', secret, next);
-  await waitFor(app, `document.querySelector('.bil-user-name')?.textContent === 'Jana Nová'`);
-  assert.deepEqual(await recNames(app), ['letos']);
-  const all = await readStorage(app);
-  assert.equal(all.activeProfile, 'Jana Nová');
-  assert.deepEqual((await profiles(app)).map((p) => p.name), ['Jana Nová', 'empty']);
-  assert.equal(all[`bgt4_Jana Nová_${YEAR - 1}`], before[`bgt4_Jana_${YEAR - 1}`]);
-  assert.equal(all['ps_Jana Nová'], before.ps_Jana);
-  assert.deepEqual(Object.keys(all).filter((k) => k.includes('Jana_') || k === 'ps_Jana'), []);
-  await assertNoSecret(app, [secret, next]);
+    await edit('empty', secret, '');
+    assert.deepEqual((await alerts(app)).slice(1), ['Profil s tímto názvem už existuje.']);
+    assert.deepEqual(await readStorage(app), before);
 
-  // After a restart the new name asks for the new password and shows its years.
-  await app.restart();
-  await waitFor(app, PROMPT);
-  await dialogOpen(app);
-  assert.equal(await title(app), 'Zadejte heslo pro Jana Nová');
-  await type(app, '#modal-box input[type=password]', secret + Key.ENTER);
-  await waitFor(app, `document.querySelector('#modal-box .auth-msg').textContent !== ''`, 10000);
-  await type(app, '#modal-box input[type=password]', next + Key.ENTER);
-  await waitFor(app, DRAWN, 10000);
-  assert.deepEqual(await recNames(app), ['letos']);
-  await click(app, '#py');
-  assert.deepEqual(await recNames(app), ['loni']);
-  await app.quit();
-  assertNoSecretOnDisk(app, [secret, next]);
+    await edit('  Jana Nová ', secret, next);
+    await waitFor(app, `document.querySelector('.bil-user-name')?.textContent === 'Jana Nová'`);
+    assert.deepEqual(await recNames(app), ['letos']);
+    const all = await readStorage(app);
+    assert.equal(all.activeProfile, 'Jana Nová');
+    assert.deepEqual((await profiles(app)).map((p) => p.name), ['Jana Nová', 'empty']);
+    assert.equal(all[`bgt4_Jana Nová_${YEAR - 1}`], before[`bgt4_Jana_${YEAR - 1}`]);
+    assert.equal(all['ps_Jana Nová'], before.ps_Jana);
+    assert.deepEqual(Object.keys(all).filter((k) => k.includes('Jana_') || k === 'ps_Jana'), []);
+    await assertNoSecret(app, [secret, next]);
+
+    // After a restart the new name asks for the new password and shows its years.
+    await app.restart();
+    await waitFor(app, PROMPT);
+    await dialogOpen(app);
+    assert.equal(await title(app), 'Zadejte heslo pro Jana Nová');
+    await type(app, '#modal-box input[type=password]', secret + Key.ENTER);
+    await waitFor(app, `document.querySelector('#modal-box .auth-msg').textContent !== ''`, 10000);
+    await type(app, '#modal-box input[type=password]', next + Key.ENTER);
+    await waitFor(app, DRAWN, 10000);
+    assert.deepEqual(await recNames(app), ['letos']);
+    await click(app, '#py');
+    assert.deepEqual(await recNames(app), ['loni']);
+    await app.quit();
+    assertNoSecretOnDisk(app, [secret, next]);
+  });
 });
 
-test('deleting: a protected profile only with its password, and its records go; an unprotected one at once, its records stay', async (t) => {
+describe('deleting a profile', () => {
   const secret = 'smazat mě';
-  const app = await startApp({
+  const app = useApp(async () => ({
     seed: {
       profiles: list({ name: 'empty', pwd: '' }, { name: 'Tajný', pwd: '', pwdHash: await hashPassword(secret) },
         { name: 'Volný', pwd: '' }),
@@ -372,44 +375,45 @@ test('deleting: a protected profile only with its password, and its records go; 
       [`bgt4_Tajný_${YEAR}`]: doc('a'), ps_Tajný: '{}',
       [`bgt4_Volný_${YEAR}`]: doc('b'),
     },
-  });
-  t.after(() => app.quit());
-  await waitFor(app, DRAWN);
-  await recordAlerts(app);
+    ready: DRAWN,
+  }));
+  test('a protected profile only with its password, and its records go; an unprotected one at once, its records stay', async () => {
+    await recordAlerts(app);
 
-  const del = async (name) => {
-    await popoverClick(app, name, '.prof-edit');
+    const del = async (name) => {
+      await popoverClick(app, name, '.prof-edit');
+      await dialogOpen(app);
+      await click(app, '#modal-box .btn-del');
+    };
+
+    await del('Tajný');
     await dialogOpen(app);
-    await click(app, '#modal-box .btn-del');
-  };
+    assert.equal(await title(app), 'Smazat profil');
+    await type(app, '#modal-box input[type=password]', 'smazat');
+    await saveForm(app);
+    assert.deepEqual(await alerts(app), ['Nesprávné heslo']);
+    assert.deepEqual((await profiles(app)).map((p) => p.name), ['empty', 'Tajný', 'Volný']);
 
-  await del('Tajný');
-  await dialogOpen(app);
-  assert.equal(await title(app), 'Smazat profil');
-  await type(app, '#modal-box input[type=password]', 'smazat');
-  await saveForm(app);
-  assert.deepEqual(await alerts(app), ['Nesprávné heslo']);
-  assert.deepEqual((await profiles(app)).map((p) => p.name), ['empty', 'Tajný', 'Volný']);
+    await del('Tajný');
+    await dialogOpen(app);
+    await type(app, '#modal-box input[type=password]', secret);
+    await saveForm(app);
+    await waitFor(app, async () => (await profiles(app)).length === 2);
+    let all = await readStorage(app);
+    assert.equal(all[`bgt4_Tajný_${YEAR}`], undefined);
+    assert.equal(all.ps_Tajný, undefined);
 
-  await del('Tajný');
-  await dialogOpen(app);
-  await type(app, '#modal-box input[type=password]', secret);
-  await saveForm(app);
-  await waitFor(app, async () => (await profiles(app)).length === 2);
-  let all = await readStorage(app);
-  assert.equal(all[`bgt4_Tajný_${YEAR}`], undefined);
-  assert.equal(all.ps_Tajný, undefined);
+    await del('Volný');
+    await waitFor(app, async () => (await profiles(app)).length === 1);
+    all = await readStorage(app);
+    assert.equal(all[`bgt4_Volný_${YEAR}`], doc('b'));
+    assert.equal(await app.driver.executeScript(`return ${MODAL_CLOSED}`), true);
 
-  await del('Volný');
-  await waitFor(app, async () => (await profiles(app)).length === 1);
-  all = await readStorage(app);
-  assert.equal(all[`bgt4_Volný_${YEAR}`], doc('b'));
-  assert.equal(await app.driver.executeScript(`return ${MODAL_CLOSED}`), true);
-
-  // A single profile left: its edit dialog has no Delete.
-  await popoverClick(app, 'empty', '.prof-edit');
-  await dialogOpen(app);
-  assert.equal((await app.driver.findElements(By.css('#modal-box .btn-del'))).length, 0);
-  await click(app, '#modal-box .btn-cc');
-  await assertNoSecret(app, [secret, 'smazat']);
+    // A single profile left: its edit dialog has no Delete.
+    await popoverClick(app, 'empty', '.prof-edit');
+    await dialogOpen(app);
+    assert.equal((await app.driver.findElements(By.css('#modal-box .btn-del'))).length, 0);
+    await click(app, '#modal-box .btn-cc');
+    await assertNoSecret(app, [secret, 'smazat']);
+  });
 });
