@@ -6,7 +6,7 @@
 // it back whole and redraws. The writers below change the document only.
 
 import { ui, now, readItem, readJSON, writeItem, redraw } from './state.js';
-import { getProfiles, saveProfiles, getActiveProfile, setActiveProfile } from './profiles-core.js';
+import { getProfiles, saveProfiles, getActiveProfile, setActiveProfile, isUnlocked } from './profiles-core.js';
 import { docKey, legacyDocKey, ACTIVE_PROFILE_KEY } from './keys.js';
 
 export { docKey };
@@ -155,8 +155,11 @@ export function load(y) {
 }
 
 // The key uses the active profile at the moment of saving. A refused write
-// keeps the document in memory (the user has been told by writeItem).
+// keeps the document in memory (the user has been told by writeItem). A
+// locked profile is never written: its prompt was dismissed, so whatever is
+// in memory was not put there by someone who knows the password.
 export function save() {
+  if (!isUnlocked()) return false;
   return writeItem(sk(ui.data.year), JSON.stringify(ui.data));
 }
 

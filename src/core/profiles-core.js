@@ -36,3 +36,22 @@ export function findProfile(name, list = getProfiles()) {
 export function hasPassword(p) {
   return !!(p && (p.pwdHash || p.pwd));
 }
+
+// Whether the active profile may be shown and written. A protected profile is
+// locked at start-up until its password is entered; a switch always lands on
+// an unlocked profile. Never stored: every run asks again.
+let unlocked = true;
+
+export function isUnlocked() {
+  return unlocked;
+}
+
+export function setUnlocked(on) {
+  unlocked = !!on;
+}
+
+// A write to one of the active profile's records is allowed only while it is
+// unlocked; the records of other profiles (a clone target) are not affected.
+export function mayWriteProfile(name) {
+  return unlocked || name !== getActiveProfile();
+}

@@ -6,7 +6,7 @@
 // win) and copied into the UI state, which everything else reads.
 
 import { ui, readJSON, writeItem, readRecCollapsed } from './state.js';
-import { getActiveProfile } from './profiles-core.js';
+import { getActiveProfile, mayWriteProfile } from './profiles-core.js';
 import { GLOBAL_SETTINGS_KEY, REC_COLLAPSED_KEY, profileSettingsKey } from './keys.js';
 import { SETTINGS, DEFAULT_CATEGORIES, copyDefaultCategories, defaultOf } from './settings-table.js';
 import { langCode, monthListsFor } from '../frame/constants.js';
@@ -30,7 +30,9 @@ export function getProfileSettings(name) {
   return readRecord(profileSettingsKey(name));
 }
 
+// The record of a locked active profile stays as it is (see save in data.js).
 export function saveProfileSettings(name, s) {
+  if (!mayWriteProfile(name)) return false;
   return writeItem(profileSettingsKey(name), JSON.stringify(s));
 }
 

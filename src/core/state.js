@@ -135,3 +135,33 @@ export function readJSON(key) {
     return null;
   }
 }
+
+// Every stored key, in no particular order. Renaming and deleting a profile
+// need them all: a profile's records are found by their keys (keys.js).
+export function listKeys() {
+  try {
+    const s = store();
+    if (!s) return [];
+    const out = [];
+    for (let i = 0; i < s.length; i++) {
+      const k = s.key(i);
+      if (k != null) out.push(k);
+    }
+    return out;
+  } catch {
+    return [];
+  }
+}
+
+// Like writeItem: a refusal is told to the user and reported as false.
+export function removeItem(key) {
+  try {
+    const s = store();
+    if (!s) throw new Error('storage unavailable');
+    s.removeItem(key);
+    return true;
+  } catch (err) {
+    try { hooks.storageError(err); } catch { /* see writeItem */ }
+    return false;
+  }
+}

@@ -7,6 +7,8 @@ import { migrateData, initProfiles, load } from '../core/data.js';
 import { loadProfileSettings, loadRecCollapsed } from '../core/settings-io.js';
 import { applyTheme, applyFont, applyCompact, applyFontSize } from '../settings/theme-apply.js';
 import { checkStartupAuth } from './auth.js';
+import { migrateLegacyPasswords } from '../core/profile-ops.js';
+import { openProfileModal } from '../dialogs/modals-profiles.js';
 import { render } from './render.js';
 import { installLayerRules } from './layers.js';
 
@@ -22,9 +24,9 @@ function start() {
   // 1. No context menu anywhere: the page is the whole program, not a site.
   document.addEventListener('contextmenu', (e) => e.preventDefault());
 
-  // 2. The profile popover (openProfileModal) and the About dialog
-  //    (openCredits) are bound to #profile-btn and #credits-btn here once
-  //    they exist.
+  // 2. The About dialog (openCredits) is bound to #credits-btn here once it
+  //    exists.
+  document.getElementById('profile-btn').addEventListener('click', openProfileModal);
 
   // 3. The outside-click rule belongs to the layer stack: each panel and the
   //    profile popover say, when they are pushed, that an outside click
@@ -34,6 +36,10 @@ function start() {
   // 4.–7.
   migrateData();
   initProfiles();
+  // A password an older version stored in the clear is hashed now, not only
+  // when it is next typed. It runs in the background; password tests wait
+  // for it.
+  migrateLegacyPasswords();
   loadProfileSettings();
   // The collapsed recurring lists are one record for the whole page, read
   // once here rather than with each profile's settings.

@@ -15,6 +15,21 @@ import { setupRecDrag } from './drag.js';
 
 const pick = (cs, en) => (ui.lang === 'cs' ? cs : en);
 
+// A year with no rows and no items: the dashboard then points the way on.
+export function isYearEmpty(d) {
+  if (!d) return true;
+  const len = (a) => (Array.isArray(a) ? a.length : 0);
+  if (len(d.pevne) || len(d.tekute)) return false;
+  if (d.rec && (len(d.rec.dovnitr) || len(d.rec.ven))) return false;
+  return !Object.values(d.ot || {}).some((m) => len(m) > 0);
+}
+
+export function emptyYearText(lang) {
+  return lang === 'cs'
+    ? 'Tento rok je zatím prázdný. Ukázkový rozpočet najdete v profilu „template“ pod tlačítkem profilu vlevo nahoře, nebo začněte tlačítky „+ Nová platba“ a „+ přidat“.'
+    : 'This year is still empty. The example budget is in the profile “template” under the profile button at the top left; or start with “+ New payment” and the “+ add” buttons.';
+}
+
 export function signCls(v) {
   if (v > 0) return 'pos';
   if (v < 0) return 'neg';
@@ -201,6 +216,7 @@ function renderRecurring(el) {
 }
 
 export function renderDash(el) {
+  if (isYearEmpty(ui.data)) el.appendChild(h('p', 'empty-state', { textContent: emptyYearText(ui.lang) }));
   renderBalance(el);
   renderAccTables(el);
   renderMonthGrid(el);

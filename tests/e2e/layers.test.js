@@ -246,7 +246,10 @@ test('outside clicks: a layer closes on a click outside it, not on a click on a 
       settingsDim: document.querySelector('.fake-settings'),
     }[where];
     target.dispatchEvent(new MouseEvent('click', { bubbles: true, cancelable: true }));
-    return kit.layers.openLayers().map((l) => l.element.className.replace('fake-layer fake-', ''));
+    // The click on the profile button also opens the real popover; only the
+    // fakes are asked about (the next run closes it with the rest).
+    return kit.layers.openLayers().filter((l) => l.element.classList.contains('fake-layer'))
+      .map((l) => l.element.className.replace('fake-layer fake-', ''));
   }, where);
   const cases = [
     ['content', []],

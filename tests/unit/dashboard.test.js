@@ -3,7 +3,8 @@ import assert from 'node:assert/strict';
 
 import { ui, setToday } from '../../src/core/state.js';
 import { MS_CS, MS_EN } from '../../src/frame/constants.js';
-import { dashCards, scheduleText, recTotals } from '../../src/views/render-dash.js';
+import { dashCards, scheduleText, recTotals, isYearEmpty } from '../../src/views/render-dash.js';
+import { freshEmpty, freshTemplate } from '../../src/core/data.js';
 
 const NB = '\u00A0';
 
@@ -98,4 +99,18 @@ test('annual balance card sub-line', () => {
   assert.equal(dashCards({ ...B, rp: NaN, rv: 0 })[3].sub, `Inc 0 / Exp $${NB}0`);
   assert.equal(dashCards({ ...B, rp: -5 })[3].sub, `Inc $${NB}-5 / Exp $${NB}320${NB}000`);
   ui.currency = 'CZK';
+});
+
+test('a year counts as empty only without any row or item', () => {
+  const with_ = (patch) => ({ ...freshEmpty(2026), ...patch });
+  const cases = [
+    [freshEmpty(2026), true],
+    [with_({ ot: { 3: [] } }), true],
+    [with_({ ot: { 3: [{ id: 'o', name: 'x', amount: 1 }] } }), false],
+    [with_({ tekute: [{ id: 't', name: 'účet', v: [] }] }), false],
+    [with_({ pevne: [{ id: 'p', name: 'spoření', v: [] }] }), false],
+    [with_({ rec: { dovnitr: [], ven: [{ id: 'r', name: 'nájem' }] } }), false],
+    [freshTemplate(2026), false],
+  ];
+  for (const [d, want] of cases) assert.equal(isYearEmpty(d), want, JSON.stringify(d));
 });
