@@ -12,6 +12,7 @@ import {
   openNewPaymentModal, openImportChoiceModal, openDeleteYearModal, openDeleteMonthModal,
 } from '../dialogs/modals-misc.js';
 import { exportMonthCSV, exportYearCSV, triggerFileImport } from '../io/csv.js';
+import { renderMonth } from '../views/render-month.js';
 
 const byId = (id) => document.getElementById(id);
 
@@ -115,8 +116,7 @@ export function render() {
   const content = byId('content');
   content.textContent = '';
   if (ui.view === 'month') {
-    // The month view is drawn by renderMonth(content, ui.viewMo) once it
-    // exists; until then the content stays empty.
+    renderMonth(content, ui.viewMo);
   } else {
     renderDash(content);
   }

@@ -12,6 +12,7 @@ import { h } from '../frame/utils.js';
 import { showMonth } from '../frame/nav.js';
 import { renderAccTables } from './render-accounts.js';
 import { setupRecDrag } from './drag.js';
+import { openRecModal } from '../dialogs/modals-rec.js';
 
 const pick = (cs, en) => (ui.lang === 'cs' ? cs : en);
 
@@ -151,8 +152,11 @@ function renderRecCol(type, totals) {
   col.appendChild(head);
 
   const bar = h('div', 'rec-btn-bar');
-  // openRecModal(type, null) is called here once the recurring dialog exists.
-  bar.appendChild(h('button', 'add-btn', { type: 'button', textContent: t('add') }));
+  bar.appendChild(h('button', 'add-btn', {
+    type: 'button',
+    textContent: t('add'),
+    onclick: () => openRecModal(type, null),
+  }));
   const eye = h('button', 'add-btn rec-eye-btn', {
     type: 'button',
     title: t(collapsed ? 'expand_' : 'collapse'),
@@ -169,8 +173,7 @@ function renderRecCol(type, totals) {
   if (!collapsed) {
     const rows = [];
     for (const it of list) {
-      // A click on the row will call openRecModal(type, it).
-      const row = h('div', 'rec-item');
+      const row = h('div', 'rec-item', { onclick: () => openRecModal(type, it) });
       row.append(
         h('span', 'drag-handle', { textContent: '⠿', onclick: (e) => e.stopPropagation() }),
         h('span', 'ri-name', { textContent: it.name }),

@@ -1,0 +1,117 @@
+// Dialogs of the one-time items: create and edit, delete, and turning one
+// into a recurring item.
+
+import { ui } from '../core/state.js';
+import { commit, uid } from '../core/data.js';
+import { saveOtItem, deleteOt, otToRecPrefill } from '../core/items.js';
+import { t, pN } from '../frame/i18n.js';
+import { DAY_OPTIONS } from '../frame/constants.js';
+import { h } from '../frame/utils.js';
+import { openModal, closeModal, makeCatBtn } from './modals-core.js';
+import { openChoiceModal } from './modals-choice.js';
+import { openRecModalFull, amountLabel } from './modals-rec.js';
+
+const pick = (cs, en) => (ui.lang === 'cs' ? cs : en);
+
+// Initial values: the item's own, else today's day (not the default-day
+// setting, which is for recurring items) and the default direction.
+export function otFormInit(item, { ND, advOtType }) {
+  if (item) {
+    const amt = Number(item.amount);
+    return {
+      name: item.name ?? '',
+      amount: item.amount == null || amt === 0 ? '' : String(item.amount),
+      day: item.day ?? ND,
+      type: item.type === 'dovnitr' ? 'dovnitr' : 'ven',
+      cat: item.cat || '',
+    };
+  }
+  return { name: '', amount: '', day: ND, type: advOtType === 'dovnitr' ? 'dovnitr' : 'ven', cat: '' };
+}
+
+function formRow(label, control) {
+  const row = h('div', 'form-row');
+  row.append(h('label', null, { textContent: label }), control);
+  return row;
+}
+
+function select(options, value) {
+  const sel = h('select');
+  const want = String(value);
+  for (const [v, label] of options) {
+    sel.append(h('option', null, { value: String(v), textContent: label, selected: String(v) === want }));
+  }
+  return sel;
+}
+
+export function openOtModal(mi, item) {
+  const editing = item || null;
+  const init = otFormInit(editing, ui);
+  openModal(editing ? t('editOt') : t('newOt'), '', (body) => {
+    let cat = init.cat;
+    const nameInp = h('input', null, { type: 'text', value: init.name });
+    const amtInp = h('input', null, { type: 'number', min: '0', value: init.amount });
+    const daySel = select(DAY_OPTIONS, init.day);
+    const dirSel = select([['dovnitr', t('into2')], ['ven', t('out2')]], init.type);
+    const catRow = formRow(t('category'), makeCatBtn(cat, (k) => { cat = k; }));
+    const showCat = () => { catRow.hidden = dirSel.value === 'dovnitr'; };
+    dirSel.onchange = showCat;
+    body.append(
+      formRow(t('name'), nameInp),
+      formRow(amountLabel(), amtInp),
+      formRow(t('dayMonth'), daySel),
+      formRow(t('dir'), dirSel),
+      catRow,
+    );
+    showCat();
+
+    const values = () => ({
+      name: nameInp.value,
+      amount: pN(amtInp.value),
+      day: daySel.value,
+      type: dirSel.value,
+      cat,
+    });
+    const save = () => {
+      const vals = values();
+      closeModal();
+      saveOtItem(ui.data, mi, editing, vals, editing ? null : uid());
+      commit();
+    };
+    // The item leaves its month only when the recurring item is saved: a
+    // recurring dialog closed any other way leaves the document as it was.
+    const convert = () => {
+      const vals = values();
+      const prefill = otToRecPrefill(editing, vals, mi);
+      const type = vals.type === 'dovnitr' ? 'dovnitr' : 'ven';
+      closeModal();
+      openRecModalFull(type, null, null, prefill, (d) => deleteOt(d, mi, editing.id));
+    };
+
+    const actions = h('div', 'modal-actions');
+    if (editing) {
+      actions.append(
+        h('button', 'btn-del', {
+          type: 'button',
+          textContent: t('del'),
+          onclick: () => { closeModal(); openOtDeleteOrConvertModal(mi, editing); },
+        }),
+        h('button', 'btn-cc ot-convert-btn', { type: 'button', textContent: pick('→ Pravidelná', '→ Recurring'), onclick: convert }),
+      );
+    }
+    actions.append(
+      h('button', 'btn-cc', { type: 'button', textContent: t('cancel'), onclick: closeModal }),
+      h('button', 'btn-ok', { type: 'button', textContent: t('save'), onclick: save }),
+    );
+    body.append(actions);
+  });
+}
+
+export function openOtDeleteOrConvertModal(mi, item) {
+  openChoiceModal(pick('Smazat položku', 'Delete item'), item.name, [{
+    text: t('del'),
+    sub: t('confirmDelOtSub'),
+    danger: true,
+    action: () => { deleteOt(ui.data, mi, item.id); commit(); },
+  }]);
+}

@@ -1,0 +1,252 @@
+// Dialogs of the recurring items: create and edit, this month's override,
+// skipping and deleting. Each action changes ui.data through the writers of
+// core/items.js and ends with commit().
+
+import { ui, now } from '../core/state.js';
+import { commit, uid, skipRecThisMonth } from '../core/data.js';
+import { recOvGet } from '../core/calc.js';
+import {
+  saveRecItem, setRecOverride, deleteRecOverride, skipRecFrom,
+  linkedFixedRows, deleteRecEverywhere,
+} from '../core/items.js';
+import { t, pN, curLabel } from '../frame/i18n.js';
+import { DAY_OPTIONS } from '../frame/constants.js';
+import { h } from '../frame/utils.js';
+import { openModal, closeModal, buildFormModal, makeCatBtn } from './modals-core.js';
+import { openChoiceModal } from './modals-choice.js';
+
+const pick = (cs, en) => (ui.lang === 'cs' ? cs : en);
+
+export const amountLabel = () => `${t('currencyLabel')} (${curLabel()})`;
+
+const has = (o, f) => o != null && o[f] != null;
+
+// The initial values of the item dialog: the edited item's own, else the
+// prefill's (a converted one-time item), else the defaults. An amount of 0
+// shows as an empty field only when it comes from a prefill or is missing.
+export function recFormInit(item, prefill, defaultMi, { ND, advDefaultDay }) {
+  const from = (f, dflt) => (has(item, f) ? item[f] : has(prefill, f) ? prefill[f] : dflt);
+  let amount = '';
+  if (has(item, 'amount')) amount = String(item.amount);
+  else if (has(prefill, 'amount') && Number(prefill.amount) !== 0) amount = String(prefill.amount);
+  const custom = !!item && Array.isArray(item.months);
+  return {
+    name: from('name', ''),
+    amount,
+    day: from('day', advDefaultDay === 'current' ? ND : 1),
+    cat: from('cat', '') || '',
+    mode: custom ? 'custom' : 'range',
+    from: from('from', defaultMi != null ? defaultMi : 0),
+    to: from('to', 11),
+    months: custom ? [...item.months] : [0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11],
+  };
+}
+
+function formRow(label, control) {
+  const row = h('div', 'form-row');
+  if (label != null) row.append(h('label', null, { textContent: label }));
+  row.append(control);
+  return row;
+}
+
+function select(options, value) {
+  const sel = h('select');
+  const want = String(value);
+  for (const [v, label] of options) {
+    sel.append(h('option', null, { value: String(v), textContent: label, selected: String(v) === want }));
+  }
+  return sel;
+}
+
+const monthOptions = () => ui.MO.map((name, i) => [i, name]);
+
+// type: 'dovnitr' | 'ven', or none for a direction list (preset to expense).
+// afterSave(d) runs on the document after the item is stored and before the
+// one commit, so a caller can make its own change part of the same save (a
+// converted one-time item leaves its month only when this dialog saves).
+export function openRecModalFull(type, item, defaultMi, prefill, afterSave) {
+  const init = recFormInit(item, prefill, defaultMi, ui);
+  const editing = item || null;
+  const title = editing ? t('editRec') : t('newRec');
+  openModal(title, editing ? editing.name : '', (body) => {
+    let cat = init.cat;
+    let mode = init.mode;
+    const chosen = new Set(init.months);
+
+    const dirSel = type ? null : select([['dovnitr', t('into2')], ['ven', t('out2')]], 'ven');
+    const nameInp = h('input', null, { type: 'text', value: init.name });
+    const amtInp = h('input', null, { type: 'number', min: '0', value: init.amount });
+    const daySel = select(DAY_OPTIONS, init.day);
+    const catRow = formRow(t('category'), makeCatBtn(cat, (k) => { cat = k; }));
+    const direction = () => (dirSel ? dirSel.value : type);
+    const showCat = () => { catRow.hidden = direction() === 'dovnitr'; };
+
+    const rangeBtn = h('button', 'mode-btn', { type: 'button', textContent: pick('Rozsah', 'Range') });
+    const customBtn = h('button', 'mode-btn', { type: 'button', textContent: pick('Vlastní', 'Custom') });
+    const fromSel = select(monthOptions(), init.from);
+    const toSel = select(monthOptions(), init.to);
+    const fromRow = formRow(t('fromMonth'), fromSel);
+    const toRow = formRow(t('toMonth'), toSel);
+    const grid = h('div', 'mo-grid');
+    ui.MS.forEach((label, m) => {
+      const b = h('button', chosen.has(m) ? 'mo-grid-btn active' : 'mo-grid-btn', {
+        type: 'button',
+        textContent: label,
+        onclick: () => {
+          if (chosen.has(m)) chosen.delete(m); else chosen.add(m);
+          b.classList.toggle('active', chosen.has(m));
+        },
+      });
+      grid.append(b);
+    });
+    const gridRow = formRow(null, grid);
+    const showMode = () => {
+      rangeBtn.classList.toggle('active', mode === 'range');
+      customBtn.classList.toggle('active', mode === 'custom');
+      fromRow.hidden = mode !== 'range';
+      toRow.hidden = mode !== 'range';
+      gridRow.hidden = mode !== 'custom';
+    };
+    rangeBtn.onclick = () => { mode = 'range'; showMode(); };
+    customBtn.onclick = () => { mode = 'custom'; showMode(); };
+    const modes = h('div', 'mode-btns');
+    modes.append(rangeBtn, customBtn);
+
+    if (dirSel) {
+      body.append(formRow(t('dir'), dirSel));
+      dirSel.onchange = showCat;
+    }
+    body.append(
+      formRow(t('name'), nameInp),
+      formRow(amountLabel(), amtInp),
+      formRow(t('dayMonth'), daySel),
+      catRow,
+      formRow(pick('Opakování', 'Repeat'), modes),
+      fromRow, toRow, gridRow,
+    );
+    showCat();
+    showMode();
+
+    const save = () => {
+      const dir = direction() === 'dovnitr' ? 'dovnitr' : 'ven';
+      const vals = {
+        name: nameInp.value,
+        amount: pN(amtInp.value),
+        day: daySel.value,
+        cat,
+        mode,
+        from: fromSel.value,
+        to: toSel.value,
+        months: [...chosen],
+      };
+      closeModal();
+      const d = ui.data;
+      const stored = saveRecItem(d, editing ? type : dir, editing, vals, editing ? null : uid());
+      if (stored && afterSave) afterSave(d, stored);
+      commit();
+    };
+
+    const actions = h('div', 'modal-actions');
+    if (editing) {
+      actions.append(h('button', 'btn-del', {
+        type: 'button',
+        textContent: t('del'),
+        onclick: () => { closeModal(); openDelRecFromDashModal(type, editing); },
+      }));
+    }
+    actions.append(
+      h('button', 'btn-cc', { type: 'button', textContent: t('cancel'), onclick: closeModal }),
+      h('button', 'btn-ok', { type: 'button', textContent: t('save'), onclick: save }),
+    );
+    body.append(actions);
+  });
+}
+
+export function openRecModal(type, item) {
+  openRecModalFull(type, item || null, null, null);
+}
+
+export function openRecModalWithType(defaultMi) {
+  openRecModalFull(null, null, defaultMi, null);
+}
+
+export function openEditRecFromMonthModal(type, item, mi) {
+  openChoiceModal(t('editRec'), item.name, [
+    { text: t('editRecAllYear'), sub: t('editRecAllYearSub'), action: () => openRecModal(type, item) },
+    { text: t('editRecThisMonth'), sub: t('editRecThisMonthSub'), action: () => openRecOverrideModal(type, item, mi) },
+  ]);
+}
+
+export function openRecOverrideModal(type, item, mi) {
+  const ov = recOvGet(ui.data, mi, item.id);
+  const val = (f) => (ov && ov[f] != null ? ov[f] : item[f]);
+  const onDel = ov
+    ? () => { deleteRecOverride(ui.data, mi, item.id); commit(); }
+    : undefined;
+  buildFormModal(
+    pick(`Upravit pro ${ui.MO[mi]}`, `Edit for ${ui.MO[mi]}`),
+    item.name,
+    [
+      { key: 'name', label: t('name'), value: val('name') },
+      { key: 'amount', label: amountLabel(), type: 'number', min: 0, value: val('amount') },
+      { key: 'day', label: t('dayMonth'), type: 'select', options: DAY_OPTIONS, value: val('day') },
+    ],
+    (v) => {
+      setRecOverride(ui.data, mi, item, { name: v.name, amount: pN(v.amount), day: v.day });
+      commit();
+    },
+    onDel,
+  );
+}
+
+// The warning that leads both delete choices when fixed accounts move with
+// the item: deleting it everywhere removes those links.
+function linkedWarning(rows) {
+  if (rows.length === 0) return undefined;
+  return (body) => {
+    const block = h('div', 'modal-info-block danger');
+    const p = h('p');
+    p.append(
+      h('b', null, { textContent: pick('Propojeno s pevnými účty', 'Linked to fixed accounts') + ':' }),
+      document.createTextNode(' ' + rows.map((r) => r.name).join(', ')),
+    );
+    block.append(p, h('p', 'modal-link-sub', {
+      textContent: pick('Mazání v celém roce odstraní propojení.', 'Deleting from entire year will remove the link.'),
+    }));
+    body.append(block);
+  };
+}
+
+const deleteAllChoice = (type, item) => ({
+  text: t('delRecAll'),
+  sub: t('delRecAllSub'),
+  danger: true,
+  action: () => { deleteRecEverywhere(ui.data, type, item.id); commit(); },
+});
+
+export function openDelRecModal(type, item, mi) {
+  const rows = linkedFixedRows(ui.data, item.id);
+  openChoiceModal(t('delRecTitle'), item.name, [
+    {
+      text: t('delRecThisMonth'),
+      sub: t('delRecThisMonthSub'),
+      action: () => { skipRecThisMonth(ui.data, mi, item.id); commit(); },
+    },
+    deleteAllChoice(type, item),
+  ], linkedWarning(rows));
+}
+
+// "From this month onwards" means today's calendar month, read when the
+// dialog opens, whatever year is displayed.
+export function openDelRecFromDashModal(type, item) {
+  const rows = linkedFixedRows(ui.data, item.id);
+  const cur = now().getMonth();
+  openChoiceModal(t('delRecTitle'), item.name, [
+    {
+      text: pick(`Od ${ui.MO[cur]} dále`, `From ${ui.MO[cur]} onwards`),
+      sub: pick('Přeskočí zbývající měsíce tohoto roku', 'Skips remaining months this year'),
+      action: () => { skipRecFrom(ui.data, cur, item.id); commit(); },
+    },
+    deleteAllChoice(type, item),
+  ], linkedWarning(rows));
+}

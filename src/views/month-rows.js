@@ -1,0 +1,105 @@
+// The month view's rows, figures, sort and search as plain records, pure
+// functions of the document and the month (tested under Node). Drawing is in
+// render-month.js.
+
+import { recActive, isRecSkipped, recOvGet, getRecNote } from '../core/calc.js';
+
+const present = (ov, f) => ov != null && ov[f] != null;
+
+// One row per money movement of month mi, in the order that is also the tie
+// order of every sort: recurring incomes, recurring expenses (both in stored
+// order, active and not skipped), then the month's one-time items.
+export function monthRows(d, mi) {
+  const rows = [];
+  for (const recType of ['dovnitr', 'ven']) {
+    const list = (d.rec && d.rec[recType]) || [];
+    for (const it of list) {
+      if (!it || !recActive(it, mi) || isRecSkipped(d, mi, it.id)) continue;
+      const ov = recOvGet(d, mi, it.id);
+      const name = present(ov, 'name') ? ov.name : it.name;
+      const day = present(ov, 'day') ? ov.day : it.day;
+      const amount = present(ov, 'amount') ? ov.amount : it.amount;
+      // An override saved without changes is applied but not flagged.
+      const hasOv = !!ov && (name !== it.name || day !== it.day || amount !== it.amount);
+      rows.push({
+        name, day, amount, type: recType, isRec: true, id: it.id,
+        recObj: it, recType, hasOv, cat: it.cat || '',
+      });
+    }
+  }
+  const ots = (d.ot && d.ot[mi]) || [];
+  for (const o of Array.isArray(ots) ? ots : []) {
+    if (!o) continue;
+    rows.push({
+      name: o.name, day: o.day, amount: o.amount,
+      type: o.type === 'dovnitr' ? 'dovnitr' : 'ven',
+      isRec: false, id: o.id, item: o, hasOv: false, cat: o.cat || '',
+    });
+  }
+  return rows;
+}
+
+const num = (v) => Number(v) || 0;
+
+// Equal to moSaldo of the month: the same rows, summed.
+export function monthSums(rows) {
+  let income = 0;
+  let expenses = 0;
+  for (const r of rows) {
+    if (r.type === 'dovnitr') income += num(r.amount);
+    else expenses += num(r.amount);
+  }
+  return { income, expenses, saldo: income - expenses };
+}
+
+// Czech collation whatever the interface language: "ch" is a letter of its
+// own that follows "h".
+const collator = new Intl.Collator('cs');
+
+const text = (v) => (v == null ? '' : String(v));
+
+const COMPARE = {
+  name: (a, b) => collator.compare(text(a.name), text(b.name)),
+  day: (a, b) => num(a.day) - num(b.day),
+  amount: (a, b) => num(a.amount) - num(b.amount),
+  // "dovnitr" < "ven": incomes first when ascending.
+  type: (a, b) => (a.type === b.type ? 0 : a.type < b.type ? -1 : 1),
+};
+
+export const SORT_KEYS = Object.freeze(Object.keys(COMPARE));
+
+// Stable in both directions: descending flips the comparison, not the list,
+// so rows that compare equal keep the build order.
+export function sortRows(rows, key, dir) {
+  const cmp = COMPARE[key];
+  if (!cmp) return rows.slice();
+  const sign = dir === -1 ? -1 : 1;
+  return rows.slice().sort((a, b) => sign * cmp(a, b));
+}
+
+// A click on a sortable head: the same key flips the direction, another key
+// starts ascending.
+export function nextSort(curKey, curDir, key) {
+  return curKey === key ? { sortKey: key, sortDir: curDir === 1 ? -1 : 1 } : { sortKey: key, sortDir: 1 };
+}
+
+// Lower case, blanks around removed; accents are not folded.
+export function searchRows(rows, query) {
+  const q = text(query).toLowerCase().trim();
+  if (q === '') return rows.slice();
+  return rows.filter((r) => text(r.name).toLowerCase().includes(q));
+}
+
+// The note a row shows: this month's note of a recurring item, the note of a
+// one-time item.
+export function rowNote(d, mi, row) {
+  if (row.isRec) return text(getRecNote(d, mi, row.id));
+  return text(row.item && row.item.note);
+}
+
+// Colours of a category button from the category's colour c (#rrggbb): a
+// faint fill, a half-strength border and the colour itself for the text.
+export function catBtnColors(c) {
+  if (!/^#[0-9a-f]{6}$/i.test(text(c))) return { bg: '', border: c, color: c };
+  return { bg: `${c}26`, border: `${c}88`, color: c };
+}

@@ -1,0 +1,283 @@
+// The month view: the month's figures, the add bar and one sortable table of
+// every money movement of the month. Rows, figures, sort and search come from
+// month-rows.js; this module draws them and binds the controls.
+
+import { ui, redraw } from '../core/state.js';
+import { commit, skipRecThisMonth } from '../core/data.js';
+import { getActiveProfile } from '../core/profiles-core.js';
+import { deleteRecEverywhere, deleteOt, setItemCat } from '../core/items.js';
+import { t, fmt } from '../frame/i18n.js';
+import { h } from '../frame/utils.js';
+import { openModal, makeCatBtn, confirmDelOtModal } from '../dialogs/modals-core.js';
+import { choiceList } from '../dialogs/modals-choice.js';
+import {
+  openRecModal, openRecModalWithType, openEditRecFromMonthModal,
+  openRecOverrideModal, openDelRecModal,
+} from '../dialogs/modals-rec.js';
+import { openOtModal } from '../dialogs/modals-ot.js';
+import { catColor, catLabel } from './render-analytics.js';
+import {
+  monthRows, monthSums, sortRows, nextSort, searchRows, rowNote, catBtnColors,
+} from './month-rows.js';
+
+const pick = (cs, en) => (ui.lang === 'cs' ? cs : en);
+const fmt0 = (v) => fmt(v) || '0';
+
+const SEARCH_FOCUS_MS = 60;
+
+const MAGNIFIER =
+  '<svg width="12" height="12" viewBox="0 0 24 24" fill="none" stroke="currentColor" ' +
+  'stroke-width="2.5" stroke-linecap="round" stroke-linejoin="round" aria-hidden="true">' +
+  '<circle cx="11" cy="11" r="7"/><path d="M20 20l-4-4"/></svg>';
+
+// The month's analytics: fn(col1, col2, mi) draws the charts into the two
+// columns of the row under the table. Until something sets it, neither the
+// switch nor the row is drawn.
+let drawMonthCharts = null;
+export function setMonthCharts(fn) {
+  drawMonthCharts = typeof fn === 'function' ? fn : null;
+}
+
+function renderSummary(el, mi, sums) {
+  const main = h('div', 'bil-main');
+  const user = h('div', 'bil-user');
+  user.append(
+    h('div', 'bil-user-name', { textContent: getActiveProfile() }),
+    h('div', 'bil-yr-label', { textContent: `${ui.MO[mi]} ${ui.yr}` }),
+  );
+  const cards = h('div', 'bil-cards mo-bil-cards');
+  const card = (label, value, cls) => {
+    const c = h('div', 'bil-card');
+    c.append(
+      h('div', 'bc-lbl', { textContent: label, title: label }),
+      h('div', `bc-val ${cls}`, { textContent: fmt0(value) }),
+    );
+    return c;
+  };
+  cards.append(
+    card(t('income'), sums.income, 'pos'),
+    card(t('expenses'), sums.expenses, 'neg'),
+    card(t('saldo'), sums.saldo, sums.saldo >= 0 ? 'pos' : 'neg'),
+  );
+  main.append(user, cards);
+  el.append(main);
+}
+
+function renderAddBar(el, mi, rows) {
+  const bar = h('div', 'mo-add-bar');
+  const search = h('button', 'mo-search-btn', { type: 'button', onclick: () => openSearch(mi, rows) });
+  search.innerHTML = MAGNIFIER; // our own constant icon
+  search.append(h('span', null, { textContent: t('searchItems') }));
+  bar.append(
+    h('button', 'add-btn', { type: 'button', textContent: t('addRecurring'), onclick: () => openRecModalWithType(mi) }),
+    h('button', 'add-btn', { type: 'button', textContent: t('addOt'), onclick: () => openOtModal(mi, null) }),
+    search,
+  );
+  el.append(bar);
+}
+
+const COLUMNS = [
+  { label: 'name', key: 'name', cls: '' },
+  { label: 'day', key: 'day', cls: 'r col-day' },
+  { label: 'amount', key: 'amount', cls: 'r col-amt' },
+  { label: 'type', key: 'type', cls: 'tc col-dir' },
+  { label: 'note', key: null, cls: 'note-cell', shown: () => ui.advShowNote },
+  { label: 'category', key: null, cls: 'cat-col', shown: () => ui.advShowCat },
+  { label: null, key: null, cls: 'acts-col' },
+];
+
+function renderHead(table) {
+  const tr = h('tr');
+  for (const c of COLUMNS) {
+    if (c.shown && !c.shown()) continue;
+    let label = c.label ? t(c.label) : '';
+    const cls = [c.cls];
+    if (c.key) {
+      cls.push('th-sort');
+      if (ui.sortKey === c.key) {
+        cls.push('sort-active');
+        label += ui.sortDir === -1 ? ' ↓' : ' ↑';
+      }
+    }
+    const th = h('th', cls.filter(Boolean).join(' '), { textContent: label });
+    if (c.key) {
+      th.onclick = () => {
+        Object.assign(ui, nextSort(ui.sortKey, ui.sortDir, c.key));
+        redraw();
+      };
+    }
+    tr.append(th);
+  }
+  const thead = h('thead');
+  thead.append(tr);
+  table.append(thead);
+}
+
+// The stored item behind a row: the recurring item itself (the category is
+// the item's, so it shows in every month) or the one-time item.
+function storeCat(row, key) {
+  const list = row.isRec ? (ui.data.rec[row.recType] || []) : [];
+  const target = row.isRec ? list.find((it) => it && it.id === row.id) : row.item;
+  if (!target) return;
+  setItemCat(target, key);
+  commit();
+}
+
+function catCell(row) {
+  const td = h('td', 'cat-col');
+  if (row.type === 'dovnitr') {
+    td.append(h('button', 'cat-assign-btn cat-inert', { type: 'button', textContent: '—', disabled: true, tabIndex: -1 }));
+    return td;
+  }
+  const btn = makeCatBtn(row.cat, (key) => storeCat(row, key));
+  btn.className = 'cat-assign-btn';
+  if (row.cat) {
+    const c = catBtnColors(catColor(row.cat));
+    btn.textContent = catLabel(row.cat);
+    btn.style.background = c.bg;
+    btn.style.borderColor = c.border;
+    btn.style.color = c.color;
+  } else {
+    btn.textContent = '—';
+  }
+  btn.title = btn.textContent;
+  // The table behind must not see the click that opens the picker.
+  btn.addEventListener('click', (e) => e.stopPropagation());
+  td.append(btn);
+  return td;
+}
+
+function noteCell(mi, row) {
+  const note = rowNote(ui.data, mi, row);
+  return h('td', note ? 'note-cell' : 'note-cell empty', { textContent: note || '—', title: note });
+}
+
+function renderRow(tbody, mi, row) {
+  const cls = row.isRec ? (row.hasOv ? 'rec-row ov-row' : 'rec-row') : '';
+  const tr = h('tr', cls);
+  const nameTd = h('td');
+  const name = h('span', 'row-name');
+  if (ui.advShowSymbols) {
+    name.append(row.isRec
+      ? h('span', 'item-sym item-sym-rec', { textContent: '🗘' })
+      : h('span', 'item-sym item-sym-ot', { textContent: '→' }));
+  }
+  name.append(document.createTextNode(row.name == null ? '' : String(row.name)));
+  if (row.hasOv) name.append(h('span', 'ov-badge', { textContent: ` *${t('overrideLabel')}` }));
+  nameTd.append(name);
+
+  const isIn = row.type === 'dovnitr';
+  const dirTd = h('td', 'tc');
+  dirTd.append(h('span', isIn ? 'arrow d' : 'arrow v', { textContent: isIn ? '↑' : '↓' }));
+
+  tr.append(
+    nameTd,
+    h('td', 'r day-cell', { textContent: `${row.day}.` }),
+    h('td', 'r', { textContent: fmt(row.amount) }),
+    dirTd,
+  );
+  if (ui.advShowNote) tr.append(noteCell(mi, row));
+  if (ui.advShowCat) tr.append(catCell(row));
+
+  const acts = h('td', 'acts-col');
+  const edit = h('button', 'act-btn act-edit', { type: 'button', textContent: t('edit') });
+  const del = h('button', 'act-btn act-del', { type: 'button', textContent: t('del') });
+  if (row.isRec) {
+    edit.onclick = () => openEditRecFromMonthModal(row.recType, row.recObj, mi);
+    del.onclick = () => openDelRecModal(row.recType, row.recObj, mi);
+  } else {
+    edit.onclick = () => openOtModal(mi, row.item);
+    del.onclick = () => confirmDelOtModal(row.name, () => { deleteOt(ui.data, mi, row.id); commit(); });
+  }
+  acts.append(edit, del);
+  tr.append(acts);
+  tbody.append(tr);
+}
+
+function renderTable(el, mi, rows) {
+  const wrap = h('div', 'it-wrap');
+  const table = h('table', 'it-table');
+  renderHead(table);
+  const tbody = h('tbody');
+  for (const row of rows) renderRow(tbody, mi, row);
+  table.append(tbody);
+  wrap.append(table);
+  el.append(wrap);
+}
+
+function renderChartsSwitch(el, mi) {
+  if (!drawMonthCharts) return;
+  const toggle = h('button', 'analytics-toggle-btn', { type: 'button', textContent: t('showComparison') });
+  const row = h('div', 'mo-charts-row', { hidden: true });
+  const c1 = h('div', 'mo-chart-col');
+  const c2 = h('div', 'mo-chart-col');
+  row.append(c1, c2);
+  // Drawn with the view; the switch only shows or hides them.
+  drawMonthCharts(c1, c2, mi);
+  toggle.onclick = () => {
+    row.hidden = !row.hidden;
+    toggle.textContent = t(row.hidden ? 'showComparison' : 'hideDetails');
+  };
+  el.append(toggle, row);
+}
+
+function searchButtonContent(r) {
+  const isIn = r.type === 'dovnitr';
+  const main = h('span', 'search-hit');
+  main.append(
+    h('span', isIn ? 'pos' : 'neg', { textContent: isIn ? '↑' : '↓' }),
+    ' ',
+    h('b', null, { textContent: r.name == null ? '' : String(r.name) }),
+    ' ',
+    h('span', 'search-meta', { textContent: `${fmt(r.amount)}, ${r.day}.` }),
+  );
+  return main;
+}
+
+function rowActions(mi, r) {
+  if (r.isRec) {
+    return [
+      { text: pick('Upravit v celém roce', 'Edit entire year'), sub: pick('Změna se projeví ve všech měsících', 'Change applies to all months'), action: () => openRecModal(r.recType, r.recObj) },
+      { text: pick('Upravit pouze tento měsíc', 'Edit this month only'), sub: pick('Originál zůstane zachován', 'Original remains unchanged'), action: () => openRecOverrideModal(r.recType, r.recObj, mi) },
+      { text: pick('Smazat tento měsíc', 'Delete this month'), sub: pick('Přeskočit v tomto měsíci, položka zůstane aktivní', 'Skip this month only'), action: () => { skipRecThisMonth(ui.data, mi, r.id); commit(); } },
+      { text: pick('Smazat v celém roce', 'Delete entire year'), sub: pick('Trvale odstranit ze všech měsíců', 'Permanently remove from all months'), danger: true, action: () => { deleteRecEverywhere(ui.data, r.recType, r.id); commit(); } },
+    ];
+  }
+  return [
+    { text: pick('Upravit', 'Edit'), sub: pick('Upravit jednorázovou položku', 'Edit one-time item'), action: () => openOtModal(mi, r.item) },
+    { text: pick('Smazat', 'Delete'), sub: pick('Trvale odstranit', 'Permanently remove'), danger: true, action: () => { deleteOt(ui.data, mi, r.id); commit(); } },
+  ];
+}
+
+function openRowChoice(mi, r) {
+  openModal(r.name == null ? '' : String(r.name), '', (body) => body.append(choiceList(rowActions(mi, r))));
+}
+
+// rows: the table's rows in their shown order, as they were when drawn.
+function openSearch(mi, rows) {
+  openModal(t('searchItems'), '', (body) => {
+    const input = h('input', 'search-input', { type: 'text', placeholder: pick('Hledat…', 'Search…') });
+    const holder = h('div');
+    const fill = () => {
+      const hits = searchRows(rows, input.value).map((r) => ({
+        main: searchButtonContent(r),
+        action: () => openRowChoice(mi, r),
+      }));
+      holder.replaceChildren(choiceList(hits));
+    };
+    input.oninput = fill;
+    fill();
+    body.append(input, holder);
+    setTimeout(() => input.focus(), SEARCH_FOCUS_MS);
+  });
+}
+
+export function renderMonth(el, mi) {
+  const rows = sortRows(monthRows(ui.data, mi), ui.sortKey, ui.sortDir);
+  const wrap = h('div', 'month-wrap');
+  renderSummary(wrap, mi, monthSums(rows));
+  renderAddBar(wrap, mi, rows);
+  renderTable(wrap, mi, rows);
+  renderChartsSwitch(wrap, mi);
+  el.append(wrap);
+}
