@@ -8,7 +8,7 @@ export const YEAR = new Date().getFullYear();
 export const DOC_KEY = `bgt4_template_${YEAR}`;
 const PROFILES = JSON.stringify([{ name: 'empty', pwd: '' }, { name: 'template', pwd: '' }]);
 
-const DASH = `document.querySelectorAll('.mo-btn').length === 12`;
+export const DASH = `document.querySelectorAll('.mo-btn').length === 12`;
 
 // Starts over on the template profile; doc (an object) replaces the example.
 export async function seed(app, { doc, settings, lang } = {}) {

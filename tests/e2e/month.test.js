@@ -1,16 +1,14 @@
 // The month view in the real program: table, sort, search, category picker,
 // markup in names, and screenshots for a person to look at.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { By } from 'selenium-webdriver';
-import { startApp, inPage, waitFor, screenshot, wm } from './harness.js';
+import { useApp, inPage, waitFor, screenshot, wm } from './harness.js';
 import {
-  YEAR, seed, stored, template, openMonth, clickText, dialog, shownMonth, assertFiguresFollow,
+  DASH, YEAR, seed, stored, template, openMonth, clickText, dialog, shownMonth, assertFiguresFollow,
 } from './items-helpers.js';
 
-let app;
-before(async () => { app = await startApp(); });
-after(() => app?.quit());
+const app = useApp({ ready: DASH });
 
 const NB = '\u00A0';
 

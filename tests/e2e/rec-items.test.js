@@ -1,17 +1,15 @@
 // Recurring and one-time item dialogs in the real program: what each action
 // stores, and that the month figures follow the stored document.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { By, Key } from 'selenium-webdriver';
-import { startApp, inPage, waitFor } from './harness.js';
+import { useApp, inPage, waitFor } from './harness.js';
 import {
-  YEAR, seed, stored, template, openMonth, dialogOpen, clickText, fill, dialog, save,
+  DASH, YEAR, seed, stored, template, openMonth, dialogOpen, clickText, fill, dialog, save,
   pickCategory, shownMonth, assertFiguresFollow, pinToday,
 } from './items-helpers.js';
 
-let app;
-before(async () => { app = await startApp(); });
-after(() => app?.quit());
+const app = useApp({ ready: DASH });
 
 const noId = ({ id, ...rest }) => rest;
 const lastVen = async () => noId((await stored(app)).rec.ven.at(-1));
