@@ -86,6 +86,10 @@ const COLUMNS = [
   { label: null, key: null, cls: 'acts-col' },
 ];
 
+// The redraw replaces the head; a head sorted from the keyboard gets the
+// focus back so the next key press still reaches it.
+let refocusSort = null;
+
 function renderHead(table) {
   const tr = h('tr');
   for (const c of COLUMNS) {
@@ -101,9 +105,16 @@ function renderHead(table) {
     }
     const th = h('th', cls.filter(Boolean).join(' '), { textContent: label });
     if (c.key) {
-      th.onclick = () => {
+      const sortBy = () => {
         Object.assign(ui, nextSort(ui.sortKey, ui.sortDir, c.key));
         redraw();
+      };
+      // Reachable from the keyboard as well as by the pointer.
+      th.tabIndex = 0;
+      th.onclick = sortBy;
+      th.dataset.sort = c.key;
+      th.onkeydown = (e) => {
+        if (e.key === 'Enter' || e.key === ' ') { e.preventDefault(); refocusSort = c.key; sortBy(); }
       };
     }
     tr.append(th);
@@ -280,4 +291,9 @@ export function renderMonth(el, mi) {
   renderTable(wrap, mi, rows);
   renderChartsSwitch(wrap, mi);
   el.append(wrap);
+  if (refocusSort) {
+    const th = wrap.querySelector(`th[data-sort="${refocusSort}"]`);
+    refocusSort = null;
+    if (th) th.focus();
+  }
 }

@@ -51,6 +51,15 @@ test('sort by every column in both directions, ties in build order, Czech collat
     const active = (await head()).filter(([, cls]) => cls.includes('sort-active'));
     assert.deepEqual(active.map(([txt]) => txt), [label]);
   }
+  // the keyboard sorts too
+  await inPage(app, () => {
+    const th = [...document.querySelectorAll('.it-table th.th-sort')].find((x) => x.textContent.startsWith('Type'));
+    th.focus();
+  });
+  await app.driver.actions().sendKeys('\uE007').perform(); // Enter
+  assert.equal(await names(), 'hrad/100 Ivan/300 chata/300 cibule/100 hrad/50');
+  await app.driver.actions().sendKeys('\uE007').perform(); // the redrawn head kept the focus
+  assert.equal(await names(), 'chata/300 cibule/100 hrad/50 hrad/100 Ivan/300');
   // the sort is one pair for all months: the next month keeps it
   await app.driver.findElement(By.id('ny')).click();
   assert.deepEqual((await head()).filter(([, c]) => c.includes('sort-active')).map(([x]) => x), ['Type ↓']);

@@ -190,9 +190,14 @@ test('one-time items: new with defaults, edit keeps the note, both deletes', asy
   let dlg = await dialog(app);
   assert.deepEqual(dlg, { ...dlg, title: 'Nová jednorázová položka', subtitle: null, buttons: ['Zrušit', 'Uložit'] });
   assert.deepEqual(dlg.fields, { Název: '', 'Částka (CZK)': '', 'Den v měsíci': String(today), Směr: 'dovnitr' });
+  // a category chosen as an expense stays when the direction flips back
+  await fill(app, { Směr: 'ven' });
+  await pickCategory(app, 'Spotřeba');
+  await fill(app, { Směr: 'dovnitr' });
+  assert.equal('Kategorie' in (await dialog(app)).fields, false);
   await save(app);
   let doc = await stored(app);
-  assert.deepEqual(noId(doc.ot[8].at(-1)), { name: 'položka', amount: 0, day: today, type: 'dovnitr', cat: '', note: '' });
+  assert.deepEqual(noId(doc.ot[8].at(-1)), { name: 'položka', amount: 0, day: today, type: 'dovnitr', cat: '40', note: '' });
 
   // the example's first January item carries a note the dialog must keep
   await inPage(app, async () => (await import('/frame/nav.js')).showMonth(0));
