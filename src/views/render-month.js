@@ -3,7 +3,7 @@
 // month-rows.js; this module draws them and binds the controls.
 
 import { ui, redraw } from '../core/state.js';
-import { commit, skipRecThisMonth } from '../core/data.js';
+import { commit, skipRecThisMonth, setRecNote } from '../core/data.js';
 import { getActiveProfile } from '../core/profiles-core.js';
 import { deleteRecEverywhere, deleteOt, setItemCat } from '../core/items.js';
 import { t, fmt } from '../frame/i18n.js';
@@ -15,6 +15,7 @@ import {
   openRecOverrideModal, openDelRecModal,
 } from '../dialogs/modals-rec.js';
 import { openOtModal } from '../dialogs/modals-ot.js';
+import { openNoteModal } from '../dialogs/modals-accounts.js';
 import { catColor, catLabel } from './render-analytics.js';
 import {
   monthRows, monthSums, sortRows, nextSort, searchRows, rowNote, catBtnColors,
@@ -158,9 +159,20 @@ function catCell(row) {
   return td;
 }
 
+// A recurring item's note belongs to this month only; a one-time item has one.
+function storeNote(mi, row, text) {
+  if (row.isRec) setRecNote(ui.data, mi, row.id, text);
+  else row.item.note = text;
+  commit();
+}
+
 function noteCell(mi, row) {
   const note = rowNote(ui.data, mi, row);
-  return h('td', note ? 'note-cell' : 'note-cell empty', { textContent: note || '—', title: note });
+  return h('td', note ? 'note-cell editable' : 'note-cell editable empty', {
+    textContent: note || '—',
+    title: note,
+    onclick: () => openNoteModal(note, (text) => storeNote(mi, row, text)),
+  });
 }
 
 function renderRow(tbody, mi, row) {

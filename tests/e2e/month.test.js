@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import { By } from 'selenium-webdriver';
 import { useApp, inPage, waitFor, screenshot, wm } from './harness.js';
 import {
-  DASH, YEAR, seed, stored, template, openMonth, clickText, dialog, shownMonth, assertFiguresFollow,
+  DASH, YEAR, seed, stored, template, openMonth, clickText, fill, dialog, shownMonth, assertFiguresFollow,
 } from './items-helpers.js';
 
 const app = useApp({ ready: DASH });
@@ -140,6 +140,31 @@ test('category picker stores at once on the item; income rows are inert; a recur
   await clickText(app, '.cat-pick-option', '— bez kategorie');
   doc = await stored(app);
   assert.equal(doc.rec.ven[0].cat, '');
+});
+
+test('notes: a recurring item\'s note is this month\'s only, a one-time item keeps its own', async () => {
+  await seed(app);
+  await openMonth(app, 0);
+  const noteOf = (name) => inPage(app, (n) => {
+    const tr = [...document.querySelectorAll('.it-table tbody tr')].find((r) => r.querySelector('.row-name').textContent.endsWith(n));
+    const c = tr.querySelector('.note-cell');
+    return [c.textContent, c.classList.contains('empty')];
+  }, name);
+  const edit = async (name, text) => {
+    await inPage(app, (n) => [...document.querySelectorAll('.it-table tbody tr')]
+      .find((r) => r.querySelector('.row-name').textContent.endsWith(n)).querySelector('.note-cell').click(), name);
+    await fill(app, { Poznámka: text });
+    await clickText(app, '.btn-ok', 'Uložit', { inDialog: true });
+  };
+  assert.deepEqual(await noteOf('nájem'), ['—', true]);
+  await edit('nájem', '<i>záloha</i>');
+  await edit('Zimní pneumatiky', 'přezutí');
+  const doc = await stored(app);
+  assert.deepEqual(doc.recNotes, { 0: { rvn1: '<i>záloha</i>' } });
+  assert.equal(doc.ot[0][0].note, 'přezutí');
+  assert.deepEqual(await noteOf('nájem'), ['<i>záloha</i>', false]);
+  await app.driver.findElement(By.id('ny')).click();
+  assert.deepEqual(await noteOf('nájem'), ['—', true]);
 });
 
 test('names with markup are shown as text everywhere', async () => {
