@@ -9,6 +9,7 @@ import { applyTheme, applyFont, applyCompact, applyFontSize } from '../settings/
 import { checkStartupAuth } from './auth.js';
 import { render } from './render.js';
 import { installLayerRules } from './layers.js';
+import { openCredits } from '../dialogs/modals-about.js';
 
 // In automatic mode the tokens follow the system scheme by themselves;
 // applyTheme is needed again for the logo. An explicit mode ignores the system.
@@ -22,9 +23,9 @@ function start() {
   // 1. No context menu anywhere: the page is the whole program, not a site.
   document.addEventListener('contextmenu', (e) => e.preventDefault());
 
-  // 2. The profile popover (openProfileModal) and the About dialog
-  //    (openCredits) are bound to #profile-btn and #credits-btn here once
-  //    they exist.
+  // 2. The profile popover (openProfileModal) is bound to #profile-btn here
+  //    once it exists.
+  document.getElementById('credits-btn').addEventListener('click', openCredits);
 
   // 3. The outside-click rule belongs to the layer stack: each panel and the
   //    profile popover say, when they are pushed, that an outside click
