@@ -13,7 +13,7 @@ import { ui, redraw } from '../core/state.js';
 import { settingByKey, copyDefaultCategories } from '../core/settings-table.js';
 import { saveScopedSetting } from '../core/settings-io.js';
 import { h } from '../frame/utils.js';
-import { t } from '../frame/i18n.js';
+import { t, S } from '../frame/i18n.js';
 import { pushLayer, closeLayer, LEVEL } from '../frame/layers.js';
 import { CAT_COLOR_PALETTE } from '../views/render-analytics.js';
 import { manualFor, BR } from '../dialogs/manual-content.js';
@@ -80,19 +80,19 @@ function valuesOf(def, s) {
   return def.order || [true, false];
 }
 
-function labelOf(def, value, lang, tr) {
+function labelOf(def, value, lang) {
   if (def.fonts) return (FONTS.find((f) => f.cls === value) || {}).label || '';
   const l = def.labels[String(value)];
   if (!l) return '';
-  return l.text ? tr(l.text) : say(l, lang);
+  return l.text ? S[lang === 'en' ? 'en' : 'cs'][l.text] : say(l, lang);
 }
 
 /**
  * The option rows of a tab: label, settings key, `ui` field and the buttons,
  * the one holding the value in force marked active. `state` is `ui` or a
- * record shaped like it; `tr` looks up a shared text (t).
+ * record shaped like it.
  */
-export function optionRows(tab, state, lang, tr = t) {
+export function optionRows(tab, state, lang) {
   return (OPTION_ROWS[tab] || []).map((def) => {
     const s = settingByKey(def.key);
     return {
@@ -101,7 +101,7 @@ export function optionRows(tab, state, lang, tr = t) {
       label: say(def.label, lang),
       options: valuesOf(def, s).map((value) => ({
         value,
-        label: labelOf(def, value, lang, tr),
+        label: labelOf(def, value, lang),
         active: state[s.field] === value,
       })),
     };
