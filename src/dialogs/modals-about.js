@@ -60,7 +60,11 @@ function heroBlock(m) {
   if (m.donation) {
     hero.append(h('div', 'ch-kofi-label', { textContent: m.donation.label }));
     const btn = h('button', 'kofi-btn', { type: 'button', onclick: () => openExternal(m.donation.url) });
-    btn.append(h('img', null, { src: 'assets/kofi.png', alt: 'Ko-fi' }));
+    // The button's image ships only with a build that has a donation
+    // address; without the file the button still reads as what it is.
+    const img = h('img', null, { src: 'assets/kofi.png', alt: 'Ko-fi' });
+    img.onerror = () => img.replaceWith(h('span', 'kofi-text', { textContent: 'Ko-fi' }));
+    btn.append(img);
     hero.append(btn);
   }
   return hero;
