@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { By, Key } from 'selenium-webdriver';
-import { useApp, inPage, waitFor, readStorage, ROOT } from './harness.js';
+import { useApp, inPage, waitFor, readStorage, runHost, ROOT } from './harness.js';
 
 const READY = `document.querySelectorAll('.mo-btn').length === 12`;
 const PROFILE = 'template';
@@ -205,14 +205,16 @@ describe('advanced settings panel', () => {
 
 describe('About dialog', () => {
   const app = useApp({ seed: SEED, clear: true, ready: READY });
-  const projectVersion = readFileSync(join(ROOT, 'CMakeLists.txt'), 'utf8').match(/project\([^)]*VERSION\s+([0-9.]+)/)[1];
   const cache = readFileSync(join(ROOT, 'build', 'CMakeCache.txt'), 'utf8');
   const configured = (name) => /=(.+)$/m.test((cache.match(new RegExp(`^${name}:[A-Z]+=.*$`, 'm')) || [''])[0]);
 
   test('shows the version the host was built with and only the addresses the build has', async () => {
     await click(app, '#credits-btn');
     await waitFor(app, `!!document.querySelector('.credits-hero')`);
-    assert.equal(await $(app, '.ch-ver').getText(), `verze ${projectVersion}`);
+    // The very string the program gives on its command line.
+    const reported = (await runHost({}, ['--version'])).stdout.trim().split(' ').pop();
+    assert.match(reported, /^\d+\.\d+/);
+    assert.equal(await $(app, '.ch-ver').getText(), `verze ${reported}`);
     assert.equal((await app.driver.findElements(By.css('.kofi-btn'))).length, configured('ZORVANTA_DONATION_URL') ? 1 : 0);
     assert.equal((await app.driver.findElements(By.css('.ch-author-link'))).length, configured('ZORVANTA_MAKER_URL') ? 1 : 0);
     await click(app, '#modal-box .modal-close-btn');
