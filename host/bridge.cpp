@@ -6,6 +6,7 @@
 #include "app.hpp"
 #include "identity.hpp"
 #include "operations.hpp"
+#include "policy.hpp"
 
 namespace zv {
 
@@ -80,6 +81,14 @@ void install_bridge(App& app, WebKitUserContentManager* content) {
     std::string code(static_cast<const char*>(g_bytes_get_data(source, nullptr)),
                      g_bytes_get_size(source));
     g_bytes_unref(source);
+    // The page learns the version and the About addresses from here, so they
+    // are the very values this binary was built with.
+    static constexpr std::string_view kAboutSlot = "/*@ABOUT@*/{}";
+    if (auto at = code.find(kAboutSlot); at != std::string::npos) {
+        code.replace(at, kAboutSlot.size(),
+                     policy::about_json({build::kVersion, build::kMakerName, build::kMakerUrl,
+                                         build::kDonationUrl}));
+    }
     WebKitUserScript* script = webkit_user_script_new(
         code.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
         WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);

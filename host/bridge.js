@@ -40,7 +40,13 @@
     },
   });
 
+  // The host puts the build's values in the slot below when it injects this
+  // script: version, the maker's name and the two About addresses (empty when
+  // the build has none).
+  const about = Object.freeze({ ...(/*@ABOUT@*/{}) });
+
   const bridge = {
+    about,
     window: Object.freeze({ getCurrentWindow: () => mainWindow }),
     shell: Object.freeze({ open: (url) => call('shell.open', { url }) }),
     dialog: Object.freeze({

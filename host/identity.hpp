@@ -5,6 +5,8 @@
 
 #include <string_view>
 
+#include "build_info.hpp"  // generated from the build settings
+
 namespace zv {
 
 inline constexpr std::string_view kProductName = "Zorvanta";
@@ -16,7 +18,8 @@ inline constexpr std::string_view kAppId = "Zorvanta";
 // carry it so a task bar finds the entry (and its icon) for the window.
 // CMake reads it from this line.
 inline constexpr std::string_view kDesktopId = "org.zorvanta.Zorvanta";
-inline constexpr std::string_view kVersion = "0.1.0";
+// The project version of CMakeLists.txt; the page shows the same string.
+inline constexpr std::string_view kVersion = build::kVersion;
 inline constexpr std::string_view kDescription = "Personal budget planner";
 
 // The page's origin. localStorage is keyed by it

@@ -76,4 +76,22 @@ std::string safe_file_name(std::string_view suggested);
 std::string unique_path(std::string_view dir, std::string_view name,
                         const std::function<bool(const std::string&)>& exists);
 
+// --- What the page learns about the build ------------------------------------------
+
+// `s` as a JSON string literal, quotes included. Control characters, the
+// quote and the backslash are escaped, and so are U+2028/U+2029 and "<", so
+// the text is safe inside any script; other UTF-8 passes through unchanged.
+std::string json_string(std::string_view s);
+
+struct AboutInfo {
+    std::string_view version;
+    std::string_view maker_name;
+    std::string_view maker_url;
+    std::string_view donation_url;
+};
+// The object the bridge hands to the page as hostBridge.about. An address the
+// host would refuse to open is handed over empty, so the page shows no link
+// that could not work.
+std::string about_json(const AboutInfo& info);
+
 }  // namespace zv::policy

@@ -100,3 +100,24 @@ export function loadRecCollapsed() {
 export function saveRecCollapsed() {
   return writeItem(REC_COLLAPSED_KEY, JSON.stringify(ui.recCollapsed));
 }
+
+// The advanced settings panel writes one key at a time, either into the
+// active profile's record or into the global defaults, then reloads, so the
+// UI state always holds what is in force for the active profile: a global
+// value does not show while the profile has a value of its own for that key.
+// Categories are stored as a copy, so later edits of the list in `ui` never
+// reach the stored record by reference.
+export const SCOPES = Object.freeze(['profile', 'global']);
+
+export function saveScopedSetting(scope, key, value) {
+  const v = Array.isArray(value) ? value.map((c) => ({ ...c })) : value;
+  let ok;
+  if (scope === 'global') {
+    ok = saveGlobalSettings({ ...getGlobalSettings(), [key]: v });
+  } else {
+    const name = getActiveProfile();
+    ok = saveProfileSettings(name, { ...getProfileSettings(name), [key]: v });
+  }
+  if (ok) loadProfileSettings();
+  return ok;
+}

@@ -15,6 +15,7 @@ import {
 } from '../frame/auth.js';
 import { openModal, closeModal } from './modals-core.js';
 import { pushLayer, closeLayer, LEVEL } from '../frame/layers.js';
+import { openProfileSettingsPanel } from '../settings/profile-settings-panel.js';
 
 const pick = (cs, en) => (ui.lang === 'cs' ? cs : en);
 
@@ -104,6 +105,14 @@ export function openProfileModal() {
     listEl.append(item);
   }
   box.append(listEl, h('div', 'prof-sep'));
+  box.append(h('button', 'prof-add', {
+    type: 'button',
+    textContent: t('profSettings'),
+    onclick: () => {
+      closeProfilePopover();
+      openProfileSettingsPanel();
+    },
+  }));
   box.append(h('button', 'prof-add', {
     type: 'button',
     textContent: t('addProf'),

@@ -11,6 +11,7 @@ import { migrateLegacyPasswords } from '../core/profile-ops.js';
 import { openProfileModal } from '../dialogs/modals-profiles.js';
 import { render } from './render.js';
 import { installLayerRules } from './layers.js';
+import { openCredits } from '../dialogs/modals-about.js';
 
 // In automatic mode the tokens follow the system scheme by themselves;
 // applyTheme is needed again for the logo. An explicit mode ignores the system.
@@ -24,9 +25,9 @@ function start() {
   // 1. No context menu anywhere: the page is the whole program, not a site.
   document.addEventListener('contextmenu', (e) => e.preventDefault());
 
-  // 2. The About dialog (openCredits) is bound to #credits-btn here once it
-  //    exists.
+  // 2. The profile popover and the About dialog.
   document.getElementById('profile-btn').addEventListener('click', openProfileModal);
+  document.getElementById('credits-btn').addEventListener('click', openCredits);
 
   // 3. The outside-click rule belongs to the layer stack: each panel and the
   //    profile popover say, when they are pushed, that an outside click

@@ -10,6 +10,20 @@ function bridge() {
   return globalThis.window?.hostBridge;
 }
 
+// What the host was built with: version, maker's name and the two About
+// addresses. Opened as a plain page (or under Node) everything is empty,
+// which leaves the links and the donation button out.
+export function buildInfo() {
+  const a = bridge()?.about || {};
+  const text = (v) => (typeof v === 'string' ? v : '');
+  return {
+    version: text(a.version),
+    makerName: text(a.makerName),
+    makerUrl: text(a.makerUrl),
+    donationUrl: text(a.donationUrl),
+  };
+}
+
 export function openExternal(url) {
   const shell = bridge()?.shell;
   if (shell && typeof shell.open === 'function') {

@@ -39,7 +39,7 @@ describe('storage', () => {
 describe('bridge', () => {
   const app = useApp();
 
-  test('exposes the four groups and nothing is callable beyond them', async () => {
+  test('exposes the four groups and the build values, and nothing is callable beyond them', async () => {
     const shape = await inPage(app, () => {
       const b = window.hostBridge;
       const w = b.window.getCurrentWindow();
@@ -47,10 +47,13 @@ describe('bridge', () => {
         groups: Object.keys(b).sort(),
         win: ['minimize', 'maximize', 'unmaximize', 'isMaximized', 'close', 'onResized']
           .filter((k) => typeof w[k] === 'function'),
-        frozen: Object.isFrozen(b),
+        frozen: Object.isFrozen(b) && Object.isFrozen(b.about),
+        about: Object.entries(b.about).map(([k, v]) => [k, typeof v]).sort(),
       };
     });
-    assert.deepEqual(shape.groups, ['dialog', 'fs', 'shell', 'window']);
+    assert.deepEqual(shape.groups, ['about', 'dialog', 'fs', 'shell', 'window']);
+    // Plain texts only: nothing in there reaches the host.
+    assert.deepEqual(shape.about, [['donationUrl', 'string'], ['makerName', 'string'], ['makerUrl', 'string'], ['version', 'string']]);
     assert.equal(shape.win.length, 6);
     assert.equal(shape.frozen, true);
   });

@@ -282,3 +282,22 @@ TEST(Downloads, ReduceTheSuggestedNameToAPlainFileName) {
     EXPECT_EQ(safe_file_name("a\nb\t.csv"), "ab.csv");
     for (const char* bad : {"", ".", "..", "dir/", "  ", "/"}) EXPECT_EQ(safe_file_name(bad), "download") << bad;
 }
+
+TEST(AboutInfo, QuotesEveryTextSoNoneCanEndTheScript) {
+    EXPECT_EQ(json_string(""), "\"\"");
+    EXPECT_EQ(json_string("Jan Novák"), "\"Jan Novák\"");
+    EXPECT_EQ(json_string("a\"b\\c"), "\"a\\\"b\\\\c\"");
+    EXPECT_EQ(json_string("x\ny\t\x01"), "\"x\\u000ay\\u0009\\u0001\"");
+    EXPECT_EQ(json_string("</script>"), "\"\\u003c/script>\"");
+    EXPECT_EQ(json_string("a\xe2\x80\xa8" "b\xe2\x80\xa9"), "\"a\\u2028b\\u2029\"");
+    // A lone lead byte at the end is passed on, not read past.
+    EXPECT_EQ(json_string("\xe2\x80"), "\"\xe2\x80\"");
+}
+
+TEST(AboutInfo, HandsOverOnlyAddressesTheHostWouldOpen) {
+    EXPECT_EQ(about_json({"1.2.3", "Jan", "https://example.org/", "javascript:alert(1)"}),
+              "{\"version\":\"1.2.3\",\"makerName\":\"Jan\",\"makerUrl\":\"https://example.org/\","
+              "\"donationUrl\":\"\"}");
+    EXPECT_EQ(about_json({"0.1.0", "", "", ""}),
+              "{\"version\":\"0.1.0\",\"makerName\":\"\",\"makerUrl\":\"\",\"donationUrl\":\"\"}");
+}

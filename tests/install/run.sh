@@ -39,7 +39,8 @@ check() { # check DESCRIPTION COMMAND...
 section() { printf '%s\n' "-- $*"; }
 
 desktop_id=$(sed -n 's/.*kDesktopId = "\([^"]*\)".*/\1/p' "$root/host/identity.hpp")
-version=$(sed -n 's/.*kVersion = "\([^"]*\)".*/\1/p' "$root/host/identity.hpp")
+# The project version of CMakeLists.txt is the only place the version is set.
+version=$(sed -n 's/^project(zorvanta VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
 
 # run_program NAME EXE [env...]: starts EXE on $DISPLAY with a fresh home,
 # waits until its window is mapped and the page has written its first-run

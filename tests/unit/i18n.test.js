@@ -118,7 +118,7 @@ describe('texts', () => {
       ['add', '+ přidat', '+ add'],
       ['addRec', '+ opakující se', '+ recurring'],
       ['locked', '\u{1F512}', '\u{1F512}'],
-      ['version', 'v0.8', 'v0.8'],
+      ['version', 'verze', 'version'],
       ['kofiText', 'Můžete mu koupit kafe:', 'Buy him a coffee:'],
       ['catChartYear', 'Poměr výdajů (rok)', 'Expense ratio (year)'],
       ['expand_', 'rozbalit', 'expand'],

@@ -1,0 +1,60 @@
+// The user manual, in both languages: nine sections, each a heading and one
+// paragraph. A paragraph is a list of runs: a plain string, { b: text } for a
+// bold run, or BR for a line break. Kept as data rather than markup so the
+// drawing never parses HTML, and a test can check both languages agree.
+
+export const BR = Object.freeze({ br: true });
+
+const sec = (title, ...body) => Object.freeze({ title, body: Object.freeze(body) });
+
+export const MANUAL_CS = Object.freeze([
+  sec('Profily',
+    'Každý profil má vlastní data a nastavení (jazyk, téma, písmo, měna). Přepínáš je ikonou ⊙ vpravo nahoře. Profil lze chránit heslem.'),
+  sec('Pevné účty',
+    'Aktiva a závazky (nemovitosti, investice, hypotéka…). Hodnotu zadáváš kliknutím na buňku. Každý pevný účet lze propojit s opakující se položkou — aplikace pak automaticky upraví zobrazený stav podle toho, zda platba v daném měsíci už proběhla.'),
+  sec('Tekuté účty',
+    'Bankovní účty a hotovost. Tvoří základ bilance \u201EStav k dnešku".'),
+  sec('Opakující se položky',
+    'Pravidelné příjmy a výdaje (mzda, nájem, předplatné…). Zadáváš jednou, platí pro zvolený rozsah nebo vybrané měsíce. Konkrétní měsíc lze přepsat (Upravit → Pouze tento měsíc) nebo přeskočit (Smazat → Pouze tento měsíc).'),
+  sec('Jednorázové položky',
+    'Přidávají se v měsíčním pohledu. Existující jednorázovou položku lze konvertovat na pravidelnou tlačítkem → Pravidelná v editačním formuláři.'),
+  sec('Nová platba',
+    'Tlačítko uprostřed hlavičky. Umožňuje rychle přidat jednorázovou i pravidelnou platbu odkudkoli — bez nutnosti přejít do konkrétního měsíce.'),
+  sec('Bilance',
+    { b: 'Stav k dnešku' }, ' — součet tekutých účtů.', BR,
+    { b: 'Do konce roku' }, ' — projekce k 31. 12. včetně všech budoucích opakujících se položek.', BR,
+    { b: 'Celkový majetek' }, ' — tekuté + pevná aktiva − závazky.'),
+  sec('Import / Export / Tisk',
+    'Export generuje CSV pro rok nebo měsíc. Import načte stejně strukturované CSV. Převod z roku přenese opakující se položky a zůstatky z předchozího roku. Tisk skryje editační prvky a zobrazí čistý přehled.'),
+  sec('Nastavení',
+    'Nastavení profilu (⊙ → Nastavení profilu): jazyk, velikost písma, téma, font, měna.', BR,
+    'Pokročilé nastavení: řazení, výchozí typ položky, sloupec Poznámka, symboly, hustota řádků, výchozí den platby, způsob zobrazení celkového majetku, kategorie.'),
+]);
+
+export const MANUAL_EN = Object.freeze([
+  sec('Profiles',
+    'Each profile has its own data and settings (language, theme, font, currency). Switch via the ⊙ icon top right. Profiles can be password-protected.'),
+  sec('Fixed accounts',
+    'Assets and liabilities (real estate, investments, mortgage…). Click a cell to enter a value. Each fixed account can be linked to a recurring item — the app then auto-adjusts the displayed balance based on whether the payment has occurred yet.'),
+  sec('Liquid accounts',
+    'Bank accounts and cash. Form the basis of the "Status today" figure.'),
+  sec('Recurring items',
+    'Regular income and expenses (salary, rent, subscriptions…). Enter once, applies to a chosen range or selected months. Override a specific month (Edit → This month only) or skip it (Delete → This month only).'),
+  sec('One-time items',
+    'Added in the monthly view. An existing one-time item can be converted to recurring via the → Recurring button in the edit form.'),
+  sec('New payment',
+    'Button in the centre of the header. Quickly add a one-time or recurring payment from anywhere — no need to navigate to a specific month.'),
+  sec('Balance',
+    { b: 'Status today' }, ' — sum of liquid accounts.', BR,
+    { b: 'End of year' }, ' — projection to 31 Dec including all future recurring items.', BR,
+    { b: 'Net assets' }, ' — liquid + fixed assets − liabilities.'),
+  sec('Import / Export / Print',
+    'Export generates a CSV for the year or month. Import reads the same CSV structure. Transfer from year copies recurring items and balances from the previous year. Print hides editing controls and shows a clean overview.'),
+  sec('Settings',
+    'Profile settings (⊙ → Profile settings): language, font size, theme, font, currency.', BR,
+    'Advanced settings: sort order, default item type, Note column, symbols, row density, default payment day, net assets display mode, categories.'),
+]);
+
+export function manualFor(lang) {
+  return lang === 'en' ? MANUAL_EN : MANUAL_CS;
+}

@@ -1,0 +1,482 @@
+// The advanced settings panel: every option that is not in the profile
+// settings panel, the category editor and the user manual.
+//
+// The top half is pure (the rows of each tab, the rules of the category
+// editor) and imports under Node; the drawing half below builds the panel
+// with h and floats it through the layer stack.
+//
+// Each option is saved at once, for the active profile or as the global
+// default (the scope at the top of the panel); the settings are then reloaded,
+// so the panel always shows what is in force for the active profile.
+
+import { ui, redraw } from '../core/state.js';
+import { settingByKey, copyDefaultCategories } from '../core/settings-table.js';
+import { saveScopedSetting } from '../core/settings-io.js';
+import { h } from '../frame/utils.js';
+import { t, S } from '../frame/i18n.js';
+import { pushLayer, closeLayer, LEVEL } from '../frame/layers.js';
+import { CAT_COLOR_PALETTE } from '../views/render-analytics.js';
+import { manualFor, BR } from '../dialogs/manual-content.js';
+import { FONTS, applyFont, applyCompact, applyFontSize, logoSrc } from './theme-apply.js';
+
+// --- pure part -------------------------------------------------------------------
+
+const pair = (cs, en) => ({ cs, en });
+const say = (p, lang) => (lang === 'en' ? p.en : p.cs);
+
+export const TABS = Object.freeze([
+  { key: 'zobrazeni', label: pair('Zobrazení', 'Display') },
+  { key: 'polozky', label: pair('Položky', 'Items') },
+  { key: 'kategorie', label: pair('Kategorie', 'Categories') },
+  { key: 'navod', label: pair('Návod', 'Manual') },
+]);
+
+const SHOW = pair('Zobrazit', 'Show');
+const HIDE = pair('Skrýt', 'Hide');
+const showHide = { true: SHOW, false: HIDE };
+// A text key of the shared table, looked up in the language of the moment.
+const shared = (key) => ({ text: key });
+
+// The option rows of each tab, by settings key. The values come from the
+// settings table (its allowed values, or true/false for a switch); `order`
+// only reorders a switch whose "off" comes first. A row whose value has no
+// label here would show an empty button, which a unit test rules out.
+const OPTION_ROWS = Object.freeze({
+  zobrazeni: [
+    { key: 'advShowNote', label: pair('Poznámka k položce', 'Item note'), labels: showHide },
+    { key: 'advShowSymbols', label: pair('Symboly položek', 'Item symbols'), labels: showHide },
+    { key: 'advCompact', label: pair('Kompaktní zobrazení', 'Compact view'), order: [false, true],
+      labels: { false: pair('Vypnuto', 'Off'), true: pair('Zapnuto', 'On') } },
+    { key: 'showRecDiff', label: pair('Rozdíl pravidelných', 'Recurring diff'), labels: showHide },
+    { key: 'font', label: pair('Písmo', 'Font'), fonts: true },
+  ],
+  polozky: [
+    { key: 'advSortKey', label: pair('Výchozí řazení', 'Default sort'),
+      labels: { day: shared('day'), name: shared('name'), amount: shared('amount'), type: shared('type') } },
+    { key: 'advOtType', label: pair('Výchozí typ položky', 'Default item type'),
+      labels: { dovnitr: shared('into2'), ven: shared('out2') } },
+    { key: 'advDefaultDay', label: pair('Výchozí den (opak.)', 'Default day (recurring)'),
+      labels: { 1: pair('1.', '1.'), current: pair('Aktuální den', 'Current day') } },
+    { key: 'advAssetsMode', label: pair('Jak zobrazovat celkový majetek', 'How to display net assets'),
+      labels: {
+        all: pair('S aktivy a závazky', 'Assets & liabilities'),
+        noFixed: pair('Bez aktiv, se závazky', 'No assets, with liab.'),
+        noLia: pair('Bez závazků, s aktivy', 'No liab., with assets'),
+        noFixedNoLia: pair('Bez aktiv a závazků', 'No assets & liab.'),
+      } },
+  ],
+  // Below the category editor.
+  kategorie: [
+    { key: 'advCatRecOnly', label: pair('Položky v grafech', 'Items in charts'), order: [false, true],
+      labels: { false: pair('Všechny položky', 'All items'), true: pair('Jen pravidelné', 'Recurring only') } },
+    { key: 'advShowCat', label: pair('Sloupec kategorie', 'Category column'), labels: showHide },
+  ],
+  navod: [],
+});
+
+function valuesOf(def, s) {
+  if (def.fonts) return FONTS.map((f) => f.cls);
+  if (s.values) return s.values;
+  return def.order || [true, false];
+}
+
+function labelOf(def, value, lang) {
+  if (def.fonts) return (FONTS.find((f) => f.cls === value) || {}).label || '';
+  const l = def.labels[String(value)];
+  if (!l) return '';
+  return l.text ? S[lang === 'en' ? 'en' : 'cs'][l.text] : say(l, lang);
+}
+
+/**
+ * The option rows of a tab: label, settings key, `ui` field and the buttons,
+ * the one holding the value in force marked active. `state` is `ui` or a
+ * record shaped like it.
+ */
+export function optionRows(tab, state, lang) {
+  return (OPTION_ROWS[tab] || []).map((def) => {
+    const s = settingByKey(def.key);
+    return {
+      key: s.key,
+      field: s.field,
+      label: say(def.label, lang),
+      options: valuesOf(def, s).map((value) => ({
+        value,
+        label: labelOf(def, value, lang),
+        active: state[s.field] === value,
+      })),
+    };
+  });
+}
+
+/** Every settings key the panel has a row for (the categories excepted). */
+export function panelKeys() {
+  return Object.values(OPTION_ROWS).flat().map((d) => d.key);
+}
+
+// Keys compare as text: an older list may hold numbers.
+export function nextCategoryKey(cats) {
+  const taken = new Set((cats || []).map((c) => String(c && c.key)));
+  for (let n = 10; ; n += 10) if (!taken.has(String(n))) return String(n);
+}
+
+export function newCategory(cats, lang) {
+  return {
+    key: nextCategoryKey(cats),
+    name: lang === 'en' ? 'New category' : 'Nová kategorie',
+    target: 0,
+    goodBelow: true,
+    color: '',
+  };
+}
+
+const targetOf = (c) => Number(c && c.target) || 0;
+
+export function sumTargets(cats) {
+  return (cats || []).reduce((s, c) => s + targetOf(c), 0);
+}
+
+/**
+ * The target typed for the category at `index`: the integer at the start of
+ * the text (0 when there is none), cut to what the other categories leave of
+ * 100. The cut only limits from above, so a negative number stays as typed;
+ * with the others already above 100 nothing is left, and a positive number
+ * becomes 0 rather than a negative share.
+ */
+export function cappedTarget(cats, index, text) {
+  const n = parseInt(String(text ?? '').trim(), 10);
+  const typed = Number.isFinite(n) ? n : 0;
+  const others = sumTargets(cats) - targetOf(cats[index]);
+  return Math.min(typed, Math.max(0, 100 - others));
+}
+
+// The colour of the sum line: over 100 is wrong, exactly 100 is right.
+export function sumTone(sum) {
+  if (sum > 100) return 'over';
+  return sum === 100 ? 'full' : 'under';
+}
+
+// The dot's colour: the category's own, else the palette colour of its place.
+export function dotColor(cat, index) {
+  return cat && cat.color ? cat.color : CAT_COLOR_PALETTE[index % CAT_COLOR_PALETTE.length];
+}
+
+// An empty name keeps the old one.
+export function renamedTo(old, text) {
+  const v = String(text ?? '').trim();
+  return v === '' ? old : v;
+}
+
+// --- drawing part ----------------------------------------------------------------
+
+let panel = null; // { layer, box, tab, scope }
+
+const pick = (cs, en) => (ui.lang === 'en' ? en : cs);
+
+export function isAdvancedSettingsOpen() {
+  return !!(panel && panel.layer.open);
+}
+
+export function closeAdvancedSettingsPanel() {
+  if (panel) closeLayer(panel.layer);
+  panel = null;
+}
+
+// The look options take effect on the body at once; the others show with the
+// redraw of the page behind the panel.
+function applyLook() {
+  applyFont();
+  applyCompact();
+  applyFontSize();
+}
+
+function saveOption(field, key, value) {
+  ui[field] = value;
+  saveScopedSetting(panel.scope, key, value);
+  applyLook();
+  rebuild();
+  redraw();
+}
+
+// The whole list is saved under the current scope after each change.
+function saveCategories(cats, { rebuildPanel = false, redrawPage = true } = {}) {
+  ui.advCategories = cats;
+  saveScopedSetting(panel.scope, 'advCategories', cats);
+  if (rebuildPanel) rebuild();
+  if (redrawPage) redraw();
+}
+
+function optionRow(r) {
+  const group = h('div', 'ps-btn-group');
+  for (const o of r.options) {
+    group.append(h('button', 'ps-btn' + (o.active ? ' active' : ''), {
+      type: 'button',
+      textContent: o.label,
+      onclick: () => saveOption(r.field, r.key, o.value),
+    }));
+  }
+  const row = h('div', 'adv-row');
+  row.dataset.key = r.key;
+  row.append(h('div', 'adv-row-label', { textContent: r.label }), group);
+  return row;
+}
+
+function footnote(lines) {
+  const el = h('div', 'cat-footnote');
+  lines.forEach((line, i) => {
+    if (i) el.append(h('br'));
+    el.append(document.createTextNode(line));
+  });
+  return el;
+}
+
+function assetsFootnote() {
+  return footnote(ui.lang === 'en'
+    ? ['Assets & liabilities: liquid + marked assets ✦ − liabilities. No assets: liquid − liabilities. '
+      + 'No liabilities: liquid + marked assets ✦. Neither: liquid accounts only. '
+      + 'The ✦ icon on a fixed item (type A) controls whether it is included.']
+    : ['S aktivy a závazky: tekuté + aktiva označená ✦ − závazky.',
+      'Bez aktiv, se závazky: tekuté − závazky.',
+      'Bez závazků, s aktivy: tekuté + aktiva označená ✦.',
+      'Bez aktiv a závazků: pouze tekuté účty. Ikona ✦ u pevné položky (typ A) určuje, zda se do výpočtu zahrnuje.']);
+}
+
+function sumText(sum) {
+  return pick('Součet: ', 'Total: ') + sum + '%';
+}
+
+function showSum(el, cats) {
+  const sum = sumTargets(cats);
+  el.textContent = sumText(sum);
+  el.className = 'cat-sum-row cat-sum-' + sumTone(sum);
+}
+
+function categoryRow(cats, i, sumEl) {
+  const c = cats[i];
+  const row = h('div', 'cat-edit-row');
+
+  const dot = h('span', 'cat-color-dot');
+  const colour = h('input', 'cat-color-inp', { type: 'color', value: dotColor(c, i) });
+  dot.style.background = dotColor(c, i);
+  // Every step of the chooser shows at once; the panel is not rebuilt, so the
+  // chooser stays open.
+  colour.oninput = () => {
+    c.color = colour.value;
+    dot.style.background = colour.value;
+    saveCategories(cats);
+  };
+  const wrap = h('label', 'cat-color-wrap', { title: pick('Vybrat barvu', 'Pick color') });
+  wrap.append(dot, colour);
+
+  const name = h('input', 'cat-edit-name', { type: 'text', value: c.name == null ? '' : String(c.name) });
+  name.onchange = () => {
+    c.name = renamedTo(c.name, name.value);
+    name.value = c.name;
+    saveCategories(cats);
+  };
+
+  const target = h('input', 'cat-edit-target', {
+    type: 'number', min: '0', max: '100', placeholder: '%',
+    value: targetOf(c) ? String(c.target) : '',
+  });
+  target.onchange = () => {
+    c.target = cappedTarget(cats, i, target.value);
+    target.value = c.target ? String(c.target) : '';
+    showSum(sumEl, cats);
+    saveCategories(cats);
+  };
+
+  const dir = h('div', 'cat-edit-dir');
+  const dirBtn = (glyph, below, tip) => h('button', 'cat-dir-btn' + (!!c.goodBelow === below ? ' active' : ''), {
+    type: 'button',
+    textContent: glyph,
+    title: tip,
+    onclick: () => {
+      c.goodBelow = below;
+      saveCategories(cats, { rebuildPanel: true });
+    },
+  });
+  dir.append(
+    dirBtn('↑', false, pick('Dobré být nad cílem', 'Good to be above')),
+    dirBtn('↓', true, pick('Dobré být pod cílem', 'Good to be below')),
+  );
+
+  const del = h('button', 'cat-edit-del', {
+    type: 'button',
+    textContent: '×',
+    title: t('del'),
+    onclick: () => saveCategories(cats.filter((_, j) => j !== i), { rebuildPanel: true }),
+  });
+
+  row.append(wrap, name, target, dir, del);
+  return row;
+}
+
+function restoreRow() {
+  const row = h('div', 'adv-row cat-reset-row');
+  const ctl = h('div', 'cat-reset-ctl');
+  const btn = h('button', 'ps-btn', {
+    type: 'button',
+    textContent: pick('Obnovit výchozí kategorie', 'Restore default categories'),
+  });
+  btn.onclick = () => {
+    ctl.querySelector('.cat-reset-confirm')?.remove();
+    const box = h('div', 'cat-reset-confirm');
+    const acts = h('div', 'cat-reset-acts');
+    acts.append(
+      h('button', 'act-btn act-edit', { type: 'button', textContent: t('cancel'), onclick: () => box.remove() }),
+      h('button', 'act-btn act-del', {
+        type: 'button',
+        textContent: pick('Přepsat', 'Overwrite'),
+        onclick: () => saveCategories(copyDefaultCategories(), { rebuildPanel: true }),
+      }),
+    );
+    box.append(h('div', 'cat-reset-msg', {
+      textContent: pick('Přepíše stávající kategorie výchozími 4 kategoriemi (10/20/30/40 %). Tato akce je nevratná.',
+        'Overwrites existing categories with 4 defaults (10/20/30/40 %). This cannot be undone.'),
+    }), acts);
+    btn.after(box);
+  };
+  ctl.append(btn);
+  row.append(h('div', 'adv-row-label', { textContent: pick('Výchozí kategorie', 'Default categories') }), ctl);
+  return row;
+}
+
+function categoriesTab(content) {
+  // The editor works on a copy: the list in `ui` is replaced whole with each
+  // save, never changed behind the settings' back.
+  const cats = (ui.advCategories || []).map((c) => ({ ...c }));
+
+  const hdr = h('div', 'cat-edit-row cat-edit-hdr');
+  hdr.append(
+    h('span', 'cat-hdr-lbl cat-hdr-dot'),
+    h('span', 'cat-hdr-lbl cat-hdr-name', { textContent: pick('Název', 'Name') }),
+    h('span', 'cat-hdr-lbl cat-hdr-target', { textContent: pick('Cíl %', 'Target %') }),
+    h('span', 'cat-hdr-lbl cat-hdr-dir', {
+      textContent: pick('Směr odchýlení*', 'Deviation*'),
+      title: pick('Dobré být nad / pod cílem', 'Good to be above / below target'),
+    }),
+    h('span', 'cat-hdr-lbl cat-hdr-del'),
+  );
+
+  const sumEl = h('div', 'cat-sum-row');
+  const list = h('div', 'cat-edit-list');
+  cats.forEach((_, i) => list.append(categoryRow(cats, i, sumEl)));
+  showSum(sumEl, cats);
+
+  const add = h('button', 'add-btn cat-add-btn', {
+    type: 'button',
+    textContent: pick('+ přidat kategorii', '+ add category'),
+    onclick: () => saveCategories([...cats, newCategory(cats, ui.lang)], { rebuildPanel: true, redrawPage: false }),
+  });
+
+  content.append(hdr, list, sumEl, add,
+    footnote([pick('* Preferovaný směr odchýlení od cílového podílu: ↑ žádoucí být nad cílem (typicky příjmy, úspory), '
+      + '↓ žádoucí být pod cílem (typicky výdaje).',
+    '* Preferred deviation direction from target: ↑ desirable to be above target (typically income/savings), '
+      + '↓ desirable to be below target (typically expenses).')]),
+    restoreRow());
+}
+
+function manualTab(content) {
+  const wrap = h('div', 'adv-manual-wrap');
+  for (const sec of manualFor(ui.lang)) {
+    const p = h('p');
+    for (const run of sec.body) {
+      if (run === BR) p.append(h('br'));
+      else if (typeof run === 'string') p.append(document.createTextNode(run));
+      else p.append(h('strong', null, { textContent: run.b }));
+    }
+    wrap.append(h('h3', null, { textContent: sec.title }), p);
+  }
+  content.append(wrap);
+}
+
+function rebuild() {
+  if (!panel) return;
+  const { box } = panel;
+  // Keep the reader's place: a rebuild after an option click must not jump
+  // the content back to the top.
+  const scrolled = box.querySelector('.adv-content')?.scrollTop || 0;
+  box.replaceChildren();
+
+  box.append(h('button', 'modal-close-btn', {
+    type: 'button',
+    textContent: '✕',
+    title: pick('Zavřít', 'Close'),
+    onclick: closeAdvancedSettingsPanel,
+  }));
+
+  const scopeRow = h('div', 'adv-scope-row');
+  scopeRow.append(
+    h('img', 'adv-logo', { src: logoSrc(), alt: 'Zorvanta' }),
+    h('span', 'adv-scope-label', { textContent: pick('Platí pro:', 'Apply to:') }),
+  );
+  for (const [scope, label] of [['profile', pick('Tento profil', 'This profile')],
+    ['global', pick('Globálně (výchozí)', 'Global (default)')]]) {
+    scopeRow.append(h('button', 'adv-scope-btn' + (panel.scope === scope ? ' active' : ''), {
+      type: 'button',
+      textContent: label,
+      onclick: () => { panel.scope = scope; rebuild(); },
+    }));
+  }
+  box.append(scopeRow);
+  if (panel.scope === 'global') {
+    box.append(h('div', 'adv-scope-note', {
+      textContent: pick('Globální nastavení platí pro nové profily a profily, kde toto nastavení nebylo ručně přepsáno.',
+        "Global settings apply to new profiles and profiles where this setting hasn't been explicitly overridden."),
+    }));
+  }
+
+  const main = h('div', 'adv-main');
+  const tabs = h('div', 'adv-tabs');
+  for (const tb of TABS) {
+    tabs.append(h('button', 'adv-tab' + (panel.tab === tb.key ? ' active' : ''), {
+      type: 'button',
+      textContent: say(tb.label, ui.lang),
+      onclick: () => { panel.tab = tb.key; rebuild(); box.querySelector('.adv-content').scrollTop = 0; },
+    }));
+  }
+  const content = h('div', 'adv-content');
+  content.dataset.tab = panel.tab;
+  if (panel.tab === 'kategorie') categoriesTab(content);
+  if (panel.tab === 'navod') manualTab(content);
+  for (const r of optionRows(panel.tab, ui, ui.lang)) {
+    content.append(optionRow(r));
+    if (r.key === 'advAssetsMode') content.append(assetsFootnote());
+  }
+  main.append(tabs, content);
+  box.append(main);
+  content.scrollTop = scrolled;
+}
+
+/**
+ * Opens the panel on a tab (Display when none is given), always in profile
+ * scope; a panel already open is closed first, so there is never more than
+ * one. `owner` is the layer it was opened from, which takes it along when it
+ * closes.
+ */
+export function openAdvancedSettingsPanel(tab, { owner } = {}) {
+  closeAdvancedSettingsPanel();
+  const overlay = h('div', 'adv-settings-overlay');
+  const box = h('div', 'adv-settings-box');
+  overlay.append(box);
+  document.body.append(overlay);
+  panel = {
+    box,
+    tab: TABS.some((x) => x.key === tab) ? tab : 'zobrazeni',
+    scope: 'profile',
+    layer: null,
+  };
+  rebuild();
+  const mine = panel;
+  panel.layer = pushLayer(overlay, {
+    level: LEVEL.advPanel,
+    box,
+    closeOnOutsideClick: true,
+    owner: owner || null,
+    onClose: () => {
+      overlay.remove();
+      if (panel === mine) panel = null;
+    },
+  });
+}
