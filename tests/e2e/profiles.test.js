@@ -126,8 +126,13 @@ describe('first start', () => {
     assert.deepEqual(pop, {
       rows: [['empty', 'aktivní', true], ['template', '', false]],
       title: 'Profily',
-      add: ['+ přidat profil'],
+      add: ['Nastavení profilu', '+ přidat profil'],
     });
+    // The first entry leads to the profile settings panel, closing the popover.
+    await click(app, '.prof-add');
+    await waitFor(app, `document.querySelector('.prof-settings-box') !== null && document.querySelector('.prof-box') === null`);
+    await app.driver.actions().sendKeys(Key.ESCAPE).perform();
+    await waitFor(app, `document.querySelector('.prof-settings-box') === null`);
     // Escape closes the popover, and so does a click beside it.
     await app.driver.actions().sendKeys(Key.ESCAPE).perform();
     await waitFor(app, `document.querySelector('.prof-box') === null`);
@@ -149,7 +154,7 @@ describe('first start', () => {
 
     // A new protected profile, its name typed with spaces, settings cloned from template.
     await openPopover(app);
-    await click(app, '.prof-add');
+    await click(app, '.prof-add:last-child');
     await dialogOpen(app);
     await type(app, '#modal-box input[type=text]', '  Domácnost  ');
     await type(app, '#modal-box input[type=password]', secret);
