@@ -1,4 +1,13 @@
+// Expense analytics: the month comparison, the saldo bars and the liquid
+// balance line of the year, the category ring with its judged legend, and the
+// bars of the largest expenses. The figures are pure functions of the
+// document and the settings in `ui`; the render… functions only draw them.
+
 import { ui } from '../core/state.js';
+import { recActive, isRecSkipped, recAmtForMonth, liqVal } from '../core/calc.js';
+import { t, fmt, fmtAbs } from '../frame/i18n.js';
+import { h } from '../frame/utils.js';
+import { rnd, drawSaldoBars, drawLiquidLine, drawRing } from './render-charts.js';
 
 // Category colours and labels. These stay pure (state in, value out) so the
 // month table, the dialogs and the charts agree, and Node can test them.
@@ -32,4 +41,294 @@ export function catLabel(c) {
   const i = catIndex(c);
   if (i >= 0) return ui.advCategories[i].name;
   return ui.lang === 'cs' ? 'Nezařazeno' : 'Uncategorized';
+}
+
+// ---- pure figures -----------------------------------------------------------
+
+const pick = (cs, en) => (ui.lang === 'cs' ? cs : en);
+const num = (v) => Number(v) || 0;
+const otOf = (d, mi) => (d.ot && Array.isArray(d.ot[mi]) ? d.ot[mi] : []);
+const recOf = (d, type) => (d.rec && Array.isArray(d.rec[type]) ? d.rec[type] : []);
+const counts = (d, it, mi) => recActive(it, mi) && !isRecSkipped(d, mi, it.id);
+// As in the month table and the month saldo: anything but an income is an
+// expense, so an item of an unknown type is counted the same everywhere.
+const isOtIncome = (o) => o && o.type === 'dovnitr';
+
+// Income, expenses and saldo of month mi (the saldo equals moSaldo).
+export function moData(d, mi) {
+  let inc = 0;
+  let exp = 0;
+  for (const it of recOf(d, 'dovnitr')) if (counts(d, it, mi)) inc += num(recAmtForMonth(d, it, mi));
+  for (const it of recOf(d, 'ven')) if (counts(d, it, mi)) exp += num(recAmtForMonth(d, it, mi));
+  for (const o of otOf(d, mi)) {
+    if (!o) continue;
+    if (isOtIncome(o)) inc += num(o.amount);
+    else exp += num(o.amount);
+  }
+  return { inc, exp, sal: inc - exp };
+}
+
+// The month's expenses: recurring ones first in list order (their own name,
+// the month's amount), then the one-time ones in stored order.
+export function monthExpenseItems(d, mi) {
+  const out = [];
+  for (const it of recOf(d, 'ven')) {
+    if (!counts(d, it, mi)) continue;
+    out.push({ name: it.name, amt: num(recAmtForMonth(d, it, mi)), cat: it.cat ?? '', isRec: true });
+  }
+  for (const o of otOf(d, mi)) {
+    if (!o || isOtIncome(o)) continue;
+    out.push({ name: o.name, amt: num(o.amount), cat: o.cat ?? '', isRec: false });
+  }
+  return out;
+}
+
+export function yearExpenseItems(d) {
+  const out = [];
+  for (let mi = 0; mi < 12; mi++) out.push(...monthExpenseItems(d, mi));
+  return out;
+}
+
+// Slices in key order: numeric keys ascending, then any other key by its
+// text, the uncategorised ones last. Sums not above zero are dropped.
+export function buildCatSlices(items) {
+  const sums = new Map();
+  for (const it of items) {
+    if (ui.advCatRecOnly && !it.isRec) continue;
+    const k = it.cat == null ? '' : String(it.cat);
+    sums.set(k, (sums.get(k) || 0) + num(it.amt));
+  }
+  const rank = (k) => (k === '' ? 2 : Number.isFinite(Number(k)) ? 0 : 1);
+  return [...sums]
+    .filter(([, v]) => v > 0)
+    .map(([k, v]) => ({ k, v }))
+    .sort((a, b) => rank(a.k) - rank(b.k)
+      || (rank(a.k) === 0 ? Number(a.k) - Number(b.k) : a.k < b.k ? -1 : a.k > b.k ? 1 : 0));
+}
+
+// Share in whole percent. v × 100 / T divides once, so 29 of 200 gives
+// exactly 14.5 and rounds up to 15 (29 / 200 × 100 would give 14.4999…).
+export function share(v, T) {
+  return T === 0 ? 0 : rnd((v * 100) / T);
+}
+
+export const GOOD_COLOR = '#4caf50';
+export const BAD_COLOR = '#e05353';
+
+function catOf(key) {
+  const k = String(key ?? '');
+  if (k === '') return null;
+  return (ui.advCategories || []).find((c) => c && String(c.key) === k) || null;
+}
+
+// Legend rows, largest sum first (ties keep the slice order).
+export function catLegendRows(slices) {
+  const T = slices.reduce((a, s) => a + s.v, 0);
+  return slices
+    .map((s, i) => ({ s, i }))
+    .sort((a, b) => b.s.v - a.s.v || a.i - b.i)
+    .map(({ s }) => {
+      const c = catOf(s.k);
+      const target = c ? num(c.target) : 0;
+      const p = share(s.v, T);
+      let label = catLabel(s.k);
+      let color = 'var(--acc)';
+      if (target !== 0) {
+        label += ` (${pick('ideální', 'ideal')} ${target} %)`;
+        const good = c.goodBelow ? p <= target : p >= target;
+        color = good ? GOOD_COLOR : BAD_COLOR;
+      }
+      return { k: s.k, v: s.v, color: catColor(s.k), label, pct: `${p}%`, pctColor: color, amt: fmt(s.v) };
+    });
+}
+
+export const BAR_COLORS = ['var(--neg)', '#c06030', '#aa5090', '#7050b0', '#4070c0', '#308080', '#508840'];
+export const REST_COLOR = 'var(--text3)';
+const TOP = 7;
+
+// Rows of the expense breakdown from entries { name, amt } in their order:
+// the seven largest (stable), then one row summing all the others.
+export function expenseBars(entries) {
+  const sorted = entries.map((e, i) => ({ e, i })).sort((a, b) => b.e.amt - a.e.amt || a.i - b.i).map((x) => x.e);
+  const T = sorted.reduce((a, e) => a + e.amt, 0);
+  const row = (name, amt, color) => {
+    const p = share(amt, T);
+    // A negative amount keeps its figure but draws no bar; nothing overflows.
+    return { name, amt, p, width: Math.min(100, Math.max(0, p)), color, val: `${fmt(amt)} (${p}%)` };
+  };
+  const rows = sorted.slice(0, TOP).map((e, i) => row(e.name, e.amt, BAR_COLORS[i]));
+  if (sorted.length > TOP) {
+    const rest = sorted.slice(TOP).reduce((a, e) => a + e.amt, 0);
+    rows.push({ ...row(pick('ostatní', 'other'), rest, REST_COLOR), rest: true });
+  }
+  return rows;
+}
+
+// The year's expenses summed per name, recurring and one-time alike, in the
+// order the names were first met (month by month).
+export function yearExpenseEntries(d) {
+  const byName = new Map();
+  for (const it of yearExpenseItems(d)) {
+    const name = String(it.name ?? '');
+    byName.set(name, (byName.get(name) || 0) + it.amt);
+  }
+  return [...byName].map(([name, amt]) => ({ name, amt }));
+}
+
+// The three comparison cards of month mi against mi − 1, or null for January.
+export function compareCards(d, mi) {
+  if (mi <= 0) return null;
+  const cur = moData(d, mi);
+  const prev = moData(d, mi - 1);
+  return [['income', 'inc'], ['expenses', 'exp'], ['saldo', 'sal']].map(([key, f]) => {
+    const c = cur[f];
+    const p = prev[f];
+    const dd = c - p;
+    const plus = dd >= 0;
+    return {
+      key,
+      label: t(key),
+      val: fmtAbs(c),
+      diff: `${plus ? '+' : '−'}${fmt(Math.abs(dd))}`,
+      pct: p !== 0 ? `${plus ? '+' : ''}${rnd((dd * 100) / Math.abs(p))}%` : '—',
+      prev: `${pick('předchozí', 'prev')}: ${fmtAbs(p)}`,
+    };
+  });
+}
+
+// Twelve month balances of the liquid accounts, and which months hold a value.
+export function liquidSeries(d) {
+  const rows = Array.isArray(d.tekute) ? d.tekute : [];
+  const v = [];
+  const has = [];
+  for (let m = 0; m < 12; m++) {
+    let s = 0;
+    let any = false;
+    for (const r of rows) {
+      const x = num(liqVal(r, m));
+      s += x;
+      if (x !== 0) any = true;
+    }
+    v.push(s);
+    has.push(any);
+  }
+  return { v, has, any: has.some(Boolean) };
+}
+
+// ---- drawing ----------------------------------------------------------------
+
+function section(title) {
+  const sec = h('div', 'an-section');
+  sec.appendChild(h('div', 'an-title', { textContent: title }));
+  return sec;
+}
+
+function compSection(mi) {
+  const sec = section(pick('Srovnání s předchozím měsícem', 'Comparison with previous month'));
+  const cards = compareCards(ui.data, mi);
+  if (!cards) {
+    sec.appendChild(h('div', 'an-empty', { textContent: pick('Není předchozí měsíc.', 'No previous month.') }));
+    return sec;
+  }
+  const grid = h('div', 'an-comp-grid');
+  for (const c of cards) {
+    const card = h('div', `an-comp-card an-comp-${c.key}`);
+    const diff = h('div', 'an-comp-diff', { textContent: c.diff });
+    diff.append(' ', h('span', 'an-comp-pct', { textContent: c.pct }));
+    card.append(
+      h('div', 'an-comp-lbl', { textContent: c.label }),
+      h('div', 'an-comp-val', { textContent: c.val, title: c.val }),
+      diff,
+      h('div', 'an-comp-prev', { textContent: c.prev }),
+    );
+    grid.appendChild(card);
+  }
+  sec.appendChild(grid);
+  return sec;
+}
+
+export function renderMonthAnalytics(el, mi) {
+  const wrap = h('div', 'an-wrap');
+  wrap.appendChild(compSection(mi));
+
+  const bars = section(pick('Saldo — přehled roku', 'Balance — year overview'));
+  const s = Array.from({ length: 12 }, (_, m) => moData(ui.data, m).sal);
+  bars.appendChild(drawSaldoBars(s, mi, ui.MS));
+  wrap.appendChild(bars);
+
+  const liq = liquidSeries(ui.data);
+  if (liq.any) {
+    const line = section(pick('Zůstatek tekutých účtů', 'Liquid account balance'));
+    line.appendChild(drawLiquidLine(liq.v, liq.has, mi, ui.MS));
+    wrap.appendChild(line);
+  }
+  el.appendChild(wrap);
+}
+
+export function drawDonut(slices, sz) {
+  return drawRing(slices.map((s) => ({ v: s.v, color: catColor(s.k) })), sz);
+}
+
+export function renderCatChart(el, items) {
+  const slices = buildCatSlices(items);
+  if (!slices.length) {
+    el.appendChild(h('div', 'an-empty cat-chart-empty', { textContent: pick('Žádná data.', 'No data.') }));
+    return;
+  }
+  const inner = h('div', 'cat-chart-inner');
+  const ring = drawDonut(slices, 120);
+  if (ring) inner.appendChild(ring);
+  const legend = h('div', 'cat-legend');
+  for (const r of catLegendRows(slices)) {
+    const row = h('div', 'cat-leg-row');
+    const dot = h('span', 'cat-leg-dot');
+    dot.style.background = r.color;
+    const pct = h('span', 'cat-leg-pct', { textContent: r.pct });
+    pct.style.color = r.pctColor;
+    row.append(
+      dot,
+      h('span', 'cat-leg-lbl', { textContent: r.label, title: r.label }),
+      pct,
+      h('span', 'cat-leg-amt', { textContent: r.amt }),
+    );
+    legend.appendChild(row);
+  }
+  inner.appendChild(legend);
+  el.appendChild(inner);
+}
+
+export function renderCatChartMonth(el, mi) {
+  renderCatChart(el, monthExpenseItems(ui.data, mi));
+}
+
+export function renderCatChartYear(el) {
+  renderCatChart(el, yearExpenseItems(ui.data));
+}
+
+function renderBars(el, entries) {
+  if (!entries.length) return;
+  const sec = section(pick('Struktura výdajů', 'Expense breakdown'));
+  sec.classList.add('an-bars');
+  for (const r of expenseBars(entries)) {
+    const fill = h('div', 'an-bar-fill');
+    fill.style.width = `${r.width}%`;
+    fill.style.background = r.color;
+    const track = h('div', 'an-bar-track');
+    track.appendChild(fill);
+    sec.appendChild(h('div', r.rest ? 'an-bar-row an-bar-rest' : 'an-bar-row'));
+    sec.lastChild.append(
+      h('div', 'an-bar-name', { textContent: r.name, title: r.name }),
+      track,
+      h('div', 'an-bar-val', { textContent: r.val, title: r.val }),
+    );
+  }
+  el.appendChild(sec);
+}
+
+export function renderExpenseStructureMonth(el, mi) {
+  renderBars(el, monthExpenseItems(ui.data, mi).map((it) => ({ name: String(it.name ?? ''), amt: it.amt })));
+}
+
+export function renderExpenseStructureYear(el) {
+  renderBars(el, yearExpenseEntries(ui.data));
 }

@@ -13,6 +13,7 @@ import { showMonth } from '../frame/nav.js';
 import { renderAccTables } from './render-accounts.js';
 import { setupRecDrag } from './drag.js';
 import { openRecModal } from '../dialogs/modals-rec.js';
+import { renderCatChartYear, renderExpenseStructureYear } from './render-analytics.js';
 
 const pick = (cs, en) => (ui.lang === 'cs' ? cs : en);
 
@@ -205,8 +206,9 @@ function renderRecurring(el) {
     if (row.hidden) {
       c1.textContent = '';
       c2.textContent = '';
-      // The year's charts are drawn here when the row opens:
-      // renderCatChartYear(c1) and renderExpenseStructureYear(c2).
+      // Drawn only now: the year charts walk all twelve months.
+      renderCatChartYear(c1);
+      renderExpenseStructureYear(c2);
       row.hidden = false;
       toggle.textContent = t('hideDetails');
     } else {
