@@ -262,6 +262,42 @@ test('month analytics in January: no comparison; without balances, no line', asy
   assert.equal(got.line, null);
 });
 
+// Millions in every figure at the smallest window: a figure either fits its
+// box or wraps inside it; none is clipped.
+test('very large figures at the smallest window are shown whole', async () => {
+  const size = await inPage(app, () => [outerWidth, outerHeight]);
+  try {
+    wm(app, '-e', '0,-1,-1,640,900');
+    await waitFor(app, 'innerWidth <= 640');
+    await seed();
+    await inPage(app, async () => {
+      const { ui } = await import('/core/state.js');
+      const d = ui.data;
+      for (const it of [...d.rec.dovnitr, ...d.rec.ven]) it.amount *= 997;
+      for (const list of Object.values(d.ot)) for (const o of list) o.amount *= 1013;
+      for (const ovs of Object.values(d.recOverrides)) for (const ov of Object.values(ovs)) ov.amount *= 997;
+      for (const r of d.tekute) r.v = r.v.map((x) => (x == null ? x : x * 1009));
+    });
+    const got = await drawMonth(5);
+    assert.deepEqual(got.outside, []);
+    const clipped = await inPage(app, () => {
+      const probe = document.getElementById('an-probe');
+      const sel = '.an-comp-val, .an-comp-diff, .an-comp-prev, .cat-leg-pct, .cat-leg-amt, .an-bar-val';
+      return [...probe.querySelectorAll(sel)].filter((e) => {
+        const r = e.getBoundingClientRect();
+        const box = e.closest('.an-comp-card, .cat-leg-row, .an-section').getBoundingClientRect();
+        return e.scrollWidth > e.clientWidth + 0.5 || r.left < box.left - 0.5 || r.right > box.right + 0.5;
+      }).map((e) => `${e.className}: ${e.textContent}`);
+    });
+    assert.deepEqual(clipped, []);
+    await inPage(app, () => document.getElementById('an-probe').scrollIntoView());
+    await new Promise((r) => setTimeout(r, 500));
+    await screenshot(app, 'analytics-month-large-figures-640.png');
+  } finally {
+    wm(app, '-e', `0,-1,-1,${size[0]},${size[1]}`);
+  }
+});
+
 // Screenshots for a person: dashboard with the year charts open and a month's
 // analytics, light and dark, Czech and English, large and the smallest
 // window the header supports. Labels must stay inside their sections and
