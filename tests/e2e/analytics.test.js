@@ -9,6 +9,7 @@ import { startApp, inPage, waitFor, seedStorage, screenshot, wm } from './harnes
 
 const READY = `document.querySelectorAll('.mo-btn').length === 12`;
 const YEAR = new Date().getFullYear();
+const NB = '\u00A0';
 const PROFILES = JSON.stringify([{ name: 'empty', pwd: '' }, { name: 'template', pwd: '' }]);
 
 const rec = (id, name, amount, cat, extra = {}) => ({ id, name, amount, day: 5, from: 0, to: 11, cat, ...extra });
@@ -150,6 +151,17 @@ test('dashboard: the year-charts switch draws the ring and the breakdown when it
   // Any redraw starts with the row closed.
   await inPage(app, async () => (await import('/core/state.js')).redraw());
   assert.equal((await state()).hidden, true);
+});
+
+test('dashboard: with only recurring items counted, one-time expenses leave the ring but stay in the breakdown', async () => {
+  await seed({ advCatRecOnly: true });
+  await click('.rec-section .analytics-toggle-btn');
+  const got = await readCharts('.rec-section .mo-charts-row');
+  assert.deepEqual(got, await expectCharts('year'));
+  // Category 40 holds one-time items and one small recurring item only.
+  const spotreba = got.legend.find((l) => l[0].startsWith('Spotřeba'));
+  assert.equal(spotreba[3], `8${NB}400${NB}Kč`);
+  assert.ok(got.bars.some((b) => b[0] === 'dovolená'));
 });
 
 test('dashboard: a year without expenses shows "No data." and no breakdown', async () => {
