@@ -2,10 +2,10 @@
 // and every drawn mark checked against the pure figures of the page's own
 // modules. Also the checks a person would make by eye: labels that do not
 // run out of their section, and screenshots in both themes and languages.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { By } from 'selenium-webdriver';
-import { startApp, inPage, waitFor, seedStorage, screenshot, wm } from './harness.js';
+import { useApp, inPage, waitFor, screenshot, wm } from './harness.js';
 
 const READY = `document.querySelectorAll('.mo-btn').length === 12`;
 const YEAR = new Date().getFullYear();
@@ -48,21 +48,15 @@ const DOC = {
   recOverrides: { 5: { v1: { name: 'nájem + energie', amount: 17800 } } },
 };
 
-let app;
-before(async () => {
-  app = await startApp();
-  await waitFor(app, READY);
-});
-after(() => app?.quit());
+const app = useApp({ ready: READY });
 
 async function seed(settings = {}) {
-  await seedStorage(app, {
+  await app.seed({
     profiles: PROFILES,
     activeProfile: 'empty',
     [`bgt4_empty_${YEAR}`]: JSON.stringify(DOC),
     globalSettings: JSON.stringify({ theme: 'light', ...settings }),
   }, { clear: true });
-  await waitFor(app, READY);
 }
 
 const click = (css) => app.driver.findElement(By.css(css)).click();
@@ -165,10 +159,7 @@ test('dashboard: with only recurring items counted, one-time expenses leave the 
 });
 
 test('dashboard: a year without expenses shows "No data." and no breakdown', async () => {
-  await seedStorage(app, {
-    profiles: PROFILES, activeProfile: 'empty', globalSettings: '{"lang":"en"}',
-  }, { clear: true });
-  await waitFor(app, READY);
+  await app.seed({ profiles: PROFILES, activeProfile: 'empty', globalSettings: '{"lang":"en"}' }, { clear: true });
   await click('.rec-section .analytics-toggle-btn');
   const got = await readCharts('.rec-section .mo-charts-row');
   assert.deepEqual(got, { slices: [], legend: [], bars: [], empty: ['No data.'] });
