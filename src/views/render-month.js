@@ -16,7 +16,9 @@ import {
 } from '../dialogs/modals-rec.js';
 import { openOtModal } from '../dialogs/modals-ot.js';
 import { openNoteModal } from '../dialogs/modals-accounts.js';
-import { catColor, catLabel } from './render-analytics.js';
+import {
+  catColor, catLabel, renderMonthAnalytics, renderCatChartMonth, renderExpenseStructureMonth,
+} from './render-analytics.js';
 import {
   monthRows, monthSums, sortRows, nextSort, searchRows, rowNote, catBtnColors,
 } from './month-rows.js';
@@ -30,14 +32,6 @@ const MAGNIFIER =
   '<svg width="12" height="12" viewBox="0 0 24 24" fill="none" stroke="currentColor" ' +
   'stroke-width="2.5" stroke-linecap="round" stroke-linejoin="round" aria-hidden="true">' +
   '<circle cx="11" cy="11" r="7"/><path d="M20 20l-4-4"/></svg>';
-
-// The month's analytics: fn(col1, col2, mi) draws the charts into the two
-// columns of the row under the table. Until something sets it, neither the
-// switch nor the row is drawn.
-let drawMonthCharts = null;
-export function setMonthCharts(fn) {
-  drawMonthCharts = typeof fn === 'function' ? fn : null;
-}
 
 function renderSummary(el, mi, sums) {
   const main = h('div', 'bil-main');
@@ -229,14 +223,15 @@ function renderTable(el, mi, rows) {
 }
 
 function renderChartsSwitch(el, mi) {
-  if (!drawMonthCharts) return;
   const toggle = h('button', 'analytics-toggle-btn', { type: 'button', textContent: t('showComparison') });
   const row = h('div', 'mo-charts-row', { hidden: true });
   const c1 = h('div', 'mo-chart-col');
   const c2 = h('div', 'mo-chart-col');
   row.append(c1, c2);
   // Drawn with the view; the switch only shows or hides them.
-  drawMonthCharts(c1, c2, mi);
+  renderMonthAnalytics(c1, mi);
+  renderCatChartMonth(c2, mi);
+  renderExpenseStructureMonth(c2, mi);
   toggle.onclick = () => {
     row.hidden = !row.hidden;
     toggle.textContent = t(row.hidden ? 'showComparison' : 'hideDetails');

@@ -165,24 +165,18 @@ test('dashboard: a year without expenses shows "No data." and no breakdown', asy
   assert.deepEqual(got, { slices: [], legend: [], bars: [], empty: ['No data.'] });
 });
 
-// Draws the month's analytics as the month view lays them out, into a row
-// appended to the content, and reads every mark back with its place on
-// screen.
+// Opens month mi in the month view, opens its analytics switch, and reads
+// every mark back with its place on screen.
 function drawMonth(mi) {
   return inPage(app, async (m) => {
-    const a = await import('/views/render-analytics.js');
-    document.getElementById('an-probe')?.remove();
-    const row = document.createElement('div');
-    row.id = 'an-probe';
-    row.className = 'mo-charts-row';
-    const c1 = document.createElement('div');
-    const c2 = document.createElement('div');
-    c1.className = c2.className = 'mo-chart-col';
-    row.append(c1, c2);
-    document.getElementById('content').prepend(row);
-    a.renderMonthAnalytics(c1, m);
-    a.renderCatChartMonth(c2, m);
-    a.renderExpenseStructureMonth(c2, m);
+    const { showMonth } = await import('/frame/nav.js');
+    showMonth(m);
+    const btn = document.querySelector('.month-wrap .analytics-toggle-btn');
+    const row = document.querySelector('.month-wrap .mo-charts-row');
+    const closed = [btn.textContent, row.hidden];
+    btn.click();
+    const switchTexts = [closed, [btn.textContent, row.hidden]];
+    const [c1] = row.querySelectorAll('.mo-chart-col');
     const attrs = (e, names) => names.map((n) => e.getAttribute(n));
     const box = (e) => { const r = e.getBoundingClientRect(); return { l: r.left, r: r.right, t: r.top, b: r.bottom }; };
     const sections = [...c1.querySelectorAll('.an-section')];
@@ -202,6 +196,8 @@ function drawMonth(mi) {
         const b = box(tx);
         return b.l < s.l || b.r > s.r || b.t < s.t || b.b > s.b;
       }).map((tx) => tx.textContent),
+      switchTexts,
+      layout: [...row.querySelectorAll('.mo-chart-col')].map((c) => [...c.children].map((e) => e.className)),
       labelPx: c1.querySelector('.svg-mo-lbl') ? c1.querySelector('.svg-mo-lbl').getBoundingClientRect().height : 0,
     };
   }, mi);
@@ -234,6 +230,9 @@ test('month analytics: comparison, saldo bars, balance line, ring and breakdown 
   const got = await drawMonth(5);
   const want = await expectMonth(5);
   assert.ok(want.sameSaldo, 'the bars use the month saldo');
+  // The charts are drawn with the view; the switch only shows them.
+  assert.deepEqual(got.switchTexts, [['Zobrazit srovnání', true], ['Skrýt podrobnosti', false]]);
+  assert.deepEqual(got.layout, [['an-wrap'], ['cat-chart-inner', 'an-section an-bars']]);
   assert.deepEqual(got.titles, ['Srovnání s předchozím měsícem', 'Saldo — přehled roku', 'Zůstatek tekutých účtů']);
   assert.deepEqual(got.bars, want.bars);
   assert.equal(got.bars.length, 12);
@@ -247,7 +246,7 @@ test('month analytics: comparison, saldo bars, balance line, ring and breakdown 
   });
   assert.deepEqual(got.outside, []);
 
-  const charts = await readCharts('#an-probe .mo-chart-col:last-child');
+  const charts = await readCharts('.month-wrap .mo-chart-col:last-child');
   assert.deepEqual(charts, await expectCharts('month', 5));
   assert.equal(charts.bars.length, 8);
 });
@@ -284,7 +283,7 @@ test('very large figures at the smallest window are shown whole', async () => {
     const got = await drawMonth(5);
     assert.deepEqual(got.outside, []);
     const clipped = await inPage(app, () => {
-      const probe = document.getElementById('an-probe');
+      const probe = document.querySelector('.month-wrap .mo-charts-row');
       const sel = '.an-comp-val, .an-comp-diff, .an-comp-prev, .cat-leg-pct, .cat-leg-amt, .an-bar-val';
       return [...probe.querySelectorAll(sel)].filter((e) => {
         const r = e.getBoundingClientRect();
@@ -293,7 +292,7 @@ test('very large figures at the smallest window are shown whole', async () => {
       }).map((e) => `${e.className}: ${e.textContent}`);
     });
     assert.deepEqual(clipped, []);
-    await inPage(app, () => document.getElementById('an-probe').scrollIntoView());
+    await inPage(app, () => document.querySelector('.month-wrap .analytics-toggle-btn').scrollIntoView());
     await new Promise((r) => setTimeout(r, 500));
     await screenshot(app, 'analytics-month-large-figures-640.png');
   } finally {
@@ -308,19 +307,19 @@ test('very large figures at the smallest window are shown whole', async () => {
 test('screenshots: both themes and languages, large and small window', async () => {
   const size = await inPage(app, () => [outerWidth, outerHeight]);
   try {
-    for (const [w, hgt] of [[1600, 1000], [640, 900]]) {
+    for (const [w, hgt] of [[1600, 1000], [1300, 900], [640, 900]]) {
       wm(app, '-e', `0,-1,-1,${w},${hgt}`);
       await waitFor(app, `innerWidth <= ${w}`);
       for (const [theme, lang] of [['light', 'cs'], ['dark', 'en']]) {
         await seed({ theme, lang });
-        await click('.rec-section .analytics-toggle-btn');
+        await inPage(app, () => document.querySelector('.rec-section .analytics-toggle-btn').click());
         await inPage(app, () => document.querySelector('.rec-section').scrollIntoView());
         await new Promise((r) => setTimeout(r, 500));
         await screenshot(app, `analytics-dash-${theme}-${lang}-${w}.png`);
         const got = await drawMonth(5);
         assert.deepEqual(got.outside, [], `labels at ${w} px`);
         assert.ok(got.labelPx >= 8, `month labels ${got.labelPx} px high at ${w} px`);
-        await inPage(app, () => document.getElementById('an-probe').scrollIntoView());
+        await inPage(app, () => document.querySelector('.month-wrap .analytics-toggle-btn').scrollIntoView());
         await new Promise((r) => setTimeout(r, 500));
         await screenshot(app, `analytics-month-${theme}-${lang}-${w}.png`);
       }

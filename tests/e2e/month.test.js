@@ -215,25 +215,29 @@ test('columns follow the settings; an empty month shows zeros and an empty body'
   await assertFiguresFollow(app, 0);
 });
 
-test('the analytics switch appears only once month charts are provided', async () => {
+test('the analytics switch shows and hides the charts drawn with the view; a redraw closes it', async () => {
   await seed(app);
   await openMonth(app, 0);
-  assert.equal(await inPage(app, () => document.querySelectorAll('.analytics-toggle-btn, .mo-charts-row').length), 0);
   const st = await inPage(app, async () => {
-    const m = await import('/views/render-month.js');
     const { redraw } = await import('/core/state.js');
-    m.setMonthCharts((c1, c2, mi) => { c1.textContent = `a${mi}`; c2.textContent = `b${mi}`; });
+    const btn = () => document.querySelector('.month-wrap .analytics-toggle-btn');
+    const row = () => document.querySelector('.month-wrap .mo-charts-row');
+    const look = () => [btn().textContent, row().hidden, row().querySelectorAll('.an-wrap, .cat-chart-inner').length];
+    const before = look();
+    btn().click();
+    const open = look();
+    btn().click();
+    const shut = look();
+    btn().click();
     redraw();
-    const btn = document.querySelector('.month-wrap .analytics-toggle-btn');
-    const row = document.querySelector('.month-wrap .mo-charts-row');
-    const before = [btn.textContent, row.hidden, row.textContent];
-    btn.click();
-    const open = [btn.textContent, row.hidden];
-    m.setMonthCharts(null);
-    redraw();
-    return { before, open };
+    return { before, open, shut, redrawn: look() };
   });
-  assert.deepEqual(st, { before: ['Zobrazit srovnání', true, 'a0b0'], open: ['Skrýt podrobnosti', false] });
+  assert.deepEqual(st, {
+    before: ['Zobrazit srovnání', true, 2],
+    open: ['Skrýt podrobnosti', false, 2],
+    shut: ['Zobrazit srovnání', true, 2],
+    redrawn: ['Zobrazit srovnání', true, 2],
+  });
 });
 
 test('screenshots of the month view: light and dark, Czech and English, large and small', async () => {
