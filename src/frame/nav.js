@@ -5,6 +5,13 @@
 import { ui, redraw } from '../core/state.js';
 import { load } from '../core/data.js';
 
+// Another view or month starts at its top. A redraw after an edit keeps the
+// place (the content element stays), but a month opened from a tile far down
+// the dashboard would otherwise open scrolled past its cards.
+function toTop() {
+  globalThis.document?.getElementById('content')?.scrollTo(0, 0);
+}
+
 export function goYear(y) {
   ui.yr = y;
   ui.data = load(y);
@@ -19,12 +26,16 @@ export function showMonth(mi, { freshSort = false } = {}) {
     ui.sortKey = ui.advSortKey;
     ui.sortDir = 1;
   }
+  const moved = ui.view !== 'month' || ui.viewMo !== mi;
   ui.viewMo = mi;
   ui.view = 'month';
   redraw();
+  if (moved) toTop();
 }
 
 export function showDash() {
+  const moved = ui.view !== 'dash';
   ui.view = 'dash';
   redraw();
+  if (moved) toTop();
 }

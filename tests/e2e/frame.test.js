@@ -211,6 +211,23 @@ test('a month tile opens its month with the default sort; "this month" keeps the
   await setUi({ view: 'dash', advSortKey: 'day', sortKey: 'day', sortDir: 1 });
 });
 
+test('another view or month opens at its top; a redraw keeps the place', async () => {
+  await app.seed({ activeProfile: 'template' });
+  const content = (js) => inPage(app, new Function(`const c = document.getElementById('content'); ${js}`));
+  await app.driver.manage().window().setRect({ width: 900, height: 600 });
+  await content('c.scrollTop = c.scrollHeight;');
+  assert.ok(await content('return c.scrollTop;') > 0, 'the dashboard scrolls in a small window');
+  await click('.months-grid .mo-btn:nth-child(3)');
+  assert.equal(await content('return c.scrollTop;'), 0, 'the month opens at its top');
+  await content('c.scrollTop = 40;');
+  const kept = await content('return c.scrollTop;');
+  await inPage(app, async () => (await import('/core/state.js')).redraw());
+  assert.equal(await content('return c.scrollTop;'), kept, 'a redraw keeps the place');
+  await click('.back-btn');
+  assert.equal(await content('return c.scrollTop;'), 0);
+  await app.seed({ activeProfile: 'empty' });
+});
+
 test('a narrow window drops whole header buttons, keeps the way back and the window buttons', async () => {
   // Each header button is either wholly inside the header and its row, or
   // wholly cut away; never half shown.
