@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -19,6 +20,10 @@ struct App {
     // The path the save dialog last returned; one write may go there.
     std::optional<std::string> dialog_path;
     bool save_dialog_open = false;
+    GtkWidget* save_dialog = nullptr;  // the open save dialog, closed before the window
+    gint64 last_external_open_us = 0;  // monotonic time of the last shell.open
+    std::string bridge_token;          // carried by every request of our bridge script
+    std::vector<long long> crashes;    // monotonic times the page process ended
     int width = 0, height = 0;  // last size seen, to report only real changes
 };
 
@@ -33,6 +38,9 @@ void install_navigation_policy(App& app);
 void install_downloads(App& app);
 // print.cpp
 void install_printing(App& app);
+// guard.cpp
+void install_network_block(App& app, WebKitUserContentManager* content);
+void install_crash_recovery(App& app);
 // A4 with the report's margins, as the print dialog starts.
 void use_report_page_setup(WebKitPrintOperation* operation);
 // bridge.cpp

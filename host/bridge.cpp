@@ -17,21 +17,60 @@ JSCValue* property(JSCValue* object, const char* name) {
 
 bool is_absent(JSCValue* v) { return !v || jsc_value_is_undefined(v) || jsc_value_is_null(v); }
 
+// The C-string reader stops at the first NUL and at an unpaired surrogate,
+// which silently shortened texts and let "window.close\0junk" pass as
+// "window.close". The bytes are read with their length instead.
 std::string to_std_string(JSCValue* v) {
-    char* s = jsc_value_to_string(v);
-    std::string out = s ? s : "";
-    g_free(s);
+    GBytes* bytes = jsc_value_to_string_as_bytes(v);
+    if (!bytes) return {};
+    gsize size = 0;
+    const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+    std::string out(data ? data : "", size);
+    g_bytes_unref(bytes);
     return out;
 }
 
-Field string_field(JSCValue* args, const char* name) {
-    Field f;
-    JSCValue* v = property(args, name);
-    if (!is_absent(v)) {
-        f.present = true;
-        f.ok = jsc_value_is_string(v);
-        if (f.ok) f.value = to_std_string(v);
+namespace {
+
+// Asked of the value's own script context: a lone surrogate has no UTF-8
+// form, and the conversion would drop or replace it without telling.
+bool is_well_formed(JSCValue* v) {
+    JSCContext* ctx = jsc_value_get_context(v);
+    JSCValue* test = jsc_context_evaluate(
+        ctx,
+        "(function (s) { return !/[\\uD800-\\uDBFF](?![\\uDC00-\\uDFFF])|(?:^|[^\\uD800-\\uDBFF])[\\uDC00-\\uDFFF]/.test(s); })",
+        -1);
+    bool ok = false;
+    if (test && jsc_value_is_function(test)) {
+        JSCValue* r = jsc_value_function_call(test, JSC_TYPE_VALUE, v, G_TYPE_NONE);
+        ok = r && jsc_value_is_boolean(r) && jsc_value_to_boolean(r);
+        if (r) g_object_unref(r);
     }
+    if (test) g_object_unref(test);
+    return ok;
+}
+
+}  // namespace
+
+Field string_value(JSCValue* v) {
+    Field f;
+    if (is_absent(v)) return f;
+    f.present = true;
+    if (!jsc_value_is_string(v)) {
+        f.ok = false;
+        f.problem = "must be a string";
+    } else if (!is_well_formed(v)) {
+        f.ok = false;
+        f.problem = "holds an unpaired surrogate";
+    } else {
+        f.value = to_std_string(v);
+    }
+    return f;
+}
+
+Field string_field(JSCValue* args, const char* name) {
+    JSCValue* v = property(args, name);
+    Field f = string_value(v);
     if (v) g_object_unref(v);
     return f;
 }
@@ -50,10 +89,24 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMe
                     gpointer data) {
     auto& app = *static_cast<App*>(data);
     auto reply = std::make_shared<Reply>(raw, jsc_value_get_context(message));
+    // Only the program's own page in the top frame is answered: a message
+    // does not say which frame or document sent it, so the view must show
+    // our origin and the request must carry the token of our bridge script.
+    const char* shown = app.view ? webkit_web_view_get_uri(app.view) : nullptr;
+    if (!shown || !policy::is_own_origin(shown))
+        return reply->error("request", "the view does not show the program's page"), TRUE;
     if (!jsc_value_is_object(message) || jsc_value_is_array(message))
         return reply->error("request", "must be an object with op and args"), TRUE;
+
     auto op = string_field(message, "op");
     if (!op.present || !op.ok) return reply->error("request", "op must be a string"), TRUE;
+    // A NUL never belongs in a name; the table lookup would refuse it anyway,
+    // but the message then names what is wrong.
+    if (op.value.find('\0') != std::string::npos)
+        return reply->error(printable(op.value), "operation name contains a NUL character"), TRUE;
+    auto token = string_field(message, "token");
+    if (!token.ok || token.value != app.bridge_token)
+        return reply->error(printable(op.value), "not sent by the program's page"), TRUE;
     const Operation* operation = granted_operation(op.value);
     if (!operation) return reply->error(printable(op.value), "operation is not permitted"), TRUE;
 
@@ -89,6 +142,13 @@ void install_bridge(App& app, WebKitUserContentManager* content) {
                      policy::about_json({build::kVersion, build::kMakerName, build::kMakerUrl,
                                          build::kDonationUrl}));
     }
+    // A fresh secret for each run, known to the host and to this script only.
+    char* secret = g_uuid_string_random();
+    app.bridge_token = secret;
+    g_free(secret);
+    static constexpr std::string_view kPlaceholder = "@BRIDGE_TOKEN@";
+    if (auto at = code.find(kPlaceholder); at != std::string::npos)
+        code.replace(at, kPlaceholder.size(), app.bridge_token);
     WebKitUserScript* script = webkit_user_script_new(
         code.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
         WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);

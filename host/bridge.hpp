@@ -50,14 +50,18 @@ using ReplyPtr = std::shared_ptr<Reply>;
 struct Field {
     bool present = false;
     bool ok = true;
-    std::string value;
+    std::string value;    // the whole string as UTF-8, NUL characters included
+    std::string problem;  // why not ok: "must be a string", "holds an unpaired surrogate"
 };
 
 // A new reference the caller unrefs, or nullptr when `object` is no object.
 JSCValue* property(JSCValue* object, const char* name);
 bool is_absent(JSCValue* v);
 std::string to_std_string(JSCValue* v);
-// A string field; `ok` false when present but not a string.
+// A string field; `ok` false when present but not a string, or when the
+// string holds half a surrogate pair (it has no UTF-8 form).
 Field string_field(JSCValue* args, const char* name);
+// The same rule for a value already in hand.
+Field string_value(JSCValue* v);
 
 }  // namespace zv

@@ -6,10 +6,31 @@
   if (!channel || window.hostBridge) return;
   // Taken now, so a page script replacing postMessage later changes nothing.
   const post = channel.postMessage.bind(channel);
+  // Set by the host for this script alone. Only the top frame gets this
+  // script, so a frame the page makes cannot speak for the program.
+  const token = '@BRIDGE_TOKEN@';
+
+  // No real request nests deeper than this or carries more text; a deeper
+  // structure has crashed the engine's message copy before the host saw it.
+  const MAX_DEPTH = 4;
+  const MAX_CHARS = 32 * 1024 * 1024;
+  const tooBig = (value) => {
+    let chars = 0;
+    const walk = (v, depth) => {
+      if (typeof v === 'string') return (chars += v.length) > MAX_CHARS;
+      if (v === null || typeof v !== 'object') return false;
+      if (depth >= MAX_DEPTH) return true;
+      for (const k of Object.keys(v)) if (walk(v[k], depth + 1)) return true;
+      return false;
+    };
+    return walk(value, 0);
+  };
 
   const call = (op, args) => {
     try {
-      return Promise.resolve(post({ op, args: args || {} }));
+      const a = args || {};
+      if (tooBig(a)) return Promise.reject(new Error(`${op}: arguments too large or too deeply nested`));
+      return Promise.resolve(post({ op, args: a, token }));
     } catch (e) {
       return Promise.reject(e);
     }

@@ -125,6 +125,21 @@ std::optional<std::string> external_url_problem(std::string_view url) {
         if (host.empty()) return "url has no host";
     } else if (rest.empty()) {
         return "url has nothing after the scheme";
+    } else if (iequals(scheme, "mailto")) {
+        // Mail programs honour fields such as attach= that would send a file
+        // of the user's along; only the plain message fields are let through.
+        auto q = rest.find('?');
+        auto query = q == std::string_view::npos ? std::string_view() : rest.substr(q + 1);
+        while (!query.empty()) {
+            auto amp = query.find('&');
+            auto pair = query.substr(0, amp);
+            auto field = pair.substr(0, pair.find('='));
+            if (!field.empty() && !iequals(field, "subject") && !iequals(field, "body") &&
+                !iequals(field, "cc") && !iequals(field, "bcc"))
+                return "mailto field is not allowed (only subject, body, cc and bcc)";
+            if (amp == std::string_view::npos) break;
+            query.remove_prefix(amp + 1);
+        }
     }
     return std::nullopt;
 }
@@ -201,14 +216,29 @@ ResourceAnswer resolve_resource(std::string_view uri,
     return answer;
 }
 
+bool should_reload_after_crash(const std::vector<long long>& crashes) {
+    if (crashes.empty()) return true;
+    constexpr long long kWindowUs = 60'000'000;
+    constexpr int kMaxReloads = 2;
+    long long last = crashes.back();
+    int recent = 0;
+    for (long long t : crashes)
+        if (last - t < kWindowUs) ++recent;
+    return recent <= kMaxReloads;
+}
+
 Navigation decide_navigation(std::string_view uri, bool main_frame) {
+    // No frame of our own page ever loads anything: a frame could otherwise
+    // show another document inside the window.
+    if (!main_frame) return Navigation::Refuse;
     if (is_own_origin(uri)) return Navigation::Allow;
     // A download link to an object the page made itself (blob:zorvanta://localhost/…).
     if (auto parts = split_scheme(uri); parts && iequals(parts->first, "blob") &&
                                         is_own_origin(parts->second))
         return Navigation::Allow;
-    if (main_frame && uri == "about:blank") return Navigation::Allow;
-    if (main_frame && is_external_url_allowed(uri)) return Navigation::OpenExternally;
+    // about:blank is refused too: the window would go blank and the page
+    // would be gone.
+    if (is_external_url_allowed(uri)) return Navigation::OpenExternally;
     return Navigation::Refuse;
 }
 

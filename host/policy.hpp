@@ -6,17 +6,37 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace zv::policy {
 
 // --- Opening outside addresses -------------------------------------------------
 
 // Why `url` may not be opened in the system browser, or nullopt when it may.
-// Only well-formed http, https, mailto and tel addresses pass.
+// Only well-formed http, https, mailto and tel addresses pass; a mailto
+// address may carry only the fields subject, body, cc and bcc.
 std::optional<std::string> external_url_problem(std::string_view url);
 inline bool is_external_url_allowed(std::string_view url) {
     return !external_url_problem(url).has_value();
 }
+
+// At most one outside address a second; `last_us` is 0 before the first.
+inline bool may_open_now(long long last_us, long long now_us) {
+    return last_us == 0 || now_us - last_us >= 1000000;
+}
+
+// --- A page process that ends ------------------------------------------------------
+
+// Whether to load the page again after the crash at the end of `crashes`
+// (monotonic microseconds, oldest first): yes for the first in a minute, no
+// once the page keeps dying, so the window never loops.
+bool should_reload_after_crash(const std::vector<long long>& crashes);
+
+// --- Bridge arguments ------------------------------------------------------------
+
+// The largest text fs.writeTextFile takes: far above any year's CSV file,
+// far below what would strain the host's memory.
+inline constexpr std::size_t kMaxTextFileBytes = 32u << 20;
 
 // --- The page's own origin -------------------------------------------------------
 
@@ -32,6 +52,15 @@ std::optional<OwnPath> own_path(std::string_view uri);
 inline bool is_own_origin(std::string_view uri) { return own_path(uri).has_value(); }
 
 // --- Serving the page --------------------------------------------------------------
+
+// Sent with every file of the page: it loads only from itself, never from the
+// network, and makes no frames. Styles may be set inline by the page's own
+// scripts (element.style); nothing else is inline.
+inline constexpr std::string_view kPagePolicy =
+    "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; "
+    "img-src 'self' data: blob:; font-src 'self'; connect-src 'self'; media-src 'none'; "
+    "object-src 'none'; frame-src 'none'; child-src 'none'; worker-src 'none'; "
+    "base-uri 'none'; form-action 'none'; frame-ancestors 'none'";
 
 std::string_view content_type_for(std::string_view file_name);
 

@@ -32,7 +32,7 @@ GtkFileFilter* first_filter(JSCValue* args, std::string& problem) {
             if (!jsc_value_is_object(first)) {
                 problem = "filters[0] must be an object";
             } else if (!name.ok) {
-                problem = "filters[0].name must be a string";
+                problem = "filters[0].name " + name.problem;
             } else if (!exts || !jsc_value_is_array(exts)) {
                 problem = "filters[0].extensions must be an array of strings";
             } else {
@@ -43,7 +43,8 @@ GtkFileFilter* first_filter(JSCValue* args, std::string& problem) {
                 g_object_unref(len);
                 for (int i = 0; i < n && i < 64 && problem.empty(); ++i) {
                     JSCValue* e = jsc_value_object_get_property_at_index(exts, guint(i));
-                    std::string ext = jsc_value_is_string(e) ? to_std_string(e) : std::string();
+                    Field f = string_value(e);
+                    std::string ext = f.ok ? f.value : std::string();
                     g_object_unref(e);
                     if (!ext.empty() && ext.front() == '.') ext.erase(0, 1);
                     if (!valid_extension(ext))
@@ -77,6 +78,7 @@ void on_save_response(GtkDialog* dialog, int response, gpointer data) {
     auto* req = static_cast<SaveRequest*>(data);
     App& app = *req->app;
     app.save_dialog_open = false;
+    app.save_dialog = nullptr;
     char* file = response == GTK_RESPONSE_ACCEPT
                      ? gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog))
                      : nullptr;
@@ -96,7 +98,9 @@ void on_save_response(GtkDialog* dialog, int response, gpointer data) {
 void op_dialog_save(App& app, JSCValue* args, const ReplyPtr& reply) {
     constexpr std::string_view op = "dialog.save";
     auto default_path = string_field(args, "defaultPath");
-    if (!default_path.ok) return reply->error(op, "defaultPath must be a string");
+    if (!default_path.ok) return reply->error(op, "defaultPath " + default_path.problem);
+    if (default_path.value.find('\0') != std::string::npos)
+        return reply->error(op, "defaultPath contains a NUL character");
     if (default_path.value.size() > 4096) return reply->error(op, "defaultPath is too long");
     std::string problem;
     GtkFileFilter* filter = first_filter(args, problem);
@@ -140,6 +144,7 @@ void op_dialog_save(App& app, JSCValue* args, const ReplyPtr& reply) {
     }
 
     app.save_dialog_open = true;
+    app.save_dialog = dialog;
     auto* request = new SaveRequest{&app, reply};
     g_signal_connect(dialog, "response", G_CALLBACK(on_save_response), request);
     gtk_widget_show(dialog);

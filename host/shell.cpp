@@ -22,9 +22,16 @@ bool open_external(GtkWindow* parent, const std::string& url, std::string& error
 
 void op_shell_open(App& app, JSCValue* args, const ReplyPtr& reply) {
     auto url = string_field(args, "url");
-    if (!url.present || !url.ok) return reply->error("shell.open", "url must be a string");
+    if (!url.present) return reply->error("shell.open", "url must be a string");
+    if (!url.ok) return reply->error("shell.open", "url " + url.problem);
+    // One address per user action: a page stuck in a loop must not start the
+    // browser or the mail program over and over.
+    gint64 now = g_get_monotonic_time();
+    if (!policy::may_open_now(app.last_external_open_us, now))
+        return reply->error("shell.open", "an address was opened less than a second ago");
     std::string error;
     if (!open_external(app.window, url.value, error)) return reply->error("shell.open", error);
+    app.last_external_open_us = now;
     reply->null();
 }
 

@@ -51,8 +51,12 @@ gboolean on_context_menu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHi
     return TRUE;
 }
 
+// An open save dialog is answered as cancelled first: while a modal dialog
+// is up the window ignores its own close.
 gboolean close_later(gpointer data) {
-    gtk_window_close(static_cast<App*>(data)->window);
+    auto& app = *static_cast<App*>(data);
+    if (app.save_dialog) gtk_dialog_response(GTK_DIALOG(app.save_dialog), GTK_RESPONSE_CANCEL);
+    gtk_window_close(app.window);
     return G_SOURCE_REMOVE;
 }
 
@@ -225,6 +229,7 @@ void create_main_window(App& app) {
 
     WebKitUserContentManager* content = webkit_user_content_manager_new();
     install_bridge(app, content);
+    install_network_block(app, content);
     WebKitSettings* settings = make_view_settings();
     app.view = kVariant.create_view(app.context, content, settings);
     if (!app.view)
@@ -270,6 +275,7 @@ void create_main_window(App& app) {
     g_signal_connect(app.view, "context-menu", G_CALLBACK(on_context_menu), nullptr);
     install_navigation_policy(app);
     install_printing(app);
+    install_crash_recovery(app);
 
     webkit_web_view_load_uri(app.view, entry_uri().c_str());
     kVariant.setup(app.context, app.view, app.window);

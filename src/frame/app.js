@@ -59,6 +59,21 @@ function start() {
 
   // 10. The window buttons are bound by wincontrols.js, which the page loads
   //     after this module.
+
+  tellIfRecovered();
+}
+
+// The host loads the page again, with this mark, when the page's process
+// ended; the user learns why the window went blank for a moment. Nothing is
+// lost that was saved.
+function tellIfRecovered() {
+  if (!new URLSearchParams(location.search).has('recovered')) return;
+  history.replaceState(null, '', location.pathname);
+  const msg = ui.lang === 'en'
+    ? 'The program\'s page stopped unexpectedly and was started again. Everything saved is kept; a change made in the last moment may need to be entered again.'
+    : 'Stránka programu se nečekaně zastavila a byla znovu spuštěna. Vše uložené zůstává; změnu z posledního okamžiku bude možná potřeba zadat znovu.';
+  // After the dashboard has been painted: a message box stops the page.
+  requestAnimationFrame(() => setTimeout(() => globalThis.alert?.(msg), 300));
 }
 
 start();

@@ -182,8 +182,11 @@ describe('outside addresses', () => {
     }
     const wanted = ['https://example.org/dar?x=1&y=%C5%BE', 'mailto:info@example.org', 'tel:+420123456789'];
     await inPage(app, (u) => window.hostBridge.shell.open(u), wanted[0]);
+    // One address a second: a second call at once is refused.
+    await assert.rejects(inPage(app, (u) => window.hostBridge.shell.open(u), wanted[0]), /less than a second/);
     // The page's own helper, as the About dialog uses it.
     for (const url of wanted.slice(1)) {
+      await new Promise((r) => setTimeout(r, 1100));
       await inPage(app, async (u) => (await import('/frame/wincontrols.js')).openExternal(u), url);
     }
     const lines = await waitFor(app, () => {

@@ -18,6 +18,7 @@ TEST(ExternalUrl, AcceptsTheFourSchemesInAnyCase) {
              "https://example.com", "http://example.com/a/b?c=d#e", "HTTPS://Example.COM/",
              "HtTp://example.com:8080/x", "https://[::1]/", "https://user@example.com/",
              "mailto:someone@example.com", "MAILTO:a@b.cz?subject=Ahoj%20sv%C4%9Bte",
+             "mailto:a@b.cz?subject=x&body=y&CC=c@d.cz&bcc=e@f.cz", "mailto:a@b.cz?",
              "tel:+420123456789", "TEL:123"}) {
         EXPECT_FALSE(external_url_problem(url).has_value()) << url;
     }
@@ -37,6 +38,29 @@ TEST(ExternalUrl, RefusesOtherSchemesAndMalformedAddresses) {
     }
     std::string with_nul("https://example.com/\0javascript:", 32);
     EXPECT_TRUE(external_url_problem(with_nul).has_value());
+}
+
+// A mail program would attach a file of the user's or take other orders.
+TEST(ExternalUrl, MailtoTakesOnlyTheMessageFields) {
+    for (const char* url : {"mailto:a@b.cz?attach=/etc/passwd", "mailto:a@b.cz?subject=x&attach=/etc/passwd",
+                            "mailto:a@b.cz?Attachment=%2Fetc%2Fpasswd", "mailto:a@b.cz?body=x&&from=z"}) {
+        EXPECT_TRUE(external_url_problem(url).has_value()) << url;
+    }
+}
+
+TEST(Crash, ReloadsTheFirstTwoInAMinuteThenGivesUp) {
+    constexpr long long s = 1'000'000;
+    EXPECT_TRUE(should_reload_after_crash({10 * s}));
+    EXPECT_TRUE(should_reload_after_crash({10 * s, 20 * s}));
+    EXPECT_FALSE(should_reload_after_crash({10 * s, 20 * s, 30 * s}));
+    // Crashes far apart are each a first one.
+    EXPECT_TRUE(should_reload_after_crash({10 * s, 100 * s, 200 * s}));
+}
+
+TEST(ExternalUrl, AtMostOneAddressASecond) {
+    EXPECT_TRUE(may_open_now(0, 5));
+    EXPECT_FALSE(may_open_now(10'000'000, 10'999'999));
+    EXPECT_TRUE(may_open_now(10'000'000, 11'000'000));
 }
 
 TEST(ExternalUrl, RefusesHugeAddressesWithoutTrouble) {
@@ -144,9 +168,10 @@ TEST(Navigation, KeepsTheViewOnTheOwnOrigin) {
     } cases[] = {
         {"zorvanta://localhost/", true, Navigation::Allow},
         {"zorvanta://localhost/index.html?x#y", true, Navigation::Allow},
-        {"zorvanta://localhost/frame.html", false, Navigation::Allow},
+        {"zorvanta://localhost/frame.html", false, Navigation::Refuse},
+        {"blob:zorvanta://localhost/0b5e-11", false, Navigation::Refuse},
         {"blob:zorvanta://localhost/0b5e-11", true, Navigation::Allow},
-        {"about:blank", true, Navigation::Allow},
+        {"about:blank", true, Navigation::Refuse},
         {"https://example.com/", true, Navigation::OpenExternally},
         {"mailto:a@b.cz", true, Navigation::OpenExternally},
         {"https://example.com/", false, Navigation::Refuse},
