@@ -116,30 +116,105 @@ const isObj = (x) => x !== null && typeof x === 'object' && !Array.isArray(x);
 // replacing it would drop its entries at the next save.
 const isMap = (x) => x !== null && typeof x === 'object';
 
-// Fills what older or hand-edited documents may lack. Fields that are present
-// keep their stored value (an inNetAssets of false stays false).
+// A stored number as the program uses it: a finite integer. A numeric text
+// (from a hand edit or an older import) is read as its number; anything else
+// is 0, so that "1200" + 300 can never become "1200300" in a balance.
+export function toInt(v) {
+  const x = typeof v === 'string' && v.trim() !== '' ? Number(v) : v;
+  return typeof x === 'number' && Number.isFinite(x) ? Math.round(x) : 0;
+}
+
+const toDay = (v) => Math.min(31, Math.max(1, toInt(v) || 1));
+const isMonthIndex = (m) => Number.isInteger(m) && m >= 0 && m <= 11;
+
+// Only objects are entries of a list: a null or a number in a list would
+// stop every drawing that walks it.
+const objectsOnly = (list) => (Array.isArray(list) ? list.filter(isObj) : []);
+
+// The schedule of a recurring item, kept to the months 0 to 11 without
+// changing when it is active: a range starting after December is active in
+// no month, one ending after December ends in December.
+function scheduleRules(it) {
+  if (Array.isArray(it.months)) {
+    it.months = [...new Set(it.months.map((m) => toInt(m)).filter(isMonthIndex))].sort((a, b) => a - b);
+    return;
+  }
+  if (it.months !== undefined) delete it.months;
+  if (it.from == null) return;
+  const from = toInt(it.from);
+  const to = it.to == null ? null : toInt(it.to);
+  if (from > 11 || (to !== null && to < 0)) {
+    it.months = [];
+    delete it.from;
+    delete it.to;
+    return;
+  }
+  it.from = Math.max(0, from);
+  if (to !== null) it.to = Math.min(11, to);
+}
+
+function amountDayRules(it) {
+  it.amount = toInt(it.amount);
+  it.day = toDay(it.day);
+}
+
+// Twelve monthly values: a missing one stays missing (null), any other is a
+// number.
+function valueRules(row) {
+  if (!Array.isArray(row.v)) row.v = Array(12).fill(null);
+  row.v = Array.from({ length: 12 }, (_, m) => (row.v[m] == null ? null : toInt(row.v[m])));
+}
+
+// Fills what older or hand-edited documents may lack, and reads what they
+// hold the way the program writes it (lists of objects, integer amounts and
+// days, months 0 to 11). Fields that are present keep their meaning (an
+// inNetAssets of false stays false). The document is the one of year y
+// whatever its own field says, so a save never lands on another year.
 export function withDefaults(doc, y) {
-  // Without a year, save() would build a key no load ever reads.
-  if (doc.year == null) doc.year = y;
-  if (!Array.isArray(doc.pevne)) doc.pevne = [];
-  if (!Array.isArray(doc.tekute)) doc.tekute = [];
+  doc.year = y;
+  doc.pevne = objectsOnly(doc.pevne);
+  doc.tekute = objectsOnly(doc.tekute);
   if (!isObj(doc.rec)) doc.rec = {};
-  if (!Array.isArray(doc.rec.dovnitr)) doc.rec.dovnitr = [];
-  if (!Array.isArray(doc.rec.ven)) doc.rec.ven = [];
+  doc.rec.dovnitr = objectsOnly(doc.rec.dovnitr);
+  doc.rec.ven = objectsOnly(doc.rec.ven);
   if (!isMap(doc.ot)) doc.ot = {};
   if (!isMap(doc.recNotes)) doc.recNotes = {};
   if (!isMap(doc.recSkip)) doc.recSkip = {};
   if (!isMap(doc.recOverrides)) doc.recOverrides = {};
   for (const row of doc.pevne) {
-    if (!isObj(row)) continue;
     if (row.kind === undefined) row.kind = 'asset';
     if (row.note === undefined) row.note = '';
     if (row.linkedRecId === undefined) row.linkedRecId = null;
     if (row.inNetAssets === undefined) row.inNetAssets = true;
-    if (row.vday === undefined) row.vday = {};
+    if (!isObj(row.vday)) row.vday = {};
+    for (const m of Object.keys(row.vday)) row.vday[m] = toDay(row.vday[m]);
+    valueRules(row);
   }
   for (const row of doc.tekute) {
-    if (isObj(row) && row.note === undefined) row.note = '';
+    if (row.note === undefined) row.note = '';
+    valueRules(row);
+  }
+  for (const it of [...doc.rec.dovnitr, ...doc.rec.ven]) {
+    amountDayRules(it);
+    scheduleRules(it);
+  }
+  for (const m of Object.keys(doc.ot)) {
+    if (!Array.isArray(doc.ot[m])) {
+      doc.ot[m] = [];
+      continue;
+    }
+    doc.ot[m] = objectsOnly(doc.ot[m]);
+    for (const o of doc.ot[m]) amountDayRules(o);
+  }
+  for (const m of Object.keys(doc.recOverrides)) {
+    const month = doc.recOverrides[m];
+    if (!isObj(month)) continue;
+    for (const id of Object.keys(month)) {
+      const ov = month[id];
+      if (!isObj(ov)) continue;
+      if (ov.amount != null) ov.amount = toInt(ov.amount);
+      if (ov.day != null) ov.day = toDay(ov.day);
+    }
   }
   return doc;
 }
@@ -204,7 +279,9 @@ export function initProfiles() {
     if (!saveProfiles([{ name: 'empty', pwd: '' }, { name: 'template', pwd: '' }])) return;
     if (!setActiveProfile('empty')) return;
     const y = now().getFullYear();
-    writeItem(docKey('template', y), JSON.stringify(freshTemplate(y)));
+    // An unreadable list also reads as empty: a template year the user has
+    // already changed is never replaced by the example.
+    if (readItem(docKey('template', y)) == null) writeItem(docKey('template', y), JSON.stringify(freshTemplate(y)));
     return;
   }
   if (!readItem(ACTIVE_PROFILE_KEY)) {

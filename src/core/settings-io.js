@@ -50,9 +50,12 @@ function categoriesOf(v) {
     : copyDefaultCategories();
 }
 
-// The value a row of the settings table takes from a merged record.
+// The value a row of the settings table takes from a merged record. Values
+// are kept as stored (an unknown currency code shows as CZK where it is
+// used); every table a value is looked up in asks Object.hasOwn, so a stored
+// "__proto__" or "constructor" never finds Object.prototype's members.
 function resolveOne(s, m) {
-  const v = m[s.key];
+  const v = Object.hasOwn(m, s.key) ? m[s.key] : undefined;
   switch (s.kind) {
     case 'lang': return langCode(v); // empty or unknown codes: Czech
     case 'keep': return v !== undefined ? v : s.def;

@@ -325,6 +325,8 @@ export function fmt(v) {
 // and the sign added outside.
 function signed(v, plus) {
   const x = Number(v) || 0;
+  // A sum past what a number holds is shown as unknown, never as "Infinity".
+  if (!Number.isFinite(x)) return '—';
   const mag = withSymbol(fmtNum(Math.abs(x)));
   if (x < 0) return MINUS + mag;
   return x > 0 ? plus + mag : mag;

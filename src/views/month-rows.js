@@ -71,8 +71,8 @@ export const SORT_KEYS = Object.freeze(Object.keys(COMPARE));
 // Stable in both directions: descending flips the comparison, not the list,
 // so rows that compare equal keep the build order.
 export function sortRows(rows, key, dir) {
+  if (!Object.hasOwn(COMPARE, key)) return rows.slice();
   const cmp = COMPARE[key];
-  if (!cmp) return rows.slice();
   const sign = dir === -1 ? -1 : 1;
   return rows.slice().sort((a, b) => sign * cmp(a, b));
 }

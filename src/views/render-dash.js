@@ -54,7 +54,7 @@ const ASSET_MODES = {
 // The four balance cards as plain records: { label, value, sub, highlight }.
 // `value` is the number; the caller formats it with fmtS and colours it.
 export function dashCards(b) {
-  const m = ASSET_MODES[ui.advAssetsMode] || ASSET_MODES.all;
+  const m = Object.hasOwn(ASSET_MODES, ui.advAssetsMode) ? ASSET_MODES[ui.advAssetsMode] : ASSET_MODES.all;
   const label1 = isCurrentYear()
     ? `${t('curStatus')} ${ui.ND}. ${ui.MS[ui.NM]}`
     : t('curStatus');

@@ -57,6 +57,10 @@ test('net-asset cards follow the display mode', () => {
     ['noLia', 'en', 1002, 2002, `incl. liabilities: +1${NB}001${NB}Kč`, `incl. liabilities: +2${NB}001${NB}Kč`],
     ['noFixedNoLia', 'en', 1004, 2004, `All: +1${NB}001${NB}Kč`, `All: +2${NB}001${NB}Kč`],
     ['bogus', 'cs', 1001, 2001, `bez závazků: +1${NB}002${NB}Kč`, `bez závazků: +2${NB}002${NB}Kč`],
+    // Names of Object.prototype's members are no modes either.
+    ['__proto__', 'cs', 1001, 2001, `bez závazků: +1${NB}002${NB}Kč`, `bez závazků: +2${NB}002${NB}Kč`],
+    ['constructor', 'cs', 1001, 2001, `bez závazků: +1${NB}002${NB}Kč`, `bez závazků: +2${NB}002${NB}Kč`],
+    ['toString', 'cs', 1001, 2001, `bez závazků: +1${NB}002${NB}Kč`, `bez závazků: +2${NB}002${NB}Kč`],
   ];
   for (const [mode, lang, now, eoy, subNow, subEoy] of table) {
     useLang(lang);

@@ -228,3 +228,61 @@ test('the example document', () => {
   d.pevne[0].v[0] = 1;
   assert.equal(freshTemplate(2031).pevne[0].v[0], 120000);
 });
+
+describe('hostile stored documents', () => {
+  const stored = (doc) => { s.setItem('bgt4_empty_2026', JSON.stringify(doc)); return load(2026); };
+  const base = () => ({ year: 2026, pevne: [], tekute: [], rec: { dovnitr: [], ven: [] }, ot: {} });
+
+  test('every figure of the dashboard stays a finite number', async () => {
+    const { calcBil, moSaldo } = await import('../../src/core/calc.js');
+    const { today } = await import('../../src/core/state.js');
+    const cases = [
+      ['null entries in every list', { ...base(), pevne: [null, 3], tekute: [null], rec: { dovnitr: [null, 'x'], ven: [7] }, ot: { 0: [null, { id: 'o', amount: 5, day: 2, type: 'ven' }] } }],
+      ['amounts as text', { ...base(), rec: { dovnitr: [{ id: 'a', name: 'a', amount: '1200', day: '5', from: '0' }], ven: [{ id: 'b', name: 'b', amount: 'lots', day: 3, from: 0 }] }, tekute: [{ id: 't', name: 't', v: ['100', 'x', null] }] }],
+      ['amounts that are not numbers', { ...base(), rec: { dovnitr: [{ id: 'a', amount: 1e400, day: 1, from: 0 }], ven: [{ id: 'b', amount: { x: 1 }, day: Infinity, from: 0 }] } }],
+      ['months outside the year', { ...base(), rec: { dovnitr: [{ id: 'a', amount: 10, day: 1, from: 13 }, { id: 'b', amount: 10, day: 1, from: -3, to: 40 }, { id: 'c', amount: 10, day: 1, months: [0, 13, -1, '2', 'x'] }], ven: [] } }],
+      ['lists of the wrong kind', { year: 2026, pevne: {}, tekute: 'x', rec: [], ot: 5, recSkip: 'no', recOverrides: { 0: { a: { amount: '7', day: 'x' } } } }],
+    ];
+    for (const [what, doc] of cases) {
+      ui.data = stored(doc);
+      const b = calcBil(ui.data, today());
+      for (const [k, v] of Object.entries(b)) assert.ok(Number.isFinite(v) && Number.isInteger(v), `${what}: ${k} = ${v}`);
+      for (let m = 0; m < 12; m++) assert.ok(Number.isFinite(moSaldo(ui.data, m)), `${what}: month ${m}`);
+      for (const list of [ui.data.pevne, ui.data.tekute, ui.data.rec.dovnitr, ui.data.rec.ven]) {
+        assert.ok(list.every((x) => x && typeof x === 'object'), `${what}: only objects in lists`);
+      }
+    }
+  });
+
+  test('text amounts read as their numbers; a schedule keeps its months within the year', () => {
+    const d = stored({ ...base(), rec: { dovnitr: [
+      { id: 'a', amount: '1200', day: '5', from: 0 },
+      { id: 'late', amount: 1, day: 1, from: 13 },
+      { id: 'wide', amount: 1, day: 45, from: -3, to: 40 },
+      { id: 'set', amount: 1, day: 0, months: [0, 13, -1, '2', 2] },
+    ], ven: [] } });
+    const [a, late, wide, set] = d.rec.dovnitr;
+    assert.deepEqual([a.amount, a.day], [1200, 5]);
+    assert.deepEqual(late.months, [], 'a range that starts after December is active in no month');
+    assert.deepEqual([wide.from, wide.to, wide.day], [0, 11, 31]);
+    assert.deepEqual([set.months, set.day], [[0, 2], 1]);
+  });
+
+  test('a document stored under one year but naming another is saved under its own key', () => {
+    s.setItem('bgt4_empty_2025', JSON.stringify({ ...base(), year: 2025, tekute: [{ id: 'keep', name: 'x', v: [] }] }));
+    ui.data = stored({ ...base(), year: 2025 });
+    assert.equal(ui.data.year, 2026);
+    save();
+    assert.equal(JSON.parse(s.getItem('bgt4_empty_2025')).tekute[0].id, 'keep', 'the other year is untouched');
+    assert.equal(JSON.parse(s.getItem('bgt4_empty_2026')).year, 2026);
+  });
+
+  test('an unreadable profile list never writes the example over a changed template year', () => {
+    const mine = JSON.stringify({ ...base(), tekute: [{ id: 'mine', name: 'můj', v: [] }] });
+    s.setItem('profiles', '{broken');
+    s.setItem('bgt4_template_2026', mine);
+    initProfiles();
+    assert.equal(s.getItem('bgt4_template_2026'), mine);
+    assert.deepEqual(getProfiles().map((p) => p.name), ['empty', 'template']);
+  });
+});

@@ -29,6 +29,9 @@ describe('number formats', () => {
       [-1234, 'USD', `$${NB}-1${NB}234`, `${MINUS}$${NB}1${NB}234`, `${MINUS}$${NB}1${NB}234`],
       [0, 'USD', `$${NB}0`, '0', `$${NB}0`],
       [1234, 'GBP', `1${NB}234${NB}Kč`, `+1${NB}234${NB}Kč`, `1${NB}234${NB}Kč`], // unknown code: CZK
+      // A sum past what a number holds is never drawn as "Infinity".
+      [Infinity, 'CZK', '', '—', '—'],
+      [-Infinity, 'CZK', '', '—', '—'],
     ];
     for (const [v, cur, f, fs, fa] of cases) {
       ui.currency = cur;
