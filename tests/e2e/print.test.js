@@ -72,6 +72,25 @@ describe('print layout', () => {
     for (const b of page.buttons) assert.ok(!all.includes(squash(b)), `no button text "${b}" on paper`);
   });
 
+  test('the month view prints its name block, three cards and the items table without the category and action columns', async () => {
+    const { pdf } = await printed({ activeProfile: 'template' }, {
+      prepare: async (app) => {
+        await inPage(app, async () => (await import('/frame/nav.js')).showMonth(2, { freshSort: true }));
+        await waitFor(app, `document.querySelector('.it-table') !== null`);
+      },
+    });
+    const month = await (async () => {
+      const all = squash(Array.from({ length: pagesOf(pdf) }, (_, i) => textOf(pdf, i + 1)).join('\n'));
+      return all;
+    })();
+    for (const want of ['Měsíční přehled', 'template', `Březen ${YEAR}`, 'NÁZEV', 'DEN', 'ČÁSTKA', 'TYP', 'nájem', '14 000 Kč']) {
+      assert.ok(month.includes(want), `the printout holds "${want}"`);
+    }
+    for (const gone of ['KATEGORIE', 'Upravit', 'Smazat', 'Hledat položku', '+ přidat']) {
+      assert.ok(!month.includes(gone), `"${gone}" is not printed`);
+    }
+  });
+
   test('dark theme and the largest font size print black on white at the same size as the defaults', async () => {
     const words = async (ps) => {
       const { pdf } = await printed({ activeProfile: 'template', ps_template: JSON.stringify(ps) });
