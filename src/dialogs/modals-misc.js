@@ -14,6 +14,7 @@ import {
 } from '../core/year-edits.js';
 import { openModal, closeModal, makeCatBtn } from './modals-core.js';
 import { triggerFileImport } from '../io/csv.js';
+import { formRow, select } from './form-parts.js';
 
 const NAME_FOCUS_DELAY_MS = 60;
 
@@ -51,23 +52,6 @@ export function paymentFromForm(v) {
     from: Number(v.from),
     to: Number(v.to),
   };
-}
-
-// ---- drawing helpers -------------------------------------------------------
-
-function formRow(label, control) {
-  const row = h('div', 'form-row');
-  row.append(h('label', null, { textContent: label }), control);
-  return row;
-}
-
-function select(options, value) {
-  const sel = h('select');
-  const want = String(value);
-  for (const [v, label] of options) {
-    sel.append(h('option', null, { value: String(v), textContent: String(label), selected: String(v) === want }));
-  }
-  return sel;
 }
 
 const monthOptions = () => ui.MO.map((name, i) => [i, name]);

@@ -10,6 +10,7 @@ import { h } from '../frame/utils.js';
 import { openModal, closeModal, makeCatBtn } from './modals-core.js';
 import { openChoiceModal } from './modals-choice.js';
 import { openRecModalFull, amountLabel } from './modals-rec.js';
+import { formRow, select } from './form-parts.js';
 
 const pick = (cs, en) => (ui.lang === 'cs' ? cs : en);
 
@@ -27,21 +28,6 @@ export function otFormInit(item, { ND, advOtType }) {
     };
   }
   return { name: '', amount: '', day: ND, type: advOtType === 'dovnitr' ? 'dovnitr' : 'ven', cat: '' };
-}
-
-function formRow(label, control) {
-  const row = h('div', 'form-row');
-  row.append(h('label', null, { textContent: label }), control);
-  return row;
-}
-
-function select(options, value) {
-  const sel = h('select');
-  const want = String(value);
-  for (const [v, label] of options) {
-    sel.append(h('option', null, { value: String(v), textContent: label, selected: String(v) === want }));
-  }
-  return sel;
 }
 
 export function openOtModal(mi, item) {

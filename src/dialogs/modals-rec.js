@@ -14,6 +14,7 @@ import { DAY_OPTIONS } from '../frame/constants.js';
 import { h } from '../frame/utils.js';
 import { openModal, closeModal, buildFormModal, makeCatBtn } from './modals-core.js';
 import { openChoiceModal } from './modals-choice.js';
+import { formRow, select } from './form-parts.js';
 
 const pick = (cs, en) => (ui.lang === 'cs' ? cs : en);
 
@@ -40,22 +41,6 @@ export function recFormInit(item, prefill, defaultMi, { ND, advDefaultDay }) {
     to: from('to', 11),
     months: custom ? [...item.months] : [0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11],
   };
-}
-
-function formRow(label, control) {
-  const row = h('div', 'form-row');
-  if (label != null) row.append(h('label', null, { textContent: label }));
-  row.append(control);
-  return row;
-}
-
-function select(options, value) {
-  const sel = h('select');
-  const want = String(value);
-  for (const [v, label] of options) {
-    sel.append(h('option', null, { value: String(v), textContent: label, selected: String(v) === want }));
-  }
-  return sel;
 }
 
 const monthOptions = () => ui.MO.map((name, i) => [i, name]);
