@@ -1,0 +1,32 @@
+// What the host found wrong with the storage at start, told once the page
+// has drawn. The host leaves the finding on window.__zorvantaStoreNotice
+// before any page script runs: kind "restored" (the damaged store was moved
+// aside and the newest good backup put in its place) or "lost" (moved aside,
+// no good backup to restore, the program starts empty).
+
+import { ui } from '../core/state.js';
+
+// The message for a notice in the page's language, or null for none.
+export function storeNoticeText(notice, lang) {
+  if (!notice || typeof notice !== 'object') return null;
+  const where = String(notice.damaged ?? '');
+  const en = lang === 'en';
+  if (notice.kind === 'restored') {
+    const from = String(notice.backup ?? '');
+    return en
+      ? `The budget storage was damaged. It has been restored from the backup ${from}; changes made after that backup may be missing.\n\nThe damaged file was kept as:\n${where}`
+      : `Úložiště rozpočtu bylo poškozené. Bylo obnoveno ze zálohy ${from}; změny provedené po této záloze mohou chybět.\n\nPoškozený soubor byl uschován jako:\n${where}`;
+  }
+  if (notice.kind === 'lost') {
+    return en
+      ? `The budget storage was damaged and no usable backup was found, so the program starts empty.\n\nThe damaged file was kept as:\n${where}`
+      : `Úložiště rozpočtu bylo poškozené a nenašla se žádná použitelná záloha, proto program začíná prázdný.\n\nPoškozený soubor byl uschován jako:\n${where}`;
+  }
+  return null;
+}
+
+// After the first draw, so the message box does not stand over an empty page.
+export function showStoreNotice() {
+  const text = storeNoticeText(globalThis.__zorvantaStoreNotice, ui.lang);
+  if (text) setTimeout(() => globalThis.alert?.(text), 0);
+}
