@@ -151,12 +151,18 @@ bool copy_store(const std::string& from, const std::string& to, std::string& err
         sqlite3_backup* b = sqlite3_backup_init(dst, "main", src, "main");
         ok = b && sqlite3_backup_step(b, -1) == SQLITE_DONE;
         if (sqlite3_backup_finish(b) != SQLITE_OK) ok = false;
+        // The copy takes the store's log mode with its pages; a copy in
+        // rollback mode is one file, and checking it leaves nothing beside it.
+        if (ok && sqlite3_exec(dst, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr) != SQLITE_OK)
+            ok = false;
         if (!ok) error = sqlite3_errmsg(dst);
     } else {
         error = src ? sqlite3_errmsg(src) : "cannot open";
     }
     sqlite3_close(src);
     if (sqlite3_close(dst) != SQLITE_OK) ok = false;
+    // The budget is private: SQLite would create the copy readable by all.
+    if (ok) g_chmod(tmp.c_str(), 0600);
     if (ok && !sync_path(tmp, O_RDONLY)) ok = false, error = std::strerror(errno);
     if (ok && ::rename(tmp.c_str(), to.c_str()) != 0) ok = false, error = std::strerror(errno);
     if (!ok) g_unlink(tmp.c_str());
@@ -193,7 +199,8 @@ void take_backups(const std::string& store, const std::string& backups) {
     if (daily.size() <= kDaysKept) return;
     for (auto& b : daily) b.good = check_store(join(backups, b.name), false).state == State::Good;
     for (const auto& name : store::backups_to_delete(daily, kDaysKept))
-        g_unlink(join(backups, name).c_str());
+        for (const char* suffix : {"", "-wal", "-shm"})
+            g_unlink((join(backups, name) + suffix).c_str());
     sync_dir(backups);
 }
 

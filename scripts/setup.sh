@@ -44,6 +44,7 @@ run_packages=(
 # To test, package and benchmark it.
 test_packages=(
   libgtest-dev
+  sqlite3
   webkit2gtk-driver
   xvfb xauth openbox wmctrl xdotool x11-utils dbus
   imagemagick
