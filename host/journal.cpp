@@ -138,7 +138,8 @@ std::string replay_script() {
     if (g.notice) {
         s += "  Object.defineProperty(window, '__zorvantaStoreNotice', { value: Object.freeze({ kind: " +
              store::js_string(g.notice->kind) + ", damaged: " + store::js_string(g.notice->damaged) +
-             ", backup: " + store::js_string(g.notice->backup) + " }) });\n";
+             ", backup: " + store::js_string(g.notice->backup) + ", taken: " +
+             store::js_string(g.notice->taken) + " }) });\n";
     }
     s += "})();\n";
     return s;

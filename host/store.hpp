@@ -21,6 +21,7 @@ struct StoreNotice {
     std::string kind;     // "restored" (from `backup`) or "lost" (no good backup)
     std::string damaged;  // where the damaged store was moved
     std::string backup;   // the backup's file name
+    std::string taken;    // when the backup was taken, local time, YYYY-MM-DD HH:MM
 };
 
 // store_guard.cpp. The engine's file for our origin, in its folder.

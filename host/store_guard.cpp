@@ -226,8 +226,18 @@ std::string move_aside(const std::string& store, const std::string& backups) {
     return moved;
 }
 
+std::string local_time(std::int64_t seconds) {
+    GDateTime* t = g_date_time_new_from_unix_local(seconds);
+    if (!t) return "";
+    char* s = g_date_time_format(t, "%Y-%m-%d %H:%M");
+    std::string out = s ? s : "";
+    g_free(s);
+    g_date_time_unref(t);
+    return out;
+}
+
 // The newest backup that passes the check, copied into place.
-std::optional<std::string> restore_newest(const std::string& store, const std::string& backups) {
+std::optional<store::BackupCandidate> restore_newest(const std::string& store, const std::string& backups) {
     std::vector<store::BackupCandidate> candidates;
     for (const auto& name : list_dir(backups)) {
         if (name != store::kLastStartBackup && !store::backup_day(name)) continue;
@@ -242,7 +252,8 @@ std::optional<std::string> restore_newest(const std::string& store, const std::s
         char* dir = g_path_get_dirname(store.c_str());
         sync_dir(dir);
         g_free(dir);
-        return name;
+        for (const auto& c : candidates)
+            if (c.name == name) return c;
     }
     return std::nullopt;
 }
@@ -282,7 +293,8 @@ void open_store_or_exit(const Config& config) {
         restored = true;
         if (auto from = restore_newest(store, backups)) {
             n.kind = "restored";
-            n.backup = *from;
+            n.backup = from->name;
+            n.taken = local_time(from->mtime);
             check = check_store(store, true);
         } else {
             n.kind = "lost";

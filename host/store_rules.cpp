@@ -103,8 +103,7 @@ std::uint64_t required_free_space(std::uint64_t store_bytes) {
 }
 
 bool room_for_write(std::uint64_t free_bytes, std::uint64_t text_bytes) {
-    // UTF-16 in the log (twice the bytes of ASCII text) and once in the journal.
-    return free_bytes >= kWriteFloor + 3 * text_bytes;
+    return free_bytes >= kWriteFloor + 4 * text_bytes;
 }
 
 std::string human_bytes(std::uint64_t bytes) {

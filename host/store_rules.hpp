@@ -45,13 +45,14 @@ std::string damaged_name(std::string_view file, std::string_view stamp);
 // --- Free space -------------------------------------------------------------------
 
 // What a start needs free beside the store: a fixed floor for the engine's
-// own files and its write-ahead log, and the store's size twice, once for the
-// backup taken at start and once for the log growing as large as the store
-// before it is folded back.
+// own files and its write-ahead log (which grows to about 4 MiB, 1000 pages,
+// before it is folded back into the store), and the store's size twice, once
+// for the backup taken at start and once for the copy of the day.
 inline constexpr std::uint64_t kStartFloor = 8u << 20;
 std::uint64_t required_free_space(std::uint64_t store_bytes);
-// While running, a write needs room for its text in UTF-16 in the log and in
-// the journal, with a floor; below that the engine would drop it silently.
+// While running, a write needs room for its text in the log (UTF-16 in
+// pages: measured at 3.3 times the text's length) and in the journal, with
+// a floor; below that the engine would drop it silently.
 inline constexpr std::uint64_t kWriteFloor = 2u << 20;
 bool room_for_write(std::uint64_t free_bytes, std::uint64_t text_bytes);
 

@@ -166,7 +166,8 @@ export function writeItem(key, text) {
   return false;
 }
 
-// Removal passes the same door as writing, journal included.
+// Like writeItem, journal included: a refusal is told to the user and
+// reported as false.
 export function removeItem(key) {
   try {
     const s = store();
@@ -214,15 +215,3 @@ export function listKeys() {
   }
 }
 
-// Like writeItem: a refusal is told to the user and reported as false.
-export function removeItem(key) {
-  try {
-    const s = store();
-    if (!s) throw new Error('storage unavailable');
-    s.removeItem(key);
-    return true;
-  } catch (err) {
-    try { hooks.storageError(err); } catch { /* see writeItem */ }
-    return false;
-  }
-}

@@ -13,9 +13,10 @@ export function storeNoticeText(notice, lang) {
   const en = lang === 'en';
   if (notice.kind === 'restored') {
     const from = String(notice.backup ?? '');
+    const taken = notice.taken ? ` (${notice.taken})` : '';
     return en
-      ? `The budget storage was damaged. It has been restored from the backup ${from}; changes made after that backup may be missing.\n\nThe damaged file was kept as:\n${where}`
-      : `Úložiště rozpočtu bylo poškozené. Bylo obnoveno ze zálohy ${from}; změny provedené po této záloze mohou chybět.\n\nPoškozený soubor byl uschován jako:\n${where}`;
+      ? `The budget storage was damaged. It has been restored from the backup ${from}${taken}, with the later changes the program still had.\n\nThe damaged file was kept as:\n${where}`
+      : `Úložiště rozpočtu bylo poškozené. Bylo obnoveno ze zálohy ${from}${taken} spolu s pozdějšími změnami, které program ještě měl.\n\nPoškozený soubor byl uschován jako:\n${where}`;
   }
   if (notice.kind === 'lost') {
     return en
@@ -25,8 +26,10 @@ export function storeNoticeText(notice, lang) {
   return null;
 }
 
-// After the first draw, so the message box does not stand over an empty page.
+// After the first painted frame, so the message box does not stand over an
+// empty page.
 export function showStoreNotice() {
   const text = storeNoticeText(globalThis.__zorvantaStoreNotice, ui.lang);
-  if (text) setTimeout(() => globalThis.alert?.(text), 0);
+  if (!text) return;
+  requestAnimationFrame(() => setTimeout(() => globalThis.alert?.(text), 50));
 }

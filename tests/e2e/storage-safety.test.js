@@ -20,6 +20,7 @@ const DOC_KEY = `bgt4_empty_${YEAR}`;
 const STORE = 'zorvanta_localhost_0.localstorage';
 const isRoot = process.getuid?.() === 0;
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+const step = (i) => (i % 8) * 60; // 0 to 420 ms, then round again
 
 // One edit through the page's own road (document change, then commit).
 // Returns what commit() reported.
@@ -63,15 +64,16 @@ function sh(cmd, args) {
 
 describe('every process ended right after an edit', () => {
   const app = useApp({ seed: { activeProfile: 'empty' }, ready: READY });
-  const TRIES = 8;
+  // More tries for the figures in docs/reliability.md: ZORVANTA_SAFETY_TRIES=30.
+  const TRIES = Number(process.env.ZORVANTA_SAFETY_TRIES) || 8;
 
-  for (const [signal, firstDelay, step] of [['SIGTERM', 0, 60], ['SIGKILL', 50, 60]]) {
+  for (const [signal, firstDelay] of [['SIGTERM', 0], ['SIGKILL', 50]]) {
     test(`${signal} to every process at once keeps the edit (${TRIES} tries, ${firstDelay} ms on)`, async () => {
       const lost = [];
       for (let i = 0; i < TRIES; i++) {
         const name = `${signal}-${i}`;
         await saveMarker(app, name);
-        await sleep(firstDelay + step * i);
+        await sleep(firstDelay + step(i));
         const pids = programProcesses(app);
         for (const p of pids) process.kill(p, signal);
         await app.restart();

@@ -58,8 +58,8 @@ TEST(Backups, RestoreTriesTheNewestFirstAndTheLastStartCopyOnATie) {
 TEST(FreeSpace, AStartNeedsTheFloorAndTwiceTheStore) {
     EXPECT_EQ(required_free_space(0), kStartFloor);
     EXPECT_EQ(required_free_space(3u << 20), kStartFloor + (6u << 20));
-    EXPECT_TRUE(room_for_write(kWriteFloor + 300, 100));
-    EXPECT_FALSE(room_for_write(kWriteFloor + 299, 100));
+    EXPECT_TRUE(room_for_write(kWriteFloor + 400, 100));
+    EXPECT_FALSE(room_for_write(kWriteFloor + 399, 100));
     EXPECT_FALSE(room_for_write(0, 0));
     EXPECT_EQ(human_bytes(512), "512 B");
     EXPECT_EQ(human_bytes(3u << 20), "3.0 MiB");

@@ -93,7 +93,8 @@ test('the notice of a damaged store names the backup and where the damaged file 
     assert.ok(lost.includes(path), lost);
   }
   assert.match(storeNoticeText({ kind: 'lost', damaged: 'x' }, 'en'), /no usable backup/);
-  assert.match(storeNoticeText({ kind: 'restored', damaged: 'x', backup: 'b' }, 'cs'), /obnoveno ze zálohy b/);
+  assert.match(storeNoticeText({ kind: 'restored', damaged: 'x', backup: 'b', taken: '2026-12-20 09:15' }, 'cs'),
+    /obnoveno ze zálohy b \(2026-12-20 09:15\)/);
   for (const none of [undefined, null, 'text', {}, { kind: 'other' }]) {
     assert.equal(storeNoticeText(none, 'en'), null);
   }
