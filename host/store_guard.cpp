@@ -209,10 +209,18 @@ std::string move_aside(const std::string& store, const std::string& backups) {
     if (g_mkdir_with_parents(backups.c_str(), 0700) != 0)
         fail_start(std::string(kProductName) + ": the budget storage is damaged and cannot be moved to " +
                    backups + ": " + std::strerror(errno));
-    std::string stamp = now_text("%Y%m%d-%H%M%S");
     char* base = g_path_get_basename(store.c_str());
     std::string name = base;
     g_free(base);
+    // Two damaged stores found within a second must not share a name: the
+    // second would replace the first.
+    std::string stamp = now_text("%Y%m%d-%H%M%S");
+    auto taken = [&](const std::string& s) {
+        for (const char* suffix : {"", "-wal", "-shm"})
+            if (exists(join(backups, store::damaged_name(name + suffix, s)))) return true;
+        return false;
+    };
+    for (int n = 2; taken(stamp); ++n) stamp = now_text("%Y%m%d-%H%M%S") + "-" + std::to_string(n);
     std::string moved = join(backups, store::damaged_name(name, stamp));
     for (const char* suffix : {"", "-wal", "-shm"}) {
         std::string from = store + suffix;

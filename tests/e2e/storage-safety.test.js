@@ -10,6 +10,7 @@ import {
   truncateSync, unlinkSync, writeFileSync, writeSync, closeSync,
 } from 'node:fs';
 import { join } from 'node:path';
+import { until } from 'selenium-webdriver';
 import {
   useApp, inPage, readStorage, waitFor, descendants, makeHome, windowOf, TEST_BINARY,
 } from './harness.js';
@@ -46,6 +47,19 @@ function collectStorageErrors(app) {
     window.__errors = [];
     hooks.storageError = (e) => window.__errors.push(String(e && e.message !== undefined ? e.message : e));
   });
+}
+
+// The text of the page's message box, closing it, or null when none comes.
+async function takeAlert(app, timeout = 3000) {
+  try {
+    await app.driver.wait(until.alertIsPresent(), timeout);
+  } catch {
+    return null;
+  }
+  const alert = await app.driver.switchTo().alert();
+  const text = await alert.getText();
+  await alert.accept();
+  return text;
 }
 
 function programProcesses(app) {
@@ -124,12 +138,16 @@ describe('a damaged store', () => {
       const damagedBytes = readFileSync(file);
 
       await app.restart();
+      const shown = await takeAlert(app);
       const notice = await app.driver.executeScript('return window.__zorvantaStoreNotice || null;');
       assert.ok(notice, 'the page is told');
       assert.equal(notice.kind, 'restored');
       assert.match(notice.backup, /^localstorage-/);
       assert.ok(notice.damaged.startsWith(join(app.dataDir, 'backups')), notice.damaged);
       assert.deepEqual(readFileSync(notice.damaged), damagedBytes, 'the damaged file is kept as it was');
+      // The harness may have answered the message box while it waited for
+      // the page; when it is still there, it names the damaged file.
+      if (shown !== null) assert.ok(shown.includes(notice.damaged), shown);
       assert.ok(await hasMarker(app, before), 'the backup is back');
       assert.ok(await hasMarker(app, since), 'the journal put back what came after the backup');
     });
