@@ -24,6 +24,9 @@ namespace {
 
 // How long a quit signal waits for journal requests already on their way.
 constexpr guint kQuitGraceMs = 250;
+// Every save writes a whole document, so a long session grows the journal;
+// past this size it is folded to one record per key.
+constexpr off_t kCompactAt = 8 << 20;
 
 struct Journal {
     std::string path;
@@ -84,6 +87,20 @@ bool rewrite(const std::vector<store::Record>& records) {
     return ok;
 }
 
+// Folds the journal while running; on any failure the long one stays, which
+// is only bigger, not wrong.
+void compact_if_large() {
+    if (g.size < kCompactAt) return;
+    gchar* raw = nullptr;
+    gsize length = 0;
+    if (!g_file_get_contents(g.path.c_str(), &raw, &length, nullptr)) return;
+    auto records = store::compact(store::decode_journal(std::string_view(raw, length)));
+    g_free(raw);
+    if (!rewrite(records)) return;
+    ::close(g.fd);
+    g.fd = -1;  // reopened on the new file at the next write
+}
+
 std::optional<std::string> append(const std::string& bytes) {
     if (g.fd < 0) {
         bool created = ::access(g.path.c_str(), F_OK) != 0;
@@ -95,6 +112,7 @@ std::optional<std::string> append(const std::string& bytes) {
     }
     if (write_all(g.fd, bytes) && ::fdatasync(g.fd) == 0) {
         g.size += off_t(bytes.size());
+        compact_if_large();
         return std::nullopt;
     }
     std::string why = std::strerror(errno);

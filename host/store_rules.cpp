@@ -11,6 +11,17 @@ namespace {
 constexpr std::string_view kDailyPrefix = "localstorage-";
 constexpr std::string_view kDailySuffix = ".sqlite";
 constexpr std::string_view kMagic = "ZJ1";
+// A compacted record lists one hash per earlier write of its key.
+constexpr std::size_t kMaxHeader = 4u << 20;
+
+void add_hashes(std::set<std::string>& to, std::string_view joined) {
+    for (std::size_t s = 0; s <= joined.size();) {
+        std::size_t e = joined.find(',', s);
+        if (e == std::string_view::npos) e = joined.size();
+        if (e > s) to.emplace(joined.substr(s, e - s));
+        s = e + 1;
+    }
+}
 
 std::uint64_t fnv1a(std::uint64_t h, std::string_view bytes) {
     for (unsigned char c : bytes) {
@@ -144,7 +155,7 @@ std::vector<Record> decode_journal(std::string_view data, std::size_t* used) {
     std::size_t pos = 0;
     while (pos < data.size()) {
         std::size_t eol = data.find('\n', pos);
-        if (eol == std::string_view::npos || eol - pos > 200) break;
+        if (eol == std::string_view::npos || eol - pos > kMaxHeader) break;
         std::string_view header = data.substr(pos, eol - pos);
         std::vector<std::string_view> f;
         for (std::size_t s = 0; s <= header.size();) {
@@ -177,7 +188,7 @@ Reconciled reconcile(const std::vector<Record>& journal,
     std::map<std::string, std::set<std::string>> replaced;
     std::map<std::string, std::size_t> last;
     for (std::size_t i = 0; i < journal.size(); ++i) {
-        replaced[journal[i].key].insert(journal[i].prev);
+        add_hashes(replaced[journal[i].key], journal[i].prev);
         last[journal[i].key] = i;
     }
     std::vector<std::size_t> order;
@@ -195,6 +206,25 @@ Reconciled reconcile(const std::vector<Record>& journal,
         if (!store_restored && !replaced[r.key].count(current_hash)) continue;
         out.replay.push_back({r.key, r.value});
         out.keep.push_back({r.key, r.value, current_hash});
+    }
+    return out;
+}
+
+std::vector<Record> compact(const std::vector<Record>& journal) {
+    std::map<std::string, std::set<std::string>> replaced;
+    std::map<std::string, std::size_t> last;
+    for (std::size_t i = 0; i < journal.size(); ++i) {
+        add_hashes(replaced[journal[i].key], journal[i].prev);
+        last[journal[i].key] = i;
+    }
+    std::vector<std::size_t> order;
+    for (const auto& [key, i] : last) order.push_back(i);
+    std::sort(order.begin(), order.end());
+    std::vector<Record> out;
+    for (std::size_t i : order) {
+        std::string prev;
+        for (const auto& h : replaced[journal[i].key]) prev += (prev.empty() ? "" : ",") + h;
+        out.push_back({journal[i].key, journal[i].value, prev});
     }
     return out;
 }

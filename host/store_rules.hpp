@@ -67,7 +67,9 @@ std::string value_hash(const std::optional<std::string>& value);
 struct Record {
     std::string key;
     std::optional<std::string> value;  // nullopt: the key was removed
-    std::string prev;                  // value_hash of what the write replaced
+    // value_hash of what the write replaced; after compaction, the hashes of
+    // everything the key's writes replaced, joined by ','.
+    std::string prev;
 };
 
 // One record as bytes: a header line with lengths and a checksum, then the
@@ -77,6 +79,10 @@ std::string encode_record(const Record& record);
 // that is cut short or fails its checksum (a write torn by a crash); `used`
 // is set to the length of the good part.
 std::vector<Record> decode_journal(std::string_view data, std::size_t* used = nullptr);
+
+// One record per key with its last value and every value it replaced: the
+// same answer from reconcile for any store, in the space of one write per key.
+std::vector<Record> compact(const std::vector<Record>& journal);
 
 struct Replay {
     std::string key;

@@ -162,3 +162,32 @@ TEST(ScriptText, StringsCannotLeaveTheirLiteral) {
     EXPECT_EQ(js_string("x\u2028y\u2029z"), "\"x\\u2028y\\u2029z\"");
     EXPECT_EQ(js_string("Výchozí"), "\"Výchozí\"");
 }
+
+TEST(Replay, ACompactedJournalAnswersLikeTheWholeOne) {
+    std::vector<Record> journal;
+    std::optional<std::string> prev;
+    for (int i = 1; i <= 5; ++i) {
+        std::optional<std::string> v = "doc" + std::to_string(i);
+        journal.push_back({"doc", v, value_hash(prev)});
+        prev = v;
+        journal.push_back({"other" + std::to_string(i % 2), text("x"), value_hash(std::nullopt)});
+    }
+    journal.push_back({"doc", std::nullopt, value_hash(prev)});  // removed at last
+    auto folded = compact(journal);
+    ASSERT_EQ(folded.size(), 3u);
+    std::string bytes;
+    for (const auto& r : folded) bytes += encode_record(r);
+    auto reread = decode_journal(bytes);
+    ASSERT_EQ(reread.size(), 3u);
+    // Whatever the store holds, both give the same replay.
+    for (const char* held : {"doc0", "doc1", "doc3", "doc5", "newer", ""}) {
+        std::map<std::string, std::string> store = {{"other0", "x"}};
+        if (*held) store["doc"] = held;
+        auto whole = reconcile(journal, store, false), small = reconcile(reread, store, false);
+        ASSERT_EQ(whole.replay.size(), small.replay.size()) << held;
+        for (std::size_t i = 0; i < whole.replay.size(); ++i) {
+            EXPECT_EQ(whole.replay[i].key, small.replay[i].key) << held;
+            EXPECT_EQ(whole.replay[i].value, small.replay[i].value) << held;
+        }
+    }
+}
