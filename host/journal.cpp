@@ -124,14 +124,24 @@ std::optional<std::string> append(const std::string& bytes) {
     return "cannot write the journal " + g.path + ": " + why;
 }
 
+const std::string& existing_store_dir() {
+    return ::access(g.store_dir.c_str(), F_OK) == 0 ? g.store_dir : g.data_dir;
+}
+
+// The first part of the store the engine could not write to, if any.
+std::optional<std::string> unwritable_part() {
+    for (const std::string& path :
+         {existing_store_dir(), g.store_file, g.store_file + "-wal", g.store_file + "-shm"}) {
+        if (::access(path.c_str(), F_OK) != 0) continue;
+        if (::access(path.c_str(), W_OK) != 0) return path;
+    }
+    return std::nullopt;
+}
+
 // A store the engine accepts writes for but cannot keep them in.
 std::optional<std::string> store_problem(std::size_t text_bytes) {
-    const std::string& dir = ::access(g.store_dir.c_str(), F_OK) == 0 ? g.store_dir : g.data_dir;
-    for (const std::string& path : {dir, g.store_file, g.store_file + "-wal", g.store_file + "-shm"}) {
-        if (::access(path.c_str(), F_OK) != 0) continue;
-        if (::access(path.c_str(), W_OK) != 0)
-            return "the storage " + path + " is read-only: " + std::strerror(errno);
-    }
+    const std::string& dir = existing_store_dir();
+    if (auto path = unwritable_part()) return "the storage " + *path + " is read-only";
     struct statvfs fs {};
     if (::statvfs(dir.c_str(), &fs) == 0) {
         std::uint64_t free_bytes = std::uint64_t(fs.f_bavail) * fs.f_frsize;
@@ -200,6 +210,9 @@ void begin_journal(const Config& config, const std::optional<std::map<std::strin
     g.store_dir = store_dir(config);
     g.store_file = store_file(config);
     g.notice = std::move(notice);
+    // Said at start, not only at the first save the user makes.
+    if (!g.notice)
+        if (auto path = unwritable_part()) g.notice = StoreNotice{"readonly", *path, "", ""};
     g_unlink((g.path + ".tmp").c_str());
 
     gchar* raw = nullptr;

@@ -18,7 +18,9 @@ struct Config;
 
 // What the page is told at start about its store.
 struct StoreNotice {
-    std::string kind;     // "restored" (from `backup`) or "lost" (no good backup)
+    // "restored" (from `backup`), "lost" (no good backup), or "readonly" (the
+    // store cannot be written; `damaged` names the part that refuses).
+    std::string kind;
     std::string damaged;  // where the damaged store was moved
     std::string backup;   // the backup's file name
     std::string taken;    // when the backup was taken, local time, YYYY-MM-DD HH:MM

@@ -1,8 +1,9 @@
 // What the host found wrong with the storage at start, told once the page
 // has drawn. The host leaves the finding on window.__zorvantaStoreNotice
 // before any page script runs: kind "restored" (the damaged store was moved
-// aside and the newest good backup put in its place) or "lost" (moved aside,
-// no good backup to restore, the program starts empty).
+// aside and the newest good backup put in its place), "lost" (moved aside,
+// no good backup to restore, the program starts empty) or "readonly" (the
+// store cannot be written; `damaged` names the part that refuses).
 
 import { ui } from '../core/state.js';
 
@@ -17,6 +18,11 @@ export function storeNoticeText(notice, lang) {
     return en
       ? `The budget storage was damaged. It has been restored from the backup ${from}${taken}, with the later changes the program still had.\n\nThe damaged file was kept as:\n${where}`
       : `Úložiště rozpočtu bylo poškozené. Bylo obnoveno ze zálohy ${from}${taken} spolu s pozdějšími změnami, které program ještě měl.\n\nPoškozený soubor byl uschován jako:\n${where}`;
+  }
+  if (notice.kind === 'readonly') {
+    return en
+      ? `The budget storage cannot be written to:\n${where}\n\nChanges will not be saved until this is fixed.`
+      : `Do úložiště rozpočtu nelze zapisovat:\n${where}\n\nZměny se neuloží, dokud to nebude napraveno.`;
   }
   if (notice.kind === 'lost') {
     return en

@@ -270,7 +270,7 @@ describe('a small disk', { skip: isRoot ? false : 'mounting a small tmpfs needs 
     assert.equal(await inPage(app, () => window.__errors.length), 3);
   });
 
-  test('a read-only store: the save is refused with a message', async () => {
+  test('a read-only store: the save is refused with a message, and a start says so', async () => {
     await collectStorageErrors(app);
     const dir = join(app.dataDir, 'localstorage');
     sh('mount', ['--bind', dir, dir]);
@@ -279,8 +279,15 @@ describe('a small disk', { skip: isRoot ? false : 'mounting a small tmpfs needs 
       await saveMarker(app, 'read-only');
       await waitFor(app, 'window.__errors.length > 0', 5000);
       assert.match(await inPage(app, () => window.__errors[0]), /read-only/);
+      await app.restart();
+      await takeAlert(app);
+      const notice = await app.driver.executeScript('return window.__zorvantaStoreNotice || null;');
+      assert.equal(notice?.kind, 'readonly');
+      assert.ok(notice.damaged.startsWith(dir), notice.damaged);
     } finally {
+      await app.quit(); // its files on the read-only mount keep it busy
       sh('umount', [dir]);
+      await app.restart();
     }
   });
 

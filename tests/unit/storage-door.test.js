@@ -91,6 +91,8 @@ test('the notice of a damaged store names the backup and where the damaged file 
     assert.ok(restored.includes(path) && restored.includes('localstorage-last-start.sqlite'), restored);
     const lost = storeNoticeText({ kind: 'lost', damaged: path, backup: '' }, lang);
     assert.ok(lost.includes(path), lost);
+    const readonly = storeNoticeText({ kind: 'readonly', damaged: path }, lang);
+    assert.ok(readonly.includes(path), readonly);
   }
   assert.match(storeNoticeText({ kind: 'lost', damaged: 'x' }, 'en'), /no usable backup/);
   assert.match(storeNoticeText({ kind: 'restored', damaged: 'x', backup: 'b', taken: '2026-12-20 09:15' }, 'cs'),
