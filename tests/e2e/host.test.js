@@ -51,7 +51,7 @@ describe('bridge', () => {
         about: Object.entries(b.about).map(([k, v]) => [k, typeof v]).sort(),
       };
     });
-    assert.deepEqual(shape.groups, ['about', 'dialog', 'fs', 'shell', 'window']);
+    assert.deepEqual(shape.groups, ['about', 'dialog', 'fs', 'shell', 'store', 'window']);
     // Plain texts only: nothing in there reaches the host.
     assert.deepEqual(shape.about, [['donationUrl', 'string'], ['makerName', 'string'], ['makerUrl', 'string'], ['version', 'string']]);
     assert.equal(shape.win.length, 6);
@@ -68,7 +68,8 @@ describe('bridge', () => {
   test('rejects malformed messages and keeps answering afterwards', async () => {
     for (const msg of ['window.close', 42, null, [], { op: 7 }, { args: {} },
       { op: 'fs.writeTextFile', args: { path: 5, text: 'x' } },
-      { op: 'fs.writeTextFile', args: 'x' }]) {
+      { op: 'fs.writeTextFile', args: 'x' },
+      { op: 'store.journal', args: { key: 5, text: 'x' } }, { op: 'store.journal', args: { key: 'k', text: 7 } }]) {
       await assert.rejects(rawCall(app, msg), undefined, JSON.stringify(msg));
     }
     assert.equal(await inPage(app, () => window.hostBridge.window.getCurrentWindow().isMaximized()), false);
