@@ -411,13 +411,15 @@ describe('browser facilities', () => {
 });
 
 describe('start-up failure', () => {
-  test('exits with status 101 and a message when the data folder cannot be made', async () => {
+  test('exits with status 101 after a message dialog when the data folder cannot be made', async () => {
     const { home } = makeHome();
     const blocker = join(home, 'not-a-folder');
     writeFileSync(blocker, 'a regular file where a folder should be');
-    const r = await runHost({ HOME: home, XDG_DATA_HOME: join(blocker, 'share') });
+    const r = await runHost({ HOME: home, XDG_DATA_HOME: join(blocker, 'share') }, [], { closeDialog: true });
     assert.equal(r.timedOut, false, 'the program did not stay up');
     assert.equal(r.status, 101, `status ${r.status}, stderr: ${r.stderr}`);
     assert.ok(r.stderr.includes(blocker), `standard error names the folder: ${r.stderr}`);
+    // A menu launch has no terminal: the same reason is shown in a dialog.
+    assert.equal(r.dialog, 'Zorvanta');
   });
 });

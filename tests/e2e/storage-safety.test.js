@@ -1,10 +1,11 @@
 // The user's data survives what a crashing machine and a careless user do to
 // it: a logout that ends every process at once, a kill right after an edit,
-// a damaged store, a full disk, a read-only store, an unwritable data folder.
+// a damaged store, a full disk, a read-only store. (An unwritable data
+// folder: host.test.js.)
 // The tests that mount file systems need root; they say so and skip without.
 import { test, describe, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawn, spawnSync } from 'node:child_process';
+import { spawnSync } from 'node:child_process';
 import {
   copyFileSync, existsSync, mkdirSync, openSync, readFileSync, readdirSync, rmSync, statSync,
   truncateSync, unlinkSync, writeFileSync, writeSync, closeSync,
@@ -12,7 +13,7 @@ import {
 import { join } from 'node:path';
 import { until } from 'selenium-webdriver';
 import {
-  useApp, inPage, readStorage, waitFor, descendants, makeHome, windowOf, TEST_BINARY,
+  useApp, inPage, readStorage, waitFor, descendants, makeHome, runHost,
 } from './harness.js';
 
 const READY = "document.querySelectorAll('.mo-btn').length === 12";
@@ -192,42 +193,6 @@ describe('backups', () => {
 
 // --- refused starts ------------------------------------------------------------------------
 
-// Runs the test build directly (no WebDriver) on `env`, closes the message
-// dialog it shows and reports how it ended.
-async function startExpectingDialog(env) {
-  const proc = spawn(TEST_BINARY, [], { env, stdio: ['ignore', 'ignore', 'pipe'] });
-  let stderr = '';
-  proc.stderr.on('data', (d) => { stderr += d; });
-  const ended = new Promise((r) => proc.on('close', (status, signal) => r({ status, signal })));
-  let win = null;
-  for (let i = 0; i < 100 && !win && proc.exitCode === null; i++) {
-    await sleep(100);
-    win = windowOf(proc.pid);
-  }
-  const title = win ? sh('xdotool', ['getwindowname', String(Number(win))]).trim() : null;
-  if (win) sh('wmctrl', ['-i', '-c', win]);
-  else proc.kill('SIGKILL');
-  const { status } = await ended;
-  return { status, stderr, dialog: win !== null, title };
-}
-
-function envFor(dirs, extra = {}) {
-  const env = { ...process.env, HOME: dirs.home, ...extra };
-  for (const k of ['XDG_DATA_HOME', 'XDG_CACHE_HOME', 'XDG_CONFIG_HOME']) env[k] ??= dirs[k];
-  for (const k of Object.keys(env)) if (k.startsWith('NODE_TEST')) delete env[k];
-  return env;
-}
-
-test('a data folder that cannot be made: exit 101 after a message dialog with the reason', async () => {
-  const dirs = makeHome();
-  writeFileSync(join(dirs.home, 'plain-file'), 'not a folder');
-  const r = await startExpectingDialog(envFor(dirs, { XDG_DATA_HOME: join(dirs.home, 'plain-file') }));
-  assert.equal(r.status, 101, r.stderr);
-  assert.ok(r.dialog, 'a dialog was shown');
-  assert.equal(r.title, 'Zorvanta');
-  assert.match(r.stderr, /plain-file/);
-});
-
 describe('a small disk', { skip: isRoot ? false : 'mounting a small tmpfs needs root' }, () => {
   let dirs;
   const app = useApp(() => {
@@ -298,9 +263,10 @@ describe('a small disk', { skip: isRoot ? false : 'mounting a small tmpfs needs 
     const snapshot = () => ['', '-wal'].map((s) => (existsSync(store + s) ? readFileSync(store + s) : null));
     const before = snapshot();
     fill(2 << 20);
-    const r = await startExpectingDialog(envFor(dirs));
+    const r = await runHost({ HOME: dirs.home, XDG_DATA_HOME: dirs.XDG_DATA_HOME, XDG_CACHE_HOME: dirs.XDG_CACHE_HOME,
+      XDG_CONFIG_HOME: dirs.XDG_CONFIG_HOME }, [], { closeDialog: true });
     assert.equal(r.status, 101, r.stderr);
-    assert.ok(r.dialog, 'a dialog was shown');
+    assert.equal(r.dialog, 'Zorvanta', 'a message dialog was shown');
     assert.ok(r.stderr.includes(app.dataDir), r.stderr);
     assert.match(r.stderr, /MiB free/);
     assert.deepEqual(snapshot(), before);
