@@ -153,6 +153,25 @@ describe('a damaged store', () => {
       assert.ok(await hasMarker(app, since), 'the journal put back what came after the backup');
     });
   }
+  test('no good backup: the damaged file kept, the journal puts back the last run, the page says so', async () => {
+    await saveMarker(app, 'before');
+    await app.restart(); // takes a backup, which is then lost as well
+    await saveMarker(app, 'no backup');
+    await app.quit();
+    checkpoint();
+    const file = join(app.dataDir, 'localstorage', STORE);
+    damages['the header overwritten'](file);
+    const backups = join(app.dataDir, 'backups');
+    for (const n of readdirSync(backups)) if (n.startsWith('localstorage-')) rmSync(join(backups, n));
+
+    await app.restart();
+    const shown = await takeAlert(app);
+    const notice = await app.driver.executeScript('return window.__zorvantaStoreNotice || null;');
+    assert.equal(notice?.kind, 'lost');
+    assert.ok(existsSync(notice.damaged));
+    if (shown !== null) assert.ok(shown.includes(notice.damaged), shown);
+    assert.ok(await hasMarker(app, 'no backup'));
+  });
 });
 
 // --- backups ----------------------------------------------------------------------------
