@@ -77,6 +77,9 @@
       },
     }),
     fs: Object.freeze({ writeTextFile: (path, text) => call('fs.writeTextFile', { path, text }) }),
+    // Every storage write (text) and removal (no text) of the page, kept by
+    // the host until the web view's own store has it.
+    store: Object.freeze({ journal: (key, text) => call('store.journal', { key, text }) }),
   };
   // Called by the host after every change of the window's size or state.
   Object.defineProperty(bridge, '__resized', {

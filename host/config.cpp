@@ -18,7 +18,6 @@ namespace zv {
 namespace {
 
 constexpr std::size_t kConfigStack = 8 * 1024 * 1024;
-constexpr int kConfigFailureStatus = 101;
 
 struct Outcome {
     std::optional<Config> config;
@@ -118,9 +117,8 @@ Config build_config_or_exit() {
     }
     pthread_join(thread, nullptr);
     if (!outcome.config) {
-        std::fprintf(stderr, "%.*s: cannot build the application configuration: %s\n",
-                     int(kProductName.size()), kProductName.data(), outcome.error.c_str());
-        std::exit(kConfigFailureStatus);
+        fail_start(std::string(kProductName) +
+                   ": cannot build the application configuration: " + outcome.error);
     }
     return std::move(*outcome.config);
 }

@@ -19,4 +19,10 @@ struct Config {
 // stderr, or stops with a fatal message when the thread cannot be made.
 Config build_config_or_exit();
 
+// Exit status of every start that cannot go on.
+inline constexpr int kStartFailureStatus = 101;
+// Writes `message` to stderr, shows it in a message dialog when a display can
+// be opened, and exits with kStartFailureStatus.
+[[noreturn]] void fail_start(const std::string& message);
+
 }  // namespace zv

@@ -3,6 +3,7 @@
 #include "app.hpp"
 #include "identity.hpp"
 #include "launch.hpp"
+#include "store.hpp"
 #include "variant.hpp"
 
 #include <cstdio>
@@ -59,6 +60,7 @@ int main(int argc, char** argv) {
 
     zv::App app;
     app.config = zv::build_config_or_exit();
+    zv::open_store_or_exit(app.config);
     zv::create_main_window(app);
     gtk_main();
     return EXIT_SUCCESS;

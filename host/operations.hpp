@@ -30,6 +30,8 @@ void op_window_unmaximize(App& app, JSCValue* args, const ReplyPtr& reply);
 void op_window_is_maximized(App& app, JSCValue* args, const ReplyPtr& reply);
 void op_window_close(App& app, JSCValue* args, const ReplyPtr& reply);
 void op_window_start_dragging(App& app, JSCValue* args, const ReplyPtr& reply);
+// journal.cpp
+void op_store_journal(App& app, JSCValue* args, const ReplyPtr& reply);
 
 struct Operation {
     std::string_view name;
@@ -46,6 +48,7 @@ inline constexpr std::array kOperations = {
     Operation{"window.isMaximized", op_window_is_maximized},
     Operation{"window.close", op_window_close},
     Operation{"window.startDragging", op_window_start_dragging},
+    Operation{"store.journal", op_store_journal},
 };
 
 // The table's row for `name`, or nullptr when the page may not ask for it.

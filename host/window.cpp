@@ -4,6 +4,7 @@
 #include "launch.hpp"
 #include "operations.hpp"
 #include "scheme.hpp"
+#include "store.hpp"
 #include "variant.hpp"
 #include "view_settings.hpp"
 
@@ -238,6 +239,7 @@ void create_main_window(App& app) {
             "user-content-manager", content,
             "settings", settings,
             nullptr));
+    install_store_scripts(app, content);
     g_object_unref(content);
     g_object_unref(settings);
 

@@ -34,16 +34,17 @@ fi
 # To build the program (the page's fonts come from npm, so Node is needed too).
 build_packages=(
   build-essential g++ cmake pkg-config
-  libgtk-3-dev libwebkit2gtk-4.1-dev libglib2.0-dev-bin libcairo2-dev
+  libgtk-3-dev libwebkit2gtk-4.1-dev libglib2.0-dev-bin libcairo2-dev libsqlite3-dev
 )
 # To run it: the libraries (pulled in by the -dev packages above) and a font.
 run_packages=(
-  libgtk-3-0 libwebkit2gtk-4.1-0
+  libgtk-3-0 libwebkit2gtk-4.1-0 libsqlite3-0
   fonts-dejavu-core
 )
 # To test, package and benchmark it.
 test_packages=(
   libgtest-dev
+  sqlite3
   webkit2gtk-driver
   xvfb xauth openbox wmctrl xdotool x11-utils dbus
   imagemagick

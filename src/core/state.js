@@ -110,19 +110,81 @@ export function readItem(key) {
   }
 }
 
-// A refused write (quota, storage switched off) must not break the action that
-// caused it: the in-memory value stays, the user is told, and the caller learns
-// it through the result.
+function tellStorageError(err) {
+  try { hooks.storageError(err); } catch { /* a failing notifier must not break drawing either */ }
+}
+
+// The host's journal. The web view commits a write to disk about half a
+// second late, in a helper process that a logout ends together with the
+// host; the host keeps every write on disk at once and puts back at the next
+// start what the store missed. It also sees a store that accepts writes but
+// cannot keep them (read-only, full disk), which the web view does not report.
+//
+// The door stays synchronous: the value goes into storage now, so the page
+// reads it back at once, and the journal's answer comes later. A failure
+// that arrives after the write was reported as saved is told then; until a
+// journal write succeeds again, every further write is reported as failed
+// at once (the change stays in memory, and each write still sends its whole
+// value to the journal, so the next one that gets through carries it).
+let journalBroken = false;
+
+function journal(key, text) {
+  const send = globalThis.hostBridge?.store?.journal;
+  if (typeof send !== 'function') return true; // the page outside the program
+  const reportedOk = !journalBroken;
+  let answer;
+  try {
+    answer = send(key, text);
+  } catch (err) {
+    journalBroken = true;
+    return false;
+  }
+  Promise.resolve(answer).then(
+    () => { journalBroken = false; },
+    (err) => {
+      const first = !journalBroken;
+      journalBroken = true;
+      if (reportedOk && first) tellStorageError(err);
+    });
+  return reportedOk;
+}
+
+// A refused write (quota, storage switched off, a journal that cannot keep
+// it) must not break the action that caused it: the in-memory value stays,
+// the user is told, and the caller learns it through the result.
 export function writeItem(key, text) {
   try {
     const s = store();
     if (!s) throw new Error('storage unavailable');
     s.setItem(key, text);
-    return true;
   } catch (err) {
-    try { hooks.storageError(err); } catch { /* a failing notifier must not break drawing either */ }
+    tellStorageError(err);
     return false;
   }
+  if (journal(key, text)) return true;
+  tellStorageError(new Error('the journal cannot keep the change'));
+  return false;
+}
+
+// Like writeItem, journal included: a refusal is told to the user and
+// reported as false.
+export function removeItem(key) {
+  try {
+    const s = store();
+    if (!s) throw new Error('storage unavailable');
+    s.removeItem(key);
+  } catch (err) {
+    tellStorageError(err);
+    return false;
+  }
+  if (journal(key, undefined)) return true;
+  tellStorageError(new Error('the journal cannot keep the change'));
+  return false;
+}
+
+// Test seam: forget an earlier journal failure.
+export function resetJournalState() {
+  journalBroken = false;
 }
 
 // Parsed JSON under key, or null when absent or unreadable.
@@ -153,15 +215,3 @@ export function listKeys() {
   }
 }
 
-// Like writeItem: a refusal is told to the user and reported as false.
-export function removeItem(key) {
-  try {
-    const s = store();
-    if (!s) throw new Error('storage unavailable');
-    s.removeItem(key);
-    return true;
-  } catch (err) {
-    try { hooks.storageError(err); } catch { /* see writeItem */ }
-    return false;
-  }
-}

@@ -12,6 +12,7 @@ import { openProfileModal } from '../dialogs/modals-profiles.js';
 import { render } from './render.js';
 import { installLayerRules } from './layers.js';
 import { openCredits } from '../dialogs/modals-about.js';
+import { showStoreNotice } from './store-notice.js';
 
 // In automatic mode the tokens follow the system scheme by themselves;
 // applyTheme is needed again for the logo. An explicit mode ignores the system.
@@ -56,6 +57,8 @@ function start() {
 
   // 9.
   checkStartupAuth(render);
+  // A store the host found damaged at start and what it did about it.
+  showStoreNotice();
 
   // 10. The window buttons are bound by wincontrols.js, which the page loads
   //     after this module.

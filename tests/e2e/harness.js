@@ -523,9 +523,11 @@ export function wm(app, ...args) {
 /**
  * Runs the program without WebDriver on a fresh home (env entries override
  * it) and resolves when it ends or after `timeout` ms, when its process group
- * is ended.
+ * is ended. With closeDialog, a window it shows (a failed start's message
+ * dialog) is closed through the window manager, as a user would, and the
+ * result tells `dialog` (its title, or null when none came).
  */
-export function runHost(env = {}, args = [], { binary = TEST_BINARY, timeout = 15000 } = {}) {
+export function runHost(env = {}, args = [], { binary = TEST_BINARY, timeout = 15000, closeDialog = false } = {}) {
   const dirs = makeHome();
   const fullEnv = buildEnv(dirs, env);
   return new Promise((res, rej) => {
@@ -539,10 +541,21 @@ export function runHost(env = {}, args = [], { binary = TEST_BINARY, timeout = 1
       timedOut = true;
       try { process.kill(-proc.pid, 'SIGKILL'); } catch { /* gone */ }
     }, timeout);
-    proc.on('error', (e) => { clearTimeout(timer); rej(e); });
+    let dialog = null;
+    const closer = closeDialog && setInterval(() => {
+      const win = windowOf(proc.pid);
+      if (!win) return;
+      if (dialog === null) {
+        const name = spawnSync('xdotool', ['getwindowname', String(Number(win))], { encoding: 'utf8' });
+        dialog = (name.stdout || '').trim();
+      }
+      spawnSync('wmctrl', ['-i', '-c', win]);
+    }, 100);
+    proc.on('error', (e) => { clearTimeout(timer); clearInterval(closer); rej(e); });
     proc.on('close', (status, signal) => {
       clearTimeout(timer);
-      res({ status, signal, stdout, stderr, timedOut, home: dirs.home });
+      clearInterval(closer);
+      res({ status, signal, stdout, stderr, timedOut, home: dirs.home, dialog });
     });
   });
 }

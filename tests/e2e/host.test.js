@@ -51,7 +51,7 @@ describe('bridge', () => {
         about: Object.entries(b.about).map(([k, v]) => [k, typeof v]).sort(),
       };
     });
-    assert.deepEqual(shape.groups, ['about', 'dialog', 'fs', 'shell', 'window']);
+    assert.deepEqual(shape.groups, ['about', 'dialog', 'fs', 'shell', 'store', 'window']);
     // Plain texts only: nothing in there reaches the host.
     assert.deepEqual(shape.about, [['donationUrl', 'string'], ['makerName', 'string'], ['makerUrl', 'string'], ['version', 'string']]);
     assert.equal(shape.win.length, 6);
@@ -68,7 +68,8 @@ describe('bridge', () => {
   test('rejects malformed messages and keeps answering afterwards', async () => {
     for (const msg of ['window.close', 42, null, [], { op: 7 }, { args: {} },
       { op: 'fs.writeTextFile', args: { path: 5, text: 'x' } },
-      { op: 'fs.writeTextFile', args: 'x' }]) {
+      { op: 'fs.writeTextFile', args: 'x' },
+      { op: 'store.journal', args: { key: 5, text: 'x' } }, { op: 'store.journal', args: { key: 'k', text: 7 } }]) {
       await assert.rejects(rawCall(app, msg), undefined, JSON.stringify(msg));
     }
     assert.equal(await inPage(app, () => window.hostBridge.window.getCurrentWindow().isMaximized()), false);
@@ -410,13 +411,15 @@ describe('browser facilities', () => {
 });
 
 describe('start-up failure', () => {
-  test('exits with status 101 and a message when the data folder cannot be made', async () => {
+  test('exits with status 101 after a message dialog when the data folder cannot be made', async () => {
     const { home } = makeHome();
     const blocker = join(home, 'not-a-folder');
     writeFileSync(blocker, 'a regular file where a folder should be');
-    const r = await runHost({ HOME: home, XDG_DATA_HOME: join(blocker, 'share') });
+    const r = await runHost({ HOME: home, XDG_DATA_HOME: join(blocker, 'share') }, [], { closeDialog: true });
     assert.equal(r.timedOut, false, 'the program did not stay up');
     assert.equal(r.status, 101, `status ${r.status}, stderr: ${r.stderr}`);
     assert.ok(r.stderr.includes(blocker), `standard error names the folder: ${r.stderr}`);
+    // A menu launch has no terminal: the same reason is shown in a dialog.
+    assert.equal(r.dialog, 'Zorvanta');
   });
 });

@@ -6,11 +6,14 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -33,8 +36,20 @@ protected:
     void TearDown() override { fs::remove_all(root); }
 
     // With a display the program opens its window once the folders are
-    // there; `timeout` ends it then (status 124).
+    // there; `timeout` ends it then (status 124). A failed start waits in a
+    // message dialog first: it is closed through the window manager, as a
+    // user would, so the program goes on to its exit status.
     Outcome run(const fs::path& data_home, const fs::path& cache_home, bool with_display) {
+        std::atomic<bool> done{false};
+        std::thread closer;
+        if (with_display)
+            closer = std::thread([&done] {
+                while (!done) {
+                    std::system("wmctrl -l 2>/dev/null | awk '$NF == \"Zorvanta\" {print $1}'"
+                                " | xargs -r -n1 wmctrl -i -c 2>/dev/null");
+                    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                }
+            });
         fs::path err = root / "stderr.txt";
         std::string display;
         if (with_display) display = std::string(" DISPLAY='") + std::getenv("DISPLAY") + "'";
@@ -43,6 +58,8 @@ protected:
                           display + " NO_AT_BRIDGE=1 GDK_BACKEND=x11 timeout 5 '" ZORVANTA_BINARY
                           "' 2>'" + err.string() + "' >/dev/null";
         int raw = std::system(cmd.c_str());
+        done = true;
+        if (closer.joinable()) closer.join();
         Outcome r;
         r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
         std::ifstream in(err);

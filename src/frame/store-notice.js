@@ -1,0 +1,41 @@
+// What the host found wrong with the storage at start, told once the page
+// has drawn. The host leaves the finding on window.__zorvantaStoreNotice
+// before any page script runs: kind "restored" (the damaged store was moved
+// aside and the newest good backup put in its place), "lost" (moved aside,
+// no good backup to restore, the program starts empty) or "readonly" (the
+// store cannot be written; `damaged` names the part that refuses).
+
+import { ui } from '../core/state.js';
+
+// The message for a notice in the page's language, or null for none.
+export function storeNoticeText(notice, lang) {
+  if (!notice || typeof notice !== 'object') return null;
+  const where = String(notice.damaged ?? '');
+  const en = lang === 'en';
+  if (notice.kind === 'restored') {
+    const from = String(notice.backup ?? '');
+    const taken = notice.taken ? ` (${notice.taken})` : '';
+    return en
+      ? `The budget storage was damaged. It has been restored from the backup ${from}${taken}, with the later changes the program still had.\n\nThe damaged file was kept as:\n${where}`
+      : `Úložiště rozpočtu bylo poškozené. Bylo obnoveno ze zálohy ${from}${taken} spolu s pozdějšími změnami, které program ještě měl.\n\nPoškozený soubor byl uschován jako:\n${where}`;
+  }
+  if (notice.kind === 'readonly') {
+    return en
+      ? `The budget storage cannot be written to:\n${where}\n\nChanges will not be saved until this is fixed.`
+      : `Do úložiště rozpočtu nelze zapisovat:\n${where}\n\nZměny se neuloží, dokud to nebude napraveno.`;
+  }
+  if (notice.kind === 'lost') {
+    return en
+      ? `The budget storage was damaged and no usable backup was found, so the program starts empty.\n\nThe damaged file was kept as:\n${where}`
+      : `Úložiště rozpočtu bylo poškozené a nenašla se žádná použitelná záloha, proto program začíná prázdný.\n\nPoškozený soubor byl uschován jako:\n${where}`;
+  }
+  return null;
+}
+
+// After the first painted frame, so the message box does not stand over an
+// empty page.
+export function showStoreNotice() {
+  const text = storeNoticeText(globalThis.__zorvantaStoreNotice, ui.lang);
+  if (!text) return;
+  requestAnimationFrame(() => setTimeout(() => globalThis.alert?.(text), 50));
+}

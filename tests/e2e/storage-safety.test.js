@@ -1,0 +1,297 @@
+// The user's data survives what a crashing machine and a careless user do to
+// it: a logout that ends every process at once, a kill right after an edit,
+// a damaged store, a full disk, a read-only store. (An unwritable data
+// folder: host.test.js.)
+// The tests that mount file systems need root; they say so and skip without.
+import { test, describe, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
+import {
+  copyFileSync, existsSync, mkdirSync, openSync, readFileSync, readdirSync, rmSync, statSync,
+  truncateSync, unlinkSync, writeFileSync, writeSync, closeSync,
+} from 'node:fs';
+import { join } from 'node:path';
+import { until } from 'selenium-webdriver';
+import {
+  useApp, inPage, readStorage, waitFor, descendants, makeHome, runHost,
+} from './harness.js';
+
+const READY = "document.querySelectorAll('.mo-btn').length === 12";
+const YEAR = new Date().getFullYear();
+const DOC_KEY = `bgt4_empty_${YEAR}`;
+const STORE = 'zorvanta_localhost_0.localstorage';
+const isRoot = process.getuid?.() === 0;
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+const step = (i) => (i % 8) * 60; // 0 to 420 ms, then round again
+
+// One edit through the page's own road (document change, then commit).
+// Returns what commit() reported.
+function saveMarker(app, name) {
+  return inPage(app, async (n) => {
+    const { ui } = await import('/core/state.js');
+    const { commit } = await import('/core/data.js');
+    ui.data.tekute.push({ id: n, name: n, v: Array(12).fill(null), note: '' });
+    return commit();
+  }, name);
+}
+
+async function hasMarker(app, name) {
+  const doc = await readStorage(app, DOC_KEY);
+  return doc != null && JSON.parse(doc).tekute.some((r) => r.name === name);
+}
+
+// Messages the page would show in a message box, collected instead.
+function collectStorageErrors(app) {
+  return inPage(app, async () => {
+    const { hooks, resetJournalState } = await import('/core/state.js');
+    resetJournalState();
+    window.__errors = [];
+    hooks.storageError = (e) => window.__errors.push(String(e && e.message !== undefined ? e.message : e));
+  });
+}
+
+// The text of the page's message box, closing it, or null when none comes.
+async function takeAlert(app, timeout = 3000) {
+  try {
+    await app.driver.wait(until.alertIsPresent(), timeout);
+  } catch {
+    return null;
+  }
+  const alert = await app.driver.switchTo().alert();
+  const text = await alert.getText();
+  await alert.accept();
+  return text;
+}
+
+function programProcesses(app) {
+  const host = app.hostPid();
+  assert.ok(host, 'the program runs');
+  return [host, ...descendants(host)];
+}
+
+function sh(cmd, args) {
+  const r = spawnSync(cmd, args, { encoding: 'utf8' });
+  if (r.status !== 0) throw new Error(`${cmd} ${args.join(' ')}: ${r.stderr}`);
+  return r.stdout;
+}
+
+// --- a logout, a kill ---------------------------------------------------------------
+
+describe('every process ended right after an edit', () => {
+  const app = useApp({ seed: { activeProfile: 'empty' }, ready: READY });
+  // More tries for the figures in docs/reliability.md: ZORVANTA_SAFETY_TRIES=30.
+  const TRIES = Number(process.env.ZORVANTA_SAFETY_TRIES) || 8;
+
+  for (const [signal, firstDelay] of [['SIGTERM', 0], ['SIGKILL', 50]]) {
+    test(`${signal} to every process at once keeps the edit (${TRIES} tries, ${firstDelay} ms on)`, async () => {
+      const lost = [];
+      for (let i = 0; i < TRIES; i++) {
+        const name = `${signal}-${i}`;
+        await saveMarker(app, name);
+        await sleep(firstDelay + step(i));
+        const pids = programProcesses(app);
+        for (const p of pids) process.kill(p, signal);
+        await app.restart();
+        if (!(await hasMarker(app, name))) lost.push(name);
+      }
+      process.stderr.write(`[storage-safety] ${signal}: ${TRIES} tries, ${lost.length} lost\n`);
+      assert.deepEqual(lost, []);
+    });
+  }
+});
+
+// --- a damaged store -------------------------------------------------------------------
+
+describe('a damaged store', () => {
+  const app = useApp({ seed: { activeProfile: 'empty' }, ready: READY });
+
+  // Folds the write-ahead log into the main file, so damage to the main file
+  // cannot be covered by newer copies of its pages in the log.
+  function checkpoint() {
+    sh('sqlite3', [join(app.dataDir, 'localstorage', STORE), 'PRAGMA wal_checkpoint(TRUNCATE);']);
+  }
+
+  const damages = {
+    'cut to half its length': (file) => truncateSync(file, Math.floor(statSync(file).size / 2) + 100),
+    'a page overwritten with garbage': (file) => {
+      const fd = openSync(file, 'r+');
+      writeSync(fd, Buffer.alloc(4096, 0xa5), 0, 4096, 4096);
+      closeSync(fd);
+    },
+    'the header overwritten': (file) => {
+      const fd = openSync(file, 'r+');
+      writeSync(fd, Buffer.from('this is no database at all, just some text '.repeat(3)), 0, 100, 0);
+      closeSync(fd);
+    },
+  };
+
+  for (const [what, damage] of Object.entries(damages)) {
+    test(`${what}: restored from the newest backup, the damaged file kept, nothing lost`, async () => {
+      const before = `${what} before`;
+      const since = `${what} since`;
+      await saveMarker(app, before);
+      await app.restart(); // this start took the backup holding `before`
+      await saveMarker(app, since); // only in the store and the journal
+      await app.quit();
+      checkpoint();
+      const file = join(app.dataDir, 'localstorage', STORE);
+      damage(file);
+      const damagedBytes = readFileSync(file);
+
+      await app.restart();
+      const shown = await takeAlert(app);
+      const notice = await app.driver.executeScript('return window.__zorvantaStoreNotice || null;');
+      assert.ok(notice, 'the page is told');
+      assert.equal(notice.kind, 'restored');
+      assert.match(notice.backup, /^localstorage-/);
+      assert.ok(notice.damaged.startsWith(join(app.dataDir, 'backups')), notice.damaged);
+      assert.deepEqual(readFileSync(notice.damaged), damagedBytes, 'the damaged file is kept as it was');
+      // The harness may have answered the message box while it waited for
+      // the page; when it is still there, it names the damaged file.
+      if (shown !== null) assert.ok(shown.includes(notice.damaged), shown);
+      assert.ok(await hasMarker(app, before), 'the backup is back');
+      assert.ok(await hasMarker(app, since), 'the journal put back what came after the backup');
+    });
+  }
+  test('no good backup: the damaged file kept, the journal puts back the last run, the page says so', async () => {
+    await saveMarker(app, 'before');
+    await app.restart(); // takes a backup, which is then lost as well
+    await saveMarker(app, 'no backup');
+    await app.quit();
+    checkpoint();
+    const file = join(app.dataDir, 'localstorage', STORE);
+    damages['the header overwritten'](file);
+    const backups = join(app.dataDir, 'backups');
+    for (const n of readdirSync(backups)) if (n.startsWith('localstorage-')) rmSync(join(backups, n));
+
+    await app.restart();
+    const shown = await takeAlert(app);
+    const notice = await app.driver.executeScript('return window.__zorvantaStoreNotice || null;');
+    assert.equal(notice?.kind, 'lost');
+    assert.ok(existsSync(notice.damaged));
+    if (shown !== null) assert.ok(shown.includes(notice.damaged), shown);
+    assert.ok(await hasMarker(app, 'no backup'));
+  });
+});
+
+// --- backups ----------------------------------------------------------------------------
+
+describe('backups', () => {
+  const app = useApp({ seed: { activeProfile: 'empty' }, ready: READY });
+
+  test('one copy a day for the last seven days and the copy from the last start', async () => {
+    await saveMarker(app, 'rotation');
+    await app.restart(); // the first start found no store to copy
+    await app.quit();
+    const dir = join(app.dataDir, 'backups');
+    const last = join(dir, 'localstorage-last-start.sqlite');
+    assert.ok(existsSync(last));
+    const day = (ago) => {
+      const d = new Date();
+      d.setDate(d.getDate() - ago);
+      const p = (n) => String(n).padStart(2, '0');
+      return `localstorage-${d.getFullYear()}-${p(d.getMonth() + 1)}-${p(d.getDate())}.sqlite`;
+    };
+    rmSync(join(dir, day(0)));
+    for (let ago = 1; ago <= 9; ago++) copyFileSync(last, join(dir, day(ago)));
+    writeFileSync(join(dir, 'notes.txt'), 'not a backup'); // left alone
+
+    await app.restart();
+    const names = readdirSync(dir).sort();
+    const expected = ['localstorage-last-start.sqlite', 'notes.txt'];
+    for (let ago = 0; ago <= 6; ago++) expected.push(day(ago));
+    assert.deepEqual(names, expected.sort());
+    for (const n of names.filter((x) => x.endsWith('.sqlite'))) {
+      assert.equal(statSync(join(dir, n)).mode & 0o777, 0o600, `${n} is private`);
+    }
+    // The copy of this start holds the edit of the run before.
+    const rows = sh('sqlite3', [last, "SELECT count(*) FROM ItemTable WHERE key = 'bgt4_empty_" + YEAR + "'"]);
+    assert.equal(rows.trim(), '1');
+  });
+});
+
+// --- refused starts ------------------------------------------------------------------------
+
+describe('a small disk', { skip: isRoot ? false : 'mounting a small tmpfs needs root' }, () => {
+  let dirs;
+  const app = useApp(() => {
+    dirs = makeHome();
+    sh('mount', ['-t', 'tmpfs', '-o', 'size=16m,mode=0755', 'tmpfs', dirs.XDG_DATA_HOME]);
+    return { home: dirs.home, seed: { activeProfile: 'empty' }, ready: READY };
+  });
+  const filler = () => join(dirs.XDG_DATA_HOME, 'filler');
+  // Leaves `free` bytes on the tmpfs.
+  function fill(free) {
+    const out = sh('df', ['-B1', '--output=avail', dirs.XDG_DATA_HOME]).trim().split('\n').pop();
+    const avail = Number(out);
+    const fd = openSync(filler(), 'a');
+    const chunk = Buffer.alloc(1 << 20, 1);
+    let left = avail - free;
+    while (left > 0) {
+      const n = Math.min(left, chunk.length);
+      writeSync(fd, chunk, 0, n);
+      left -= n;
+    }
+    closeSync(fd);
+  }
+  after(() => {
+    spawnSync('umount', ['-l', join(dirs.XDG_DATA_HOME, 'Zorvanta', 'localstorage')]);
+    spawnSync('umount', ['-l', dirs.XDG_DATA_HOME]);
+  });
+
+  test('a disk that fills while the program runs: the save is refused with a message', async () => {
+    await collectStorageErrors(app);
+    assert.equal(await saveMarker(app, 'room'), true);
+    fill(512 * 1024);
+    await saveMarker(app, 'no room');
+    await waitFor(app, 'window.__errors.length > 0', 5000);
+    assert.equal(await saveMarker(app, 'still no room'), false, 'known to fail: refused at once');
+    rmSync(filler());
+    await saveMarker(app, 'room again'); // gets through, and clears the failure
+    await sleep(300);
+    assert.equal(await saveMarker(app, 'and again'), true);
+    // The failure arriving late, then the two saves refused at once.
+    assert.equal(await inPage(app, () => window.__errors.length), 3);
+  });
+
+  test('a read-only store: the save is refused with a message, and a start says so', async () => {
+    await collectStorageErrors(app);
+    const dir = join(app.dataDir, 'localstorage');
+    sh('mount', ['--bind', dir, dir]);
+    try {
+      sh('mount', ['-o', 'remount,bind,ro', dir]);
+      await saveMarker(app, 'read-only');
+      await waitFor(app, 'window.__errors.length > 0', 5000);
+      assert.match(await inPage(app, () => window.__errors[0]), /read-only/);
+      await app.restart();
+      await takeAlert(app);
+      const notice = await app.driver.executeScript('return window.__zorvantaStoreNotice || null;');
+      assert.equal(notice?.kind, 'readonly');
+      assert.ok(notice.damaged.startsWith(dir), notice.damaged);
+    } finally {
+      await app.quit(); // its files on the read-only mount keep it busy
+      sh('umount', [dir]);
+      await app.restart();
+    }
+  });
+
+  test('too little free space at start: refused with a dialog, the store untouched', async () => {
+    await saveMarker(app, 'kept');
+    await app.quit();
+    const store = join(app.dataDir, 'localstorage', STORE);
+    const snapshot = () => ['', '-wal'].map((s) => (existsSync(store + s) ? readFileSync(store + s) : null));
+    const before = snapshot();
+    fill(2 << 20);
+    const r = await runHost({ HOME: dirs.home, XDG_DATA_HOME: dirs.XDG_DATA_HOME, XDG_CACHE_HOME: dirs.XDG_CACHE_HOME,
+      XDG_CONFIG_HOME: dirs.XDG_CONFIG_HOME }, [], { closeDialog: true });
+    assert.equal(r.status, 101, r.stderr);
+    assert.equal(r.dialog, 'Zorvanta', 'a message dialog was shown');
+    assert.ok(r.stderr.includes(app.dataDir), r.stderr);
+    assert.match(r.stderr, /MiB free/);
+    assert.deepEqual(snapshot(), before);
+    unlinkSync(filler());
+    mkdirSync(join(dirs.XDG_DATA_HOME, 'x'), { recursive: true }); // the disk works again
+    await app.restart();
+    assert.ok(await hasMarker(app, 'kept'));
+  });
+});
