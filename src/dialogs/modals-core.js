@@ -34,10 +34,17 @@ export function openModal(title, subtitle, bodyFn) {
   modal.style.display = 'flex';
   box.replaceChildren();
 
+  // A screen reader announces the box as a modal dialog named by its title,
+  // and the page behind it as out of reach.
+  box.setAttribute('role', 'dialog');
+  box.setAttribute('aria-modal', 'true');
+  box.setAttribute('aria-labelledby', 'modal-title');
+  box.removeAttribute('aria-describedby');
   const header = h('div', 'modal-header');
-  header.append(h('div', 'modal-title', { textContent: title == null ? '' : String(title) }));
+  header.append(h('div', 'modal-title', { id: 'modal-title', textContent: title == null ? '' : String(title) }));
   if (subtitle != null && subtitle !== '') {
-    header.append(h('div', 'modal-subtitle', { textContent: String(subtitle) }));
+    header.append(h('div', 'modal-subtitle', { id: 'modal-subtitle', textContent: String(subtitle) }));
+    box.setAttribute('aria-describedby', 'modal-subtitle');
   }
   box.append(header);
 
@@ -57,6 +64,8 @@ export function openModal(title, subtitle, bodyFn) {
   const body = h('div', 'modal-body');
   if (bodyFn) bodyFn(body, box);
   box.append(body);
+  nameFields(body);
+  box.onkeydown = enterSaves;
 
   // Looked up when the timer fires, not now: if this dialog's callback opened
   // another one in the meantime, the focus belongs in the newer dialog. A
@@ -67,6 +76,34 @@ export function openModal(title, subtitle, bodyFn) {
     const first = box.querySelector('input, select');
     if (first) first.focus();
   }, FOCUS_DELAY_MS);
+}
+
+// A label that stands beside its field instead of around it names nothing;
+// tie each row's label to the row's first field, so a screen reader says what
+// the field is for (and a click on the label focuses it).
+let fieldSeq = 0;
+function nameFields(body) {
+  for (const label of body.querySelectorAll('label')) {
+    if (label.htmlFor || label.querySelector('input, select, textarea')) continue;
+    const field = label.parentElement && label.parentElement.querySelector('input, select, textarea');
+    if (!field || field.labels?.length) continue;
+    if (!field.id) field.id = `mf-${++fieldSeq}`;
+    label.htmlFor = field.id;
+  }
+}
+
+// Enter in a field of a form dialog saves it, as its save button would. On a
+// button Enter is that button's own click; a confirmation has no save button,
+// so Enter never deletes anything.
+function enterSaves(e) {
+  if (e.key !== 'Enter' || e.defaultPrevented || e.isComposing || e.altKey || e.ctrlKey || e.metaKey || e.shiftKey) return;
+  const tag = e.target.tagName;
+  if (tag !== 'INPUT' && tag !== 'SELECT') return;
+  if (e.target.type === 'checkbox' || e.target.type === 'radio') return;
+  const ok = e.currentTarget.querySelector('.btn-ok');
+  if (!ok || ok.disabled) return;
+  e.preventDefault();
+  ok.click();
 }
 
 export function closeModal() {
@@ -184,7 +221,10 @@ export function makeCatBtn(currentVal, onSelect) {
     const overlay = h('div', 'cat-picker-overlay');
     const box = h('div', 'cat-picker-box');
     const grid = h('div', 'cat-picker-grid');
-    box.append(h('div', 'cat-picker-title', { textContent: pick('Vybrat kategorii', 'Select category') }), grid);
+    box.append(h('div', 'cat-picker-title', { id: 'cat-picker-title', textContent: pick('Vybrat kategorii', 'Select category') }), grid);
+    box.setAttribute('role', 'dialog');
+    box.setAttribute('aria-modal', 'true');
+    box.setAttribute('aria-labelledby', 'cat-picker-title');
     overlay.append(box);
     let layer = null;
 

@@ -13,6 +13,7 @@ import { render } from './render.js';
 import { installLayerRules } from './layers.js';
 import { openCredits } from '../dialogs/modals-about.js';
 import { showStoreNotice } from './store-notice.js';
+import { installShortcuts } from './keyboard.js';
 
 // In automatic mode the tokens follow the system scheme by themselves;
 // applyTheme is needed again for the logo. An explicit mode ignores the system.
@@ -34,6 +35,8 @@ function start() {
   //    profile popover say, when they are pushed, that an outside click
   //    closes them and that the profile button does not count as outside.
   installLayerRules();
+  // After the layer rules: a dialog's Escape closes the dialog and stops there.
+  installShortcuts();
 
   // 4.–7.
   migrateData();

@@ -7,6 +7,9 @@ import { t } from './i18n.js';
 import { goYear, showMonth, showDash } from './nav.js';
 import { h, makePrintBtn } from './utils.js';
 import { isUnlocked } from './auth.js';
+import { withShortcut } from './shortcuts.js';
+import { labelFrame } from './a11y.js';
+import { updateHeaderOverflow } from './overflow.js';
 import { renderDash } from '../views/render-dash.js';
 import {
   openNewPaymentModal, openImportChoiceModal, openDeleteYearModal, openDeleteMonthModal,
@@ -28,13 +31,19 @@ function renderNav() {
     ny.disabled = ui.viewMo >= 11;
     py.onclick = () => { if (ui.viewMo > 0) showMonth(ui.viewMo - 1); };
     ny.onclick = () => { if (ui.viewMo < 11) showMonth(ui.viewMo + 1); };
+    py.setAttribute('aria-label', t('a11yPrevMonth'));
+    ny.setAttribute('aria-label', t('a11yNextMonth'));
   } else {
     label.textContent = String(ui.yr);
     py.disabled = false;
     ny.disabled = false;
     py.onclick = () => goYear(ui.yr - 1);
     ny.onclick = () => goYear(ui.yr + 1);
+    py.setAttribute('aria-label', t('a11yPrevYear'));
+    ny.setAttribute('aria-label', t('a11yNextYear'));
   }
+  py.title = withShortcut(py.getAttribute('aria-label'), 'prev');
+  ny.title = withShortcut(ny.getAttribute('aria-label'), 'next');
 }
 
 function renderBreadcrumb() {
@@ -46,6 +55,7 @@ function renderBreadcrumb() {
       h('button', 'back-btn', {
         type: 'button',
         textContent: t('back'),
+        title: withShortcut(t('back'), 'back'),
         onclick: showDash,
       }),
       h('span', 'bc-view-pill bc-view-active', { textContent: t('monthlyView') }),
@@ -71,15 +81,17 @@ function renderActions() {
   const month = ui.view === 'month';
   // The dashboard's import asks first: a year file or the previous year.
   acts.append(
-    makePrintBtn(t('expPrint')),
+    makePrintBtn(t('expPrint'), withShortcut(t('expPrint'), 'print')),
     h('button', 'export-btn', {
       type: 'button',
       textContent: t('expCSV'),
+      title: withShortcut(t('expCSV'), 'export'),
       onclick: () => (month ? exportMonthCSV(ui.viewMo) : exportYearCSV()),
     }),
     h('button', 'export-btn', {
       type: 'button',
       textContent: t('impCSV'),
+      title: withShortcut(t('impCSV'), 'import'),
       onclick: month ? () => triggerFileImport(ui.viewMo) : openImportChoiceModal,
     }),
     h('span', 'hdr-act-sep'),
@@ -102,6 +114,7 @@ function renderCenter() {
   center.appendChild(h('button', 'new-payment-btn', {
     type: 'button',
     textContent: ui.lang === 'cs' ? '+ Nová platba' : '+ New payment',
+    title: withShortcut(ui.lang === 'cs' ? 'Nová platba' : 'New payment', 'newPayment'),
     onclick: openNewPaymentModal,
   }));
 }
@@ -109,10 +122,12 @@ function renderCenter() {
 export function render() {
   if (!isUnlocked()) return;
   byId('credits-btn').title = t('credits');
+  labelFrame();
   renderNav();
   renderBreadcrumb();
   renderActions();
   renderCenter();
+  updateHeaderOverflow();
   const content = byId('content');
   content.textContent = '';
   if (ui.view === 'month') {

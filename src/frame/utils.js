@@ -49,8 +49,11 @@ const PRINTER_ICON =
 
 // The header's print button. Printing goes through the web view's own print
 // dialog; the print style sheet decides what the page looks like on paper.
-export function makePrintBtn(title) {
-  const b = h('button', 'icon-btn print-btn', { title, type: 'button' });
+// `title` names it for screen readers (the icon says nothing to them);
+// `tooltip` may add more, such as its shortcut.
+export function makePrintBtn(title, tooltip = title) {
+  const b = h('button', 'icon-btn print-btn', { title: tooltip, type: 'button' });
+  b.setAttribute('aria-label', title);
   b.innerHTML = PRINTER_ICON; // constant markup of our own, no outside text
   b.onclick = () => window.print();
   return b;

@@ -3,6 +3,8 @@
 // runs inside the program; opened as a plain page, the buttons stay inert and
 // links open in a new browsing context instead.
 
+import { maxButtonLabel } from './a11y.js';
+
 const MAXIMIZED = { glyph: '\u2752', title: 'Obnovit' };
 const NORMAL = { glyph: '\u25A1', title: 'Maximalizovat' };
 
@@ -64,6 +66,9 @@ export function bindWinControls(doc = globalThis.document) {
     const look = maximized ? MAXIMIZED : NORMAL;
     maxBtn.textContent = look.glyph;
     maxBtn.title = look.title;
+    // The name a screen reader says follows the language, the tooltip does not.
+    if (maxBtn.dataset) maxBtn.dataset.maximized = maximized ? '1' : '0';
+    maxBtn.setAttribute?.('aria-label', maxButtonLabel(maximized));
   };
 
   current.then((w) => {

@@ -14,6 +14,7 @@ import { renderAccTables } from './render-accounts.js';
 import { setupRecDrag } from './drag.js';
 import { openRecModal } from '../dialogs/modals-rec.js';
 import { renderCatChartYear, renderExpenseStructureYear } from './render-analytics.js';
+import { bindGridArrows } from '../frame/shortcuts.js';
 
 const pick = (cs, en) => (ui.lang === 'cs' ? cs : en);
 
@@ -130,6 +131,9 @@ function renderMonthGrid(el) {
     );
     grid.appendChild(btn);
   }
+  grid.setAttribute('role', 'group');
+  grid.setAttribute('aria-label', t('a11yMonths'));
+  bindGridArrows(grid, '.mo-btn');
   el.appendChild(grid);
 }
 
