@@ -23,3 +23,32 @@ export function labelFrame(doc = document) {
   max?.setAttribute('aria-label', maxButtonLabel(max.dataset.maximized === '1'));
   doc.getElementById('win-controls')?.setAttribute('role', 'group');
 }
+
+// Elements that act on a click but are no controls of their own (table cells
+// that open an editor, list rows that open their dialog) get a place in the
+// Tab order and answer Enter and Space like a button. Done for the whole
+// drawing after each render rather than in every view, so no clickable thing
+// is left out of reach of the keyboard.
+const NATIVE = new Set(['BUTTON', 'INPUT', 'SELECT', 'TEXTAREA', 'A', 'LABEL', 'OPTION', 'SUMMARY']);
+
+export function reachClickables(root) {
+  for (const el of root.querySelectorAll('*')) {
+    if (typeof el.onclick !== 'function' || NATIVE.has(el.tagName) || el.hasAttribute('tabindex')) continue;
+    // A drag handle's click handler only keeps the click from its row; the
+    // handle answers keys of its own (drag.js).
+    if (el.classList.contains('drag-handle')) continue;
+    el.tabIndex = 0;
+    if (!el.hasAttribute('role')) el.setAttribute('role', 'button');
+    el.dataset.keyClick = '1';
+  }
+  if (root.dataset.keyClicks) return;
+  root.dataset.keyClicks = '1';
+  root.addEventListener('keydown', (e) => {
+    const el = e.target;
+    if (e.defaultPrevented || !el.dataset || !el.dataset.keyClick) return;
+    if (e.altKey || e.ctrlKey || e.metaKey) return;
+    if (e.key !== 'Enter' && e.key !== ' ') return;
+    e.preventDefault();
+    el.click();
+  });
+}

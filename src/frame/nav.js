@@ -34,8 +34,16 @@ export function showMonth(mi, { freshSort = false } = {}) {
 }
 
 export function showDash() {
+  const from = ui.view === 'month' ? ui.viewMo : null;
   const moved = ui.view !== 'dash';
   ui.view = 'dash';
   redraw();
   if (moved) toTop();
+  // The redraw took the focused control away (the back button, a row of the
+  // month): a keyboard user goes on from the tile of the month just left,
+  // without the page scrolling away from its top.
+  const doc = globalThis.document;
+  if (from != null && doc && (!doc.activeElement || doc.activeElement === doc.body)) {
+    doc.querySelectorAll('.mo-btn')[from]?.focus({ preventScroll: true });
+  }
 }

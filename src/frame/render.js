@@ -8,7 +8,7 @@ import { goYear, showMonth, showDash } from './nav.js';
 import { h, makePrintBtn } from './utils.js';
 import { isUnlocked } from './auth.js';
 import { withShortcut } from './shortcuts.js';
-import { labelFrame } from './a11y.js';
+import { labelFrame, reachClickables } from './a11y.js';
 import { updateHeaderOverflow } from './overflow.js';
 import { renderDash } from '../views/render-dash.js';
 import {
@@ -135,4 +135,5 @@ export function render() {
   } else {
     renderDash(content);
   }
+  reachClickables(content);
 }

@@ -5,6 +5,7 @@
 // their meaning.
 
 import { save } from '../core/data.js';
+import { t } from '../frame/i18n.js';
 
 // Moves the entry at `from` so that it ends up exactly at `to`; the entries in
 // between shift by one towards its old place. Returns whether anything moved.
@@ -26,6 +27,7 @@ function setupDrag(rows, arr, onDone) {
     const handle = row.querySelector('.drag-handle');
     if (!handle) return;
     row.draggable = false;
+    keyboardMoves(handle, arr, i, onDone);
     handle.addEventListener('mousedown', () => { row.draggable = true; });
     handle.addEventListener('mouseup', () => { row.draggable = false; });
     row.addEventListener('dragstart', (e) => {
@@ -59,6 +61,29 @@ function setupDrag(rows, arr, onDone) {
         onDone();
       }
     });
+  });
+}
+
+// Without a mouse the handle is a button: Arrow Up and Arrow Down move its
+// row by one place. The redraw replaces every row, so the focus is handed to
+// the handle that now stands where the moved row went; handles of all lists
+// keep their order in the page, only this list's changed.
+function keyboardMoves(handle, arr, i, onDone) {
+  handle.tabIndex = 0;
+  handle.setAttribute('role', 'button');
+  handle.setAttribute('aria-label', t('a11yDragHandle'));
+  handle.title = `${t('a11yDragHandle')} (↑ ↓)`;
+  handle.addEventListener('keydown', (e) => {
+    if (e.altKey || e.ctrlKey || e.metaKey || e.shiftKey) return;
+    const step = e.key === 'ArrowUp' ? -1 : e.key === 'ArrowDown' ? 1 : 0;
+    if (!step) return;
+    e.preventDefault();
+    const all = [...document.querySelectorAll('.drag-handle')];
+    const at = all.indexOf(handle);
+    if (!moveEntry(arr, i, i + step)) return;
+    save();
+    onDone();
+    document.querySelectorAll('.drag-handle')[at + step]?.focus();
   });
 }
 
