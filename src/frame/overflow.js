@@ -17,6 +17,7 @@ const ROWS = ['breadcrumb', 'hdr-actions'];
 
 let menu = null; // the open menu's layer
 let observer = null;
+let stale = false; // the width changed while the menu was open
 
 const byId = (id) => document.getElementById(id);
 
@@ -111,6 +112,7 @@ function openMenu(anchor) {
     onClose: () => {
       box.remove();
       anchor.setAttribute('aria-expanded', 'false');
+      if (stale) setTimeout(updateHeaderOverflow, 0);
     },
   });
 }
@@ -122,8 +124,10 @@ function openMenu(anchor) {
  */
 export function updateHeaderOverflow() {
   if (!byId('hdr') || !byId('win-controls')) return;
-  // The buttons a menu holds belong to the drawing that made them.
-  if (menu && menu.open) closeLayer(menu, { restoreFocus: false });
+  stale = false;
+  // The buttons a menu holds belong to the drawing and the width that made
+  // them; the focus goes back to the menu button.
+  if (menu && menu.open) closeLayer(menu);
   const more = moreButton();
   more.setAttribute('aria-label', t('a11yMore'));
   more.title = t('a11yMore');
@@ -145,7 +149,10 @@ export function updateHeaderOverflow() {
       const now = byId('hdr')?.clientWidth;
       if (now === width) return;
       width = now;
-      updateHeaderOverflow();
+      // An open menu stays as it is (its entries still work) and the header
+      // is sorted out when it closes.
+      if (menu && menu.open) stale = true;
+      else updateHeaderOverflow();
     });
     observer.observe(byId('hdr'));
   }

@@ -107,7 +107,7 @@ test('first start: dashboard of the current year of profile empty', async () => 
     ['bc-this-month-btn', 'tento měsíc'],
   ]);
   assert.deepEqual(hd.acts.map((e) => [e.cls, e.text || e.title]), [
-    ['icon-btn print-btn', 'Tisk'],
+    ['icon-btn print-btn', 'Tisk (Ctrl+P)'],
     ['export-btn', 'Export'],
     ['export-btn', 'Import'],
     ['hdr-act-sep', ''],
@@ -164,7 +164,7 @@ test('month view: header, month navigation within the year, back to the dashboar
     ['bc-view-pill bc-view-active', 'Měsíční přehled'],
   ]);
   assert.deepEqual(hd.acts.map((e) => e.text || e.title),
-    ['Tisk', 'Export', 'Import', '', 'Smazat měsíc']);
+    ['Tisk (Ctrl+P)', 'Export', 'Import', '', 'Smazat měsíc']);
   assert.deepEqual(hd.center.map((e) => e.text), ['+ Nová platba']);
 
   await setUi({ viewMo: 0 });

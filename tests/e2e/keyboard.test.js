@@ -11,6 +11,7 @@ import { useApp, inPage, waitFor, wm, makeHome, screenshot } from './harness.js'
 
 const READY = `document.querySelectorAll('.mo-btn').length === 12`;
 const YEAR = new Date().getFullYear();
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 // Presses keys one after another; an array is a chord (modifiers first).
 async function press(app, ...keys) {
@@ -175,5 +176,87 @@ describe('shortcuts that write files', () => {
     assert.match(readFileSync(csv, 'utf8'), /"Led";"Úno";.*"Pro"/);
     await press(app, [Key.CONTROL, 'p']);
     await waitFor(app, async () => existsSync(pdf) && statSync(pdf).size > 0, 20000);
+  });
+});
+
+describe('a narrow window', () => {
+  const app = useApp({ ready: READY });
+
+  // Every header button: shown in the header, cut off, or neither.
+  const header = () => inPage(app, () => {
+    const hdr = document.getElementById('hdr').getBoundingClientRect();
+    const seen = (b) => {
+      const r = b.getBoundingClientRect();
+      const row = b.closest('#breadcrumb, #hdr-actions');
+      const lim = row ? row.getBoundingClientRect() : hdr;
+      return r.width > 0 && r.top >= lim.top && r.bottom <= lim.bottom && r.left >= hdr.left && r.right <= hdr.right;
+    };
+    const name = (b) => b.getAttribute('aria-label') || b.textContent.trim();
+    const all = [...document.querySelectorAll('#breadcrumb button, #hdr-actions button')];
+    const more = document.getElementById('hdr-more');
+    return {
+      shown: all.filter(seen).map(name),
+      cut: all.filter((b) => !seen(b)).map(name),
+      cutReachable: all.filter((b) => !seen(b) && b.tabIndex >= 0).map(name),
+      fixed: ['profile-btn', 'py', 'ny', 'win-min', 'win-max', 'win-cls']
+        .filter((id) => !seen(document.getElementById(id))),
+      newPayment: seen(document.querySelector('.new-payment-btn')),
+      more: !more.hidden && seen(more),
+    };
+  });
+  const menu = () => inPage(app, () => [...document.querySelectorAll('.hdr-more-menu [role=menuitem]')]
+    .map((b) => b.textContent));
+
+  test('the cut-off actions wait in the overflow menu, in header order', async () => {
+    const size = await inPage(app, () => [outerWidth, outerHeight]);
+    try {
+      wm(app, '-e', '0,-1,-1,800,600');
+      await waitFor(app, 'innerWidth <= 800');
+      await sleep(300); // the header's resize observer answers in its own time
+      for (const theme of ['light', 'dark']) {
+        for (const lang of ['cs', 'en']) {
+          for (const view of ['dash', 'month']) {
+            await setLook(app, { theme, lang, view, viewMo: 2 });
+            const h = await header();
+            const where = `${view} ${lang} ${theme}`;
+            assert.deepEqual(h.fixed, [], where);
+            assert.ok(h.newPayment, where);
+            assert.ok(h.cut.length > 0, `${where}: something should not fit at 800 px`);
+            assert.ok(h.more, where);
+            assert.deepEqual(h.cutReachable, [], `${where}: hidden buttons in the Tab order`);
+            // Tab goes from the last action still shown to the menu button.
+            await inPage(app, () => [...document.querySelectorAll('#ny, #hdr-actions button')]
+              .filter((b) => b.tabIndex >= 0).pop().focus());
+            await press(app, Key.TAB);
+            assert.equal(await inPage(app, () => document.activeElement.id), 'hdr-more', where);
+            await press(app, Key.ENTER);
+            assert.deepEqual(await menu(), h.cut, where);
+            await sleep(150);
+            await screenshot(app, `keyboard-800-${view}-${lang}-${theme}.png`);
+            await press(app, Key.ESCAPE);
+            assert.equal(await inPage(app, () => document.activeElement.id), 'hdr-more', where);
+            assert.deepEqual(await menu(), [], where);
+          }
+        }
+      }
+      // A menu entry does what its button does: the destructive one asks first.
+      await setLook(app, { theme: 'light', lang: 'en', view: 'dash' });
+      await inPage(app, () => document.getElementById('hdr-more').focus());
+      await press(app, Key.ENTER, Key.END, Key.ENTER);
+      const s = await waitFor(app, async () => { const x = await state(app); return x.dialog && x; });
+      assert.match(s.dialog, /Delete/);
+      await press(app, Key.ESCAPE);
+      assert.equal(await inPage(app, () => document.activeElement.id), 'hdr-more');
+
+      // Wide again, every button is back in the header and the menu button goes.
+      wm(app, '-e', `0,-1,-1,${Math.max(size[0], 1600)},${size[1]}`);
+      await waitFor(app, 'innerWidth >= 1500');
+      await sleep(300);
+      const h = await header();
+      assert.deepEqual([h.cut, h.more], [[], false]);
+    } finally {
+      wm(app, '-e', `0,-1,-1,${size[0]},${size[1]}`);
+      await setLook(app, { theme: 'auto', lang: 'cs' });
+    }
   });
 });
