@@ -52,3 +52,36 @@ export function reachClickables(root) {
     el.click();
   });
 }
+
+// Every redraw replaces the controls, and with them the one that had the
+// focus; without help the focus falls back to the page and the next Tab
+// starts again at the header. So the render remembers which control had it
+// (by its kind and its name, and where it stood among its kind) and, when the
+// focus was lost, gives it to the control that takes its place: the same
+// button of the redrawn list, or, when that one went (a deleted row), the one
+// now standing where it stood.
+function kindOf(el) {
+  return `${el.tagName}.${el.className}`;
+}
+
+function nameOf(el) {
+  return el.getAttribute('aria-label') || el.textContent.trim();
+}
+
+export function rememberFocus(doc = document) {
+  const el = doc.activeElement;
+  if (!el || el === doc.body || el.id) return () => {};
+  const kind = kindOf(el);
+  const name = nameOf(el);
+  const sameKind = [...doc.querySelectorAll(el.tagName)].filter((x) => kindOf(x) === kind);
+  const at = sameKind.indexOf(el);
+  const nth = sameKind.filter((x) => nameOf(x) === name).indexOf(el);
+  return () => {
+    const now = doc.activeElement;
+    if (now && now !== doc.body) return;
+    const kinds = [...doc.querySelectorAll(el.tagName)].filter((x) => kindOf(x) === kind && x.tabIndex >= 0);
+    const named = kinds.filter((x) => nameOf(x) === name);
+    const target = named[Math.min(nth, named.length - 1)] || kinds[Math.min(at, kinds.length - 1)];
+    target?.focus({ preventScroll: false });
+  };
+}

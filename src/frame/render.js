@@ -8,7 +8,7 @@ import { goYear, showMonth, showDash } from './nav.js';
 import { h, makePrintBtn } from './utils.js';
 import { isUnlocked } from './auth.js';
 import { withShortcut } from './shortcuts.js';
-import { labelFrame, reachClickables } from './a11y.js';
+import { labelFrame, reachClickables, rememberFocus } from './a11y.js';
 import { updateHeaderOverflow } from './overflow.js';
 import { renderDash } from '../views/render-dash.js';
 import {
@@ -121,6 +121,7 @@ function renderCenter() {
 
 export function render() {
   if (!isUnlocked()) return;
+  const refocus = rememberFocus();
   byId('credits-btn').title = t('credits');
   labelFrame();
   renderNav();
@@ -136,4 +137,5 @@ export function render() {
     renderDash(content);
   }
   reachClickables(content);
+  refocus();
 }

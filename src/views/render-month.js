@@ -99,7 +99,9 @@ function renderHead(table) {
       }
     }
     const th = h('th', cls.filter(Boolean).join(' '), { textContent: label });
+    th.scope = 'col';
     if (c.key) {
+      th.setAttribute('aria-sort', ui.sortKey !== c.key ? 'none' : ui.sortDir === -1 ? 'descending' : 'ascending');
       const sortBy = () => {
         Object.assign(ui, nextSort(ui.sortKey, ui.sortDir, c.key));
         redraw();
@@ -206,6 +208,9 @@ function renderRow(tbody, mi, row) {
     edit.onclick = () => openOtModal(mi, row.item);
     del.onclick = () => confirmDelOtModal(row.name, () => { deleteOt(ui.data, mi, row.id); commit(); });
   }
+  // Every row has the same two buttons; a screen reader names the row too.
+  edit.setAttribute('aria-label', `${t('edit')}: ${row.name}`);
+  del.setAttribute('aria-label', `${t('del')}: ${row.name}`);
   acts.append(edit, del);
   tr.append(acts);
   tbody.append(tr);
@@ -214,6 +219,7 @@ function renderRow(tbody, mi, row) {
 function renderTable(el, mi, rows) {
   const wrap = h('div', 'it-wrap');
   const table = h('table', 'it-table');
+  table.setAttribute('aria-label', `${t('monthlyView')} ${(ui.MO || ui.MS)[mi]}`);
   renderHead(table);
   const tbody = h('tbody');
   for (const row of rows) renderRow(tbody, mi, row);

@@ -260,3 +260,67 @@ describe('a narrow window', () => {
     }
   });
 });
+
+describe('a month planned by keyboard alone', () => {
+  const app = useApp({ ready: READY });
+
+  const focused = () => inPage(app, () => {
+    const a = document.activeElement;
+    return a && a !== document.body ? (a.getAttribute('aria-label') || a.textContent.trim()) : '';
+  });
+  // Tab, as a person would, until the focus is on a control matching css.
+  async function tabTo(css, name) {
+    for (let i = 0; i < 80; i++) {
+      const hit = await inPage(app, (css, name) => {
+        const a = document.activeElement;
+        return !!a && a.matches(css) && (!name || (a.getAttribute('aria-label') || a.textContent.trim()) === name);
+      }, css, name);
+      if (hit) return;
+      await press(app, Key.TAB);
+    }
+    throw new Error(`Tab never reached ${css} ${name || ''}`);
+  }
+  const ot = () => inPage(app, async () => {
+    const { ui } = await import('/core/state.js');
+    return (ui.data.ot?.[2] || []).map((it) => [it.name, it.amount]);
+  });
+  const dialogField = () => waitFor(app, `document.activeElement && document.activeElement.closest('#modal-box') && document.activeElement.matches('input')`);
+
+  test('open a month, add a one-time item, edit it, delete it, back to the overview', async () => {
+    await setLook(app, { lang: 'cs', theme: 'auto' });
+    await tabTo('.mo-btn');
+    await press(app, Key.ARROW_RIGHT, Key.ARROW_RIGHT, Key.ENTER);
+    assert.deepEqual(await state(app).then((s) => [s.view, s.viewMo]), ['month', 2]);
+
+    await tabTo('.add-btn', '+ přidat jednorázovou položku');
+    await press(app, Key.ENTER);
+    await dialogField();
+    await press(app, 'Nájem', Key.TAB, '12000', Key.ENTER);
+    await waitFor(app, `document.getElementById('modal').style.display === 'none'`);
+    assert.deepEqual(await ot(), [['Nájem', 12000]]);
+    // The redraw left the focus where it was, on the add button.
+    assert.equal(await focused(), '+ přidat jednorázovou položku');
+
+    await tabTo('.act-edit', 'Upravit: Nájem');
+    await press(app, Key.ENTER);
+    await dialogField();
+    await press(app, Key.END, ' bytu', Key.ENTER);
+    await waitFor(app, `document.getElementById('modal').style.display === 'none'`);
+    assert.deepEqual(await ot(), [['Nájem bytu', 12000]]);
+    assert.equal(await focused(), 'Upravit: Nájem bytu');
+
+    await tabTo('.act-del', 'Smazat: Nájem bytu');
+    await press(app, Key.ENTER);
+    await waitFor(app, `document.getElementById('modal').style.display === 'flex'`);
+    // The confirmation: Enter on nothing deletes nothing; Tab to its delete button.
+    await tabTo('#modal-box .btn-del');
+    await press(app, Key.ENTER);
+    await waitFor(app, `document.getElementById('modal').style.display === 'none'`);
+    assert.deepEqual(await ot(), []);
+
+    await press(app, Key.ESCAPE);
+    const s = await state(app);
+    assert.equal(s.view, 'dash');
+    assert.equal(s.focusText.slice(0, 3), 'Bře');
+  });
+});
