@@ -65,7 +65,6 @@ export function openModal(title, subtitle, bodyFn) {
   if (bodyFn) bodyFn(body, box);
   box.append(body);
   nameFields(body);
-  box.onkeydown = enterSaves;
 
   // Looked up when the timer fires, not now: if this dialog's callback opened
   // another one in the meantime, the focus belongs in the newer dialog. A
@@ -90,20 +89,6 @@ function nameFields(body) {
     if (!field.id) field.id = `mf-${++fieldSeq}`;
     label.htmlFor = field.id;
   }
-}
-
-// Enter in a field of a form dialog saves it, as its save button would. On a
-// button Enter is that button's own click; a confirmation has no save button,
-// so Enter never deletes anything.
-function enterSaves(e) {
-  if (e.key !== 'Enter' || e.defaultPrevented || e.isComposing || e.altKey || e.ctrlKey || e.metaKey || e.shiftKey) return;
-  const tag = e.target.tagName;
-  if (tag !== 'INPUT' && tag !== 'SELECT') return;
-  if (e.target.type === 'checkbox' || e.target.type === 'radio') return;
-  const ok = e.currentTarget.querySelector('.btn-ok');
-  if (!ok || ok.disabled) return;
-  e.preventDefault();
-  ok.click();
 }
 
 export function closeModal() {

@@ -295,7 +295,10 @@ describe('a month planned by keyboard alone', () => {
     await tabTo('.add-btn', '+ přidat jednorázovou položku');
     await press(app, Key.ENTER);
     await dialogField();
-    await press(app, 'Nájem', Key.TAB, '12000', Key.ENTER);
+    // A dialog is confirmed through its buttons only: Tab to Save.
+    await press(app, 'Nájem', Key.TAB, '12000');
+    await tabTo('#modal-box .btn-ok');
+    await press(app, Key.ENTER);
     await waitFor(app, `document.getElementById('modal').style.display === 'none'`);
     assert.deepEqual(await ot(), [['Nájem', 12000]]);
     // The redraw left the focus where it was, on the add button.
@@ -304,7 +307,9 @@ describe('a month planned by keyboard alone', () => {
     await tabTo('.act-edit', 'Upravit: Nájem');
     await press(app, Key.ENTER);
     await dialogField();
-    await press(app, Key.END, ' bytu', Key.ENTER);
+    await press(app, Key.END, ' bytu');
+    await tabTo('#modal-box .btn-ok');
+    await press(app, Key.ENTER);
     await waitFor(app, `document.getElementById('modal').style.display === 'none'`);
     assert.deepEqual(await ot(), [['Nájem bytu', 12000]]);
     assert.equal(await focused(), 'Upravit: Nájem bytu');
@@ -312,7 +317,6 @@ describe('a month planned by keyboard alone', () => {
     await tabTo('.act-del', 'Smazat: Nájem bytu');
     await press(app, Key.ENTER);
     await waitFor(app, `document.getElementById('modal').style.display === 'flex'`);
-    // The confirmation: Enter on nothing deletes nothing; Tab to its delete button.
     await tabTo('#modal-box .btn-del');
     await press(app, Key.ENTER);
     await waitFor(app, `document.getElementById('modal').style.display === 'none'`);
