@@ -328,3 +328,71 @@ describe('a month planned by keyboard alone', () => {
     assert.equal(s.focusText.slice(0, 3), 'Bře');
   });
 });
+
+describe('the focus ring', () => {
+  const app = useApp({ seed: { activeProfile: 'template' }, ready: READY });
+
+  // Tabs through every control of the page and measures, for each, the ring
+  // the engine draws: its colour against the background it is drawn on (the
+  // control's own when the ring sits inside it, else what is behind it).
+  const measure = () => inPage(app, () => {
+    const rgba = (s) => {
+      const m = s.match(/rgba?\(([^)]+)\)/);
+      if (!m) return null;
+      const [r, g, b, a = 1] = m[1].split(/[ ,/]+/).filter(Boolean).map(Number);
+      return [r, g, b, a];
+    };
+    const over = (top, below) => top.slice(0, 3).map((c, i) => c * top[3] + below[i] * (1 - top[3])).concat(1);
+    const backdrop = (el) => {
+      const layers = [];
+      for (let e = el; e; e = e.parentElement) {
+        const c = rgba(getComputedStyle(e).backgroundColor);
+        if (c && c[3] > 0) { layers.push(c); if (c[3] === 1) break; }
+      }
+      let c = [255, 255, 255, 1];
+      for (const l of layers.reverse()) c = over(l, c);
+      return c;
+    };
+    const lum = ([r, g, b]) => {
+      const f = (v) => { v /= 255; return v <= 0.03928 ? v / 12.92 : ((v + 0.055) / 1.055) ** 2.4; };
+      return 0.2126 * f(r) + 0.7152 * f(g) + 0.0722 * f(b);
+    };
+    const ratio = (a, b) => { const [x, y] = [lum(a), lum(b)].sort((p, q) => q - p); return (x + 0.05) / (y + 0.05); };
+    const el = document.activeElement;
+    const cs = getComputedStyle(el);
+    const inside = parseFloat(cs.outlineOffset) < 0;
+    const ring = rgba(cs.outlineColor);
+    const bg = backdrop(inside ? el : el.parentElement);
+    return {
+      who: `${el.tagName}.${el.className}#${el.id} ${(el.getAttribute('aria-label') || el.textContent).trim().slice(0, 20)}`,
+      style: cs.outlineStyle,
+      width: parseFloat(cs.outlineWidth),
+      ratio: ring ? Math.round(ratio(ring, bg) * 100) / 100 : 0,
+    };
+  });
+
+  test('every control reached by Tab shows a ring of at least 3:1, light and dark', async () => {
+    for (const theme of ['light', 'dark']) {
+      for (const [view, viewMo] of [['dash', 0], ['month', 0]]) {
+        await setLook(app, { theme, lang: 'cs', view, viewMo });
+        // The page's colours change with a transition: measure the end.
+        await sleep(100);
+        await waitFor(app, 'document.getAnimations().length === 0');
+        const seen = new Map();
+        await inPage(app, () => document.getElementById('profile-btn').focus());
+        // focus() from a script shows no ring; the first Tab starts the walk.
+        await press(app, [Key.SHIFT, Key.TAB], Key.TAB);
+        for (let i = 0; i < 200; i++) {
+          const m = await measure();
+          if (seen.has(m.who)) break;
+          seen.set(m.who, m);
+          await press(app, Key.TAB);
+        }
+        assert.ok(seen.size > 15, `${view} ${theme}: only ${seen.size} controls`);
+        const bad = [...seen.values()].filter((m) => m.style !== 'solid' || m.width < 2 || m.ratio < 3);
+        assert.deepEqual(bad, [], `${view} ${theme}`);
+      }
+    }
+    await setLook(app, { theme: 'auto' });
+  });
+});
