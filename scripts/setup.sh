@@ -49,6 +49,7 @@ test_packages=(
   xvfb xauth openbox wmctrl xdotool x11-utils dbus
   imagemagick
   poppler-utils
+  at-spi2-core python3-pyatspi
   desktop-file-utils appstream
   dpkg-dev fakeroot file patchelf
 )

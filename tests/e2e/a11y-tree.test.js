@@ -1,0 +1,89 @@
+// What a screen reader is told, read from the real engine's accessibility
+// tree over AT-SPI (tools/a11y-tree.py), in both languages: the names of the
+// icon-only buttons, the dialog, the month table's header cells. The rest of
+// the e2e suite runs with the accessibility bridge off (it would wait for a
+// bus of its own); this file starts that bus and lets the program use it.
+import { describe, test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { spawn, spawnSync } from 'node:child_process';
+import { existsSync } from 'node:fs';
+import { join } from 'node:path';
+import { useApp, inPage, waitFor, makeHome, ROOT } from './harness.js';
+
+const READY = `document.querySelectorAll('.mo-btn').length === 12`;
+const LAUNCHER = '/usr/libexec/at-spi-bus-launcher';
+const DUMP = join(ROOT, 'tests', 'e2e', 'tools', 'a11y-tree.py');
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+let launcher = null;
+before(() => {
+  // Its own process group, so that it and the bus it runs end together.
+  launcher = spawn(LAUNCHER, ['--launch-immediately'], {
+    detached: true,
+    stdio: 'ignore',
+    env: { ...process.env, HOME: makeHome().home },
+  });
+});
+after(() => {
+  if (launcher && launcher.exitCode === null) {
+    try { process.kill(-launcher.pid, 'SIGTERM'); } catch { /* gone already */ }
+  }
+});
+
+async function tree(app) {
+  // The tree follows a redraw in its own time.
+  await sleep(400);
+  const r = spawnSync('/usr/bin/python3', [DUMP, String(app.hostPid()), '15'], { encoding: 'utf8', timeout: 30000 });
+  assert.equal(r.status, 0, r.stderr);
+  return JSON.parse(r.stdout).nodes;
+}
+const named = (nodes, role) => nodes.filter((n) => n.role === role).map((n) => n.name);
+
+function setLook(app, lang, view, viewMo = 0) {
+  return inPage(app, async (lang, view, viewMo) => {
+    const { ui, redraw } = await import('/core/state.js');
+    const { setLang } = await import('/frame/i18n.js');
+    setLang(lang);
+    ui.view = view;
+    ui.viewMo = viewMo;
+    redraw();
+  }, lang, view, viewMo);
+}
+
+describe('the accessibility tree', { skip: !existsSync(LAUNCHER) && 'no AT-SPI bus launcher' }, () => {
+  const app = useApp({ seed: { activeProfile: 'template' }, env: { NO_AT_BRIDGE: null }, ready: READY });
+
+  test('icon buttons, tiles, the month table and a dialog carry names in the interface language', async () => {
+    const NAMES = {
+      cs: ['Profily', 'Předchozí rok', 'Následující rok', 'Tisk', 'Minimalizovat', 'Maximalizovat', 'Zavřít', 'O aplikaci', 'sbalit', 'Přesunout řádek'],
+      en: ['Profiles', 'Previous year', 'Next year', 'Print', 'Minimize', 'Maximize', 'Close', 'About', 'collapse', 'Move row'],
+    };
+    for (const lang of ['cs', 'en']) {
+      await setLook(app, lang, 'dash');
+      const nodes = await tree(app);
+      const buttons = named(nodes, 'push button');
+      for (const name of NAMES[lang]) assert.ok(buttons.includes(name), `${lang}: no button named "${name}" in ${JSON.stringify(buttons)}`);
+      // No button is left without a name.
+      assert.deepEqual(buttons.filter((n) => !n.trim()), [], lang);
+    }
+
+    await setLook(app, 'en', 'month', 0);
+    let nodes = await tree(app);
+    const buttons = named(nodes, 'push button');
+    assert.ok(buttons.includes('Previous month') && buttons.includes('Next month'));
+    assert.ok(nodes.some((n) => n.role === 'table' && n.name === 'Monthly view January'), 'a named table');
+    const heads = nodes.filter((n) => n.role === 'column header').map((n) => n.name || n.text.trim());
+    // The words as drawn (the style sheet writes them in capitals).
+    for (const h of ['NAME', 'DAY', 'AMOUNT']) assert.ok(heads.some((x) => x.toUpperCase().startsWith(h)), `column header ${h} in ${JSON.stringify(heads)}`);
+    assert.ok(buttons.some((n) => /^Edit: /.test(n)), 'row buttons name their row');
+
+    await inPage(app, async () => (await import('/dialogs/modals-misc.js')).openNewPaymentModal());
+    await waitFor(app, `document.getElementById('modal').style.display === 'flex'`);
+    nodes = await tree(app);
+    const title = await inPage(app, () => document.querySelector('#modal-box .modal-title').textContent);
+    assert.ok(nodes.some((n) => n.role === 'dialog' && n.name === title), `a dialog named "${title}"`);
+    // Its fields are named by their labels.
+    const fields = nodes.filter((n) => n.role === 'entry' || n.role === 'combo box' || n.role === 'spin button');
+    assert.ok(fields.length > 0 && fields.every((n) => n.name), JSON.stringify(fields));
+  });
+});
