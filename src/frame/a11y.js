@@ -85,3 +85,24 @@ export function rememberFocus(doc = document) {
     target?.focus({ preventScroll: false });
   };
 }
+
+/**
+ * Says text to a screen reader without showing anything: a polite live
+ * region the page keeps for it. The engine draws its own message boxes
+ * inside the view, where the accessibility tree does not reach, so a result
+ * worth telling (an import's count) goes here as well.
+ */
+export function announce(text, doc = globalThis.document) {
+  if (!doc || !doc.body) return;
+  let live = doc.getElementById('live');
+  if (!live) {
+    live = doc.createElement('div');
+    live.id = 'live';
+    live.className = 'sr-only';
+    live.setAttribute('role', 'status');
+    live.setAttribute('aria-live', 'polite');
+    doc.body.append(live);
+  }
+  // The same words twice in a row are a change too (a second import).
+  live.textContent = live.textContent === text ? `${text}\u00a0` : text;
+}

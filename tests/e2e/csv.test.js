@@ -148,6 +148,11 @@ describe('import', () => {
     await (await headerButton(app, 'Import')).click();
     await pick(file);
     assert.equal(await messageBox(app, 'csv-import-message.png'), 'Importováno 2 položek.');
+    // Read out too: the message box is drawn where a screen reader cannot see.
+    assert.deepEqual(await inPage(app, () => {
+      const live = document.getElementById('live');
+      return [live.getAttribute('role'), live.getAttribute('aria-live'), live.textContent];
+    }), ['status', 'polite', 'Importováno 2 položek.']);
     const d = await doc();
     assert.deepEqual(d.ot[2].map((o) => [o.name, o.day, o.amount, o.type, o.note]), [
       ['Knížky', 3, 650, 'ven', 'antikvariát'],
