@@ -1,7 +1,9 @@
-// The user manual, in both languages: nine sections, each a heading and one
+// The user manual, in both languages: ten sections, each a heading and one
 // paragraph. A paragraph is a list of runs: a plain string, { b: text } for a
 // bold run, or BR for a line break. Kept as data rather than markup so the
 // drawing never parses HTML, and a test can check both languages agree.
+
+import { SHORTCUT_KEYS as K } from '../frame/shortcuts.js';
 
 export const BR = Object.freeze({ br: true });
 
@@ -29,6 +31,11 @@ export const MANUAL_CS = Object.freeze([
   sec('Nastavení',
     'Nastavení profilu (⊙ → Nastavení profilu): jazyk, velikost písma, téma, font, měna.', BR,
     'Pokročilé nastavení: řazení, výchozí typ položky, sloupec Poznámka, symboly, hustota řádků, výchozí den platby, způsob zobrazení celkového majetku, kategorie.'),
+  // The key names come from the shortcut table, so the manual cannot drift from it.
+  sec('Klávesnice',
+    { b: K.newPayment }, ' nová platba, ', { b: K.print }, ' tisk, ', { b: K.export }, ' export, ', { b: K.import }, ' import.', BR,
+    { b: `${K.prev} / ${K.next}` }, ' předchozí a další rok (v měsíčním pohledu měsíc); ', { b: K.back }, ' zpět na roční přehled.', BR,
+    'Šipky přecházejí mezi dlaždicemi měsíců, Tab a Shift+Tab mezi ovládacími prvky, Enter a mezerník je stisknou, Esc zavře dialog. Zkratky nepůsobí, když píšeš do pole nebo je otevřený dialog. Na úzkém okně najdeš skrytá tlačítka hlavičky pod ⋯.'),
 ]);
 
 export const MANUAL_EN = Object.freeze([
@@ -53,6 +60,10 @@ export const MANUAL_EN = Object.freeze([
   sec('Settings',
     'Profile settings (⊙ → Profile settings): language, font size, theme, font, currency.', BR,
     'Advanced settings: sort order, default item type, Note column, symbols, row density, default payment day, net assets display mode, categories.'),
+  sec('Keyboard',
+    { b: K.newPayment }, ' new payment, ', { b: K.print }, ' print, ', { b: K.export }, ' export, ', { b: K.import }, ' import.', BR,
+    { b: `${K.prev} / ${K.next}` }, ' previous and next year (month in the monthly view); ', { b: K.back }, ' back to the annual overview.', BR,
+    'Arrow keys move between the month tiles, Tab and Shift+Tab between controls, Enter and Space press them, Esc closes a dialog. Shortcuts do nothing while you type in a field or a dialog is open. In a narrow window the header buttons that do not fit wait under ⋯.'),
 ]);
 
 export function manualFor(lang) {
