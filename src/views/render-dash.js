@@ -171,6 +171,8 @@ function renderRecCol(type, totals) {
       redraw();
     },
   });
+  eye.setAttribute('aria-label', eye.title);
+  eye.setAttribute('aria-expanded', String(!collapsed));
   eye.innerHTML = collapsed ? EYE_CLOSED : EYE_OPEN; // our own constant icons
   bar.appendChild(eye);
   col.appendChild(bar);

@@ -332,6 +332,28 @@ describe('a month planned by keyboard alone', () => {
 describe('the focus ring', () => {
   const app = useApp({ seed: { activeProfile: 'template' }, ready: READY });
 
+  test('a drag handle moves its row with the arrow keys and keeps the focus', async () => {
+    await setLook(app, { theme: 'auto', lang: 'cs' });
+    const names = () => inPage(app, async () => {
+      const { ui } = await import('/core/state.js');
+      const a = document.activeElement;
+      const row = a.closest('tr, .rec-item');
+      return { liquid: ui.data.tekute.map((r) => r.name), focusRow: row && row.querySelector('.row-name-edit, .ri-name')?.textContent };
+    });
+    const before = (await names()).liquid;
+    assert.ok(before.length >= 2);
+    await inPage(app, () => document.querySelector('.acc-liquid .drag-handle').focus());
+    await press(app, Key.ARROW_DOWN);
+    let s = await names();
+    assert.deepEqual(s.liquid, [before[1], before[0], ...before.slice(2)]);
+    assert.equal(s.focusRow, before[0]);
+    // At the top already: nothing moves.
+    await press(app, Key.ARROW_UP, Key.ARROW_UP);
+    s = await names();
+    assert.deepEqual(s.liquid, before);
+    assert.equal(s.focusRow, before[0]);
+  });
+
   // Tabs through every control of the page and measures, for each, the ring
   // the engine draws: its colour against the background it is drawn on (the
   // control's own when the ring sits inside it, else what is behind it).
