@@ -88,9 +88,7 @@ export function rememberFocus(doc = document) {
 
 /**
  * Says text to a screen reader without showing anything: a polite live
- * region the page keeps for it. The engine draws its own message boxes
- * inside the view, where the accessibility tree does not reach, so a result
- * worth telling (an import's count) goes here as well.
+ * region the page keeps for it.
  */
 export function announce(text, doc = globalThis.document) {
   if (!doc || !doc.body) return;
@@ -105,4 +103,19 @@ export function announce(text, doc = globalThis.document) {
   }
   // The same words twice in a row are a change too (a second import).
   live.textContent = live.textContent === text ? `${text}\u00a0` : text;
+}
+
+// The engine draws the message boxes of alert() itself, inside the view,
+// where the accessibility tree does not reach: a screen reader would hear
+// nothing of an import's count or of a refused save. Start-up wraps alert
+// once so that every message box is also said through the live region.
+export function announceMessageBoxes(win = globalThis.window) {
+  if (!win || typeof win.alert !== 'function' || win.alert.announces) return;
+  const show = win.alert.bind(win);
+  const alert = (msg) => {
+    announce(String(msg ?? ''), win.document);
+    return show(msg);
+  };
+  alert.announces = true;
+  win.alert = alert;
 }

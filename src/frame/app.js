@@ -14,6 +14,7 @@ import { installLayerRules } from './layers.js';
 import { openCredits } from '../dialogs/modals-about.js';
 import { showStoreNotice } from './store-notice.js';
 import { installShortcuts } from './keyboard.js';
+import { announceMessageBoxes } from './a11y.js';
 
 // In automatic mode the tokens follow the system scheme by themselves;
 // applyTheme is needed again for the logo. An explicit mode ignores the system.
@@ -37,6 +38,7 @@ function start() {
   installLayerRules();
   // After the layer rules: a dialog's Escape closes the dialog and stops there.
   installShortcuts();
+  announceMessageBoxes();
 
   // 4.–7.
   migrateData();

@@ -18,7 +18,6 @@ import {
   calcBil, recActive, isRecSkipped, recAmtForMonth, recDayForMonth, getRecNote,
 } from '../core/calc.js';
 import { S, pN } from '../frame/i18n.js';
-import { announce } from '../frame/a11y.js';
 import { monthListsFor } from '../frame/constants.js';
 
 // ---- texts -------------------------------------------------------------------
@@ -491,10 +490,7 @@ export function readYearCSV(d, text, ctx) {
 
 // ---- the page ------------------------------------------------------------------
 
-const say = (msg) => {
-  announce(msg);
-  globalThis.alert?.(msg);
-};
+const say = (msg) => globalThis.alert?.(msg);
 
 // Replaces the document's contents in place: whoever holds ui.data keeps
 // holding the displayed document.

@@ -15,14 +15,25 @@ const LAUNCHER = '/usr/libexec/at-spi-bus-launcher';
 const DUMP = join(ROOT, 'tests', 'e2e', 'tools', 'a11y-tree.py');
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
+// Whether the accessibility bus has its owner, asked without starting one.
+function busOwned() {
+  const r = spawnSync('dbus-send', ['--session', '--print-reply', '--dest=org.freedesktop.DBus', '/org/freedesktop/DBus',
+    'org.freedesktop.DBus.NameHasOwner', 'string:org.a11y.Bus'], { encoding: 'utf8' });
+  return /boolean true/.test(r.stdout || '');
+}
+
 let launcher = null;
-before(() => {
-  // Its own process group, so that it and the bus it runs end together.
+before(async () => {
+  if (busOwned()) return;
+  // Ours, in its own process group, so that it and the bus it runs end
+  // together; waited for, or the program's first question about it would
+  // have the session bus start another one that outlives the test.
   launcher = spawn(LAUNCHER, ['--launch-immediately'], {
     detached: true,
     stdio: 'ignore',
     env: { ...process.env, HOME: makeHome().home },
   });
+  for (let i = 0; i < 50 && !busOwned(); i++) await sleep(100);
 });
 after(() => {
   if (launcher && launcher.exitCode === null) {

@@ -35,7 +35,7 @@ def walk(node, depth, out, limit=4000):
         return
     text = ''
     # Cells and paragraphs carry their words as text, not as a name.
-    if role in ('column header', 'row header', 'table cell', 'label', 'heading'):
+    if role in ('column header', 'row header', 'table cell', 'label', 'heading', 'status bar', 'alert', 'notification'):
         try:
             text = Atspi.Text.get_text(node, 0, -1) or ''
         except Exception:
