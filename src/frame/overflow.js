@@ -117,6 +117,13 @@ function openMenu(anchor) {
   });
 }
 
+// An open menu stays as it is (its entries still work) and the header is
+// sorted out when it closes.
+function onResize() {
+  if (menu && menu.open) stale = true;
+  else updateHeaderOverflow();
+}
+
 /**
  * Shows the overflow button when the header has cut a button off, and takes
  * the cut-off ones out of the Tab order. Called by every render and whenever
@@ -143,17 +150,15 @@ export function updateHeaderOverflow() {
   }
   more.hidden = !any;
   if (!observer && typeof ResizeObserver === 'function') {
-    // Not through a redraw: a change of width changes only what fits.
-    let width = byId('hdr').clientWidth;
-    observer = new ResizeObserver(() => {
-      const now = byId('hdr')?.clientWidth;
-      if (now === width) return;
-      width = now;
-      // An open menu stays as it is (its entries still work) and the header
-      // is sorted out when it closes.
-      if (menu && menu.open) stale = true;
-      else updateHeaderOverflow();
-    });
-    observer.observe(byId('hdr'));
+    // Not through a redraw: a change of width changes only what fits. The
+    // rows are watched too, since what fits can change after the header's
+    // own width has settled (the centre button moving into the row). Each
+    // run leaves the sizes as it found them unless something really changed,
+    // so the observer does not call itself round.
+    observer = new ResizeObserver(onResize);
+    for (const id of ['hdr', ...ROWS]) observer.observe(byId(id));
+    // The observer's notes wait for the engine's next rendering, which an
+    // unfocused window may put off; the window's own resize event does not.
+    window.addEventListener('resize', () => setTimeout(onResize, 0));
   }
 }

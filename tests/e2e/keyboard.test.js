@@ -251,7 +251,7 @@ describe('a narrow window', () => {
       // Wide again, every button is back in the header and the menu button goes.
       wm(app, '-e', `0,-1,-1,${Math.max(size[0], 1600)},${size[1]}`);
       await waitFor(app, 'innerWidth >= 1500');
-      await sleep(300);
+      await waitFor(app, `document.getElementById('hdr-more').hidden`);
       const h = await header();
       assert.deepEqual([h.cut, h.more], [[], false]);
     } finally {
@@ -393,16 +393,20 @@ describe('the focus ring', () => {
     };
   });
 
-  test('every control reached by Tab shows a ring of at least 3:1, light and dark', async () => {
+  test('every control reached by Tab, in the views and in a dialog, shows a ring of at least 3:1, light and dark', async () => {
     for (const theme of ['light', 'dark']) {
-      for (const [view, viewMo] of [['dash', 0], ['month', 0]]) {
-        await setLook(app, { theme, lang: 'cs', view, viewMo });
+      for (const [view, viewMo] of [['dash', 0], ['month', 0], ['dialog', 0]]) {
+        await setLook(app, { theme, lang: 'cs', view: view === 'dialog' ? 'month' : view, viewMo });
+        if (view === 'dialog') {
+          await inPage(app, async () => (await import('/dialogs/modals-ot.js')).openOtModal(0, null));
+          await waitFor(app, `document.activeElement && document.activeElement.closest('#modal-box')`);
+        }
         // The page's colours change with a transition: measure the end.
         await sleep(100);
         await waitFor(app, 'document.getAnimations().length === 0');
         const seen = new Map();
-        await inPage(app, () => document.getElementById('profile-btn').focus());
         // focus() from a script shows no ring; the first Tab starts the walk.
+        if (view !== 'dialog') await inPage(app, () => document.getElementById('profile-btn').focus());
         await press(app, [Key.SHIFT, Key.TAB], Key.TAB);
         for (let i = 0; i < 200; i++) {
           const m = await measure();
@@ -410,9 +414,10 @@ describe('the focus ring', () => {
           seen.set(m.who, m);
           await press(app, Key.TAB);
         }
-        assert.ok(seen.size > 15, `${view} ${theme}: only ${seen.size} controls`);
+        assert.ok(seen.size > (view === 'dialog' ? 5 : 15), `${view} ${theme}: only ${seen.size} controls`);
         const bad = [...seen.values()].filter((m) => m.style !== 'solid' || m.width < 2 || m.ratio < 3);
         assert.deepEqual(bad, [], `${view} ${theme}`);
+        if (view === 'dialog') await press(app, Key.ESCAPE);
       }
     }
     await setLook(app, { theme: 'auto' });
