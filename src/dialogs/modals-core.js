@@ -182,6 +182,8 @@ function findCategory(key) {
 function showCatOnButton(btn, cat) {
   btn.textContent = cat ? cat.name : '—';
   btn.classList.toggle('has-cat', !!cat);
+  // "—" alone would be read out as a dash.
+  btn.setAttribute('aria-label', `${t('category')}: ${cat ? cat.name : pick('bez kategorie', 'none')}`);
 }
 
 // A picker left over from anywhere (the month view has its own) goes before

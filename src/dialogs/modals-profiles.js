@@ -88,19 +88,22 @@ export function openProfileModal() {
     // The lock mark stays text (it is what the name reads as), drawn as an
     // icon so it shows without an emoji font.
     if (r.locked) nameBtn.append(' ', h('span', 'prof-lock', { textContent: t('locked') }));
+    const edit = h('button', 'prof-edit', {
+      type: 'button',
+      textContent: '✎',
+      title: t('editProf'),
+      onclick: () => {
+        closeProfilePopover();
+        const p = findProfile(r.name);
+        if (p) openProfileEditModal(p);
+      },
+    });
+    // Said with the profile it edits; the pencil alone means nothing read out.
+    edit.setAttribute('aria-label', `${t('editProf')}: ${r.name}`);
     item.append(
       nameBtn,
       h('span', 'prof-active-badge', { textContent: r.active ? t('active') : '' }),
-      h('button', 'prof-edit', {
-        type: 'button',
-        textContent: '✎',
-        title: t('editProf'),
-        onclick: () => {
-          closeProfilePopover();
-          const p = findProfile(r.name);
-          if (p) openProfileEditModal(p);
-        },
-      }),
+      edit,
     );
     listEl.append(item);
   }

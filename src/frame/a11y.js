@@ -119,3 +119,24 @@ export function announceMessageBoxes(win = globalThis.window) {
   alert.announces = true;
   win.alert = alert;
 }
+
+// A button that shows only a sign (×, ✕, −, ✎) is read out as that sign.
+// Where the button has a tooltip, the tooltip is its name. Watching the page
+// covers every panel and dialog, whoever draws it.
+const NO_WORDS = /^[^\p{L}\p{N}]*$/u;
+
+export function nameIconButtons(root) {
+  const list = root.matches?.('button') ? [root] : [...(root.querySelectorAll?.('button') || [])];
+  for (const b of list) {
+    if (b.hasAttribute('aria-label') || !b.title) continue;
+    if (NO_WORDS.test(b.textContent.trim())) b.setAttribute('aria-label', b.title);
+  }
+}
+
+export function watchIconButtons(doc = globalThis.document) {
+  if (!doc || typeof MutationObserver !== 'function') return;
+  nameIconButtons(doc.body);
+  new MutationObserver((records) => {
+    for (const r of records) for (const n of r.addedNodes) if (n.nodeType === 1) nameIconButtons(n);
+  }).observe(doc.body, { childList: true, subtree: true });
+}

@@ -14,7 +14,7 @@ import { installLayerRules } from './layers.js';
 import { openCredits } from '../dialogs/modals-about.js';
 import { showStoreNotice } from './store-notice.js';
 import { installShortcuts } from './keyboard.js';
-import { announceMessageBoxes } from './a11y.js';
+import { announceMessageBoxes, watchIconButtons } from './a11y.js';
 
 // In automatic mode the tokens follow the system scheme by themselves;
 // applyTheme is needed again for the logo. An explicit mode ignores the system.
@@ -39,6 +39,7 @@ function start() {
   // After the layer rules: a dialog's Escape closes the dialog and stops there.
   installShortcuts();
   announceMessageBoxes();
+  watchIconButtons();
 
   // 4.–7.
   migrateData();

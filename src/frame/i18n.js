@@ -146,7 +146,8 @@ export const S = {
     a11yMore: 'Další akce',
     a11yMonths: 'Měsíce',
     a11yDragHandle: 'Přesunout řádek',
-    a11yHeader: 'Záhlaví',
+    a11yFontSmaller: 'Menší písmo',
+    a11yFontLarger: 'Větší písmo',
   },
   en: {
     overview: 'Overview',
@@ -283,7 +284,8 @@ export const S = {
     a11yMore: 'More actions',
     a11yMonths: 'Months',
     a11yDragHandle: 'Move row',
-    a11yHeader: 'Header',
+    a11yFontSmaller: 'Smaller text',
+    a11yFontLarger: 'Larger text',
   },
 };
 

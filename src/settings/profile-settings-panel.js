@@ -76,9 +76,9 @@ function fontSizeRow() {
     saveAndRebuild();
   };
   row.append(
-    h('button', 'ps-btn ps-fs-down', { type: 'button', textContent: '−', onclick: step(-1) }),
+    h('button', 'ps-btn ps-fs-down', { type: 'button', textContent: '−', title: t('a11yFontSmaller'), onclick: step(-1) }),
     h('span', 'ps-fs-val', { textContent: `${ui.fontSize}px` }),
-    h('button', 'ps-btn ps-fs-up', { type: 'button', textContent: '+', onclick: step(1) }),
+    h('button', 'ps-btn ps-fs-up', { type: 'button', textContent: '+', title: t('a11yFontLarger'), onclick: step(1) }),
   );
   return row;
 }

@@ -134,7 +134,10 @@ function storeCat(row, key) {
 function catCell(row) {
   const td = h('td', 'cat-col');
   if (row.type === 'dovnitr') {
-    td.append(h('button', 'cat-assign-btn cat-inert', { type: 'button', textContent: '—', disabled: true, tabIndex: -1 }));
+    const inert = h('button', 'cat-assign-btn cat-inert', { type: 'button', textContent: '—', disabled: true, tabIndex: -1 });
+    // Income has no category: a placeholder, nothing to read out.
+    inert.setAttribute('aria-hidden', 'true');
+    td.append(inert);
     return td;
   }
   const btn = makeCatBtn(row.cat, (key) => storeCat(row, key));
@@ -149,6 +152,7 @@ function catCell(row) {
     btn.textContent = '—';
   }
   btn.title = btn.textContent;
+  btn.setAttribute('aria-label', `${t('category')}: ${btn.textContent}`);
   // The table behind must not see the click that opens the picker.
   btn.addEventListener('click', (e) => e.stopPropagation());
   td.append(btn);

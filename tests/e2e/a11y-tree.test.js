@@ -48,6 +48,7 @@ async function tree(app) {
   assert.equal(r.status, 0, r.stderr);
   return JSON.parse(r.stdout).nodes;
 }
+const wordless = (name) => !/[\p{L}\p{N}]/u.test(name);
 const named = (nodes, role) => nodes.filter((n) => n.role === role).map((n) => n.name);
 
 function setLook(app, lang, view, viewMo = 0) {
@@ -74,8 +75,8 @@ describe('the accessibility tree', { skip: !existsSync(LAUNCHER) && 'no AT-SPI b
       const nodes = await tree(app);
       const buttons = named(nodes, 'push button');
       for (const name of NAMES[lang]) assert.ok(buttons.includes(name), `${lang}: no button named "${name}" in ${JSON.stringify(buttons)}`);
-      // No button is left without a name.
-      assert.deepEqual(buttons.filter((n) => !n.trim()), [], lang);
+      // No button is left without a name, or with a sign for one.
+      assert.deepEqual(buttons.filter(wordless), [], lang);
     }
 
     await setLook(app, 'en', 'month', 0);
@@ -87,14 +88,22 @@ describe('the accessibility tree', { skip: !existsSync(LAUNCHER) && 'no AT-SPI b
     // The words as drawn (the style sheet writes them in capitals).
     for (const h of ['NAME', 'DAY', 'AMOUNT']) assert.ok(heads.some((x) => x.toUpperCase().startsWith(h)), `column header ${h} in ${JSON.stringify(heads)}`);
     assert.ok(buttons.some((n) => /^Edit: /.test(n)), 'row buttons name their row');
+    assert.deepEqual(buttons.filter(wordless), []);
 
     await inPage(app, async () => (await import('/dialogs/modals-misc.js')).openNewPaymentModal());
     await waitFor(app, `document.getElementById('modal').style.display === 'flex'`);
     nodes = await tree(app);
     const title = await inPage(app, () => document.querySelector('#modal-box .modal-title').textContent);
     assert.ok(nodes.some((n) => n.role === 'dialog' && n.name === title), `a dialog named "${title}"`);
+    assert.deepEqual(named(nodes, 'push button').filter(wordless), []);
     // Its fields are named by their labels.
     const fields = nodes.filter((n) => n.role === 'entry' || n.role === 'combo box' || n.role === 'spin button');
     assert.ok(fields.length > 0 && fields.every((n) => n.name), JSON.stringify(fields));
+
+    // The About dialog's close button shows a cross only.
+    await inPage(app, async () => (await import('/dialogs/modals-about.js')).openCredits());
+    await waitFor(app, `!!document.querySelector('#modal-box .modal-close-btn')`);
+    nodes = await tree(app);
+    assert.deepEqual(named(nodes, 'push button').filter(wordless), []);
   });
 });
