@@ -148,6 +148,8 @@ export const S = {
     a11yDragHandle: 'Přesunout řádek',
     a11yFontSmaller: 'Menší písmo',
     a11yFontLarger: 'Větší písmo',
+    a11yRecItem: 'opakující se',
+    a11yOtItem: 'jednorázová',
   },
   en: {
     overview: 'Overview',
@@ -286,6 +288,8 @@ export const S = {
     a11yDragHandle: 'Move row',
     a11yFontSmaller: 'Smaller text',
     a11yFontLarger: 'Larger text',
+    a11yRecItem: 'recurring',
+    a11yOtItem: 'one-time',
   },
 };
 

@@ -181,9 +181,12 @@ function renderRow(tbody, mi, row) {
   const nameTd = h('td');
   const name = h('span', 'row-name');
   if (ui.advShowSymbols) {
-    name.append(row.isRec
+    const sym = row.isRec
       ? h('span', 'item-sym item-sym-rec', { textContent: '🗘' })
-      : h('span', 'item-sym item-sym-ot', { textContent: '→' }));
+      : h('span', 'item-sym item-sym-ot', { textContent: '→' });
+    sym.setAttribute('role', 'img');
+    sym.setAttribute('aria-label', t(row.isRec ? 'a11yRecItem' : 'a11yOtItem'));
+    name.append(sym);
   }
   name.append(document.createTextNode(row.name == null ? '' : String(row.name)));
   if (row.hasOv) name.append(h('span', 'ov-badge', { textContent: ` *${t('overrideLabel')}` }));
@@ -191,7 +194,11 @@ function renderRow(tbody, mi, row) {
 
   const isIn = row.type === 'dovnitr';
   const dirTd = h('td', 'tc');
-  dirTd.append(h('span', isIn ? 'arrow d' : 'arrow v', { textContent: isIn ? '↑' : '↓' }));
+  const arrow = h('span', isIn ? 'arrow d' : 'arrow v', { textContent: isIn ? '↑' : '↓' });
+  // Read out as the direction, not as an arrow.
+  arrow.setAttribute('role', 'img');
+  arrow.setAttribute('aria-label', t(isIn ? 'income' : 'expenses'));
+  dirTd.append(arrow);
 
   tr.append(
     nameTd,

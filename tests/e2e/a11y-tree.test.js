@@ -89,6 +89,9 @@ describe('the accessibility tree', { skip: !existsSync(LAUNCHER) && 'no AT-SPI b
     for (const h of ['NAME', 'DAY', 'AMOUNT']) assert.ok(heads.some((x) => x.toUpperCase().startsWith(h)), `column header ${h} in ${JSON.stringify(heads)}`);
     assert.ok(buttons.some((n) => /^Edit: /.test(n)), 'row buttons name their row');
     assert.deepEqual(buttons.filter(wordless), []);
+    // A row's signs are read as what they mean.
+    const images = named(nodes, 'image');
+    for (const n of ['Expenses', 'Income', 'recurring']) assert.ok(images.includes(n), `${n} in ${JSON.stringify([...new Set(images)])}`);
 
     await inPage(app, async () => (await import('/dialogs/modals-misc.js')).openNewPaymentModal());
     await waitFor(app, `document.getElementById('modal').style.display === 'flex'`);
