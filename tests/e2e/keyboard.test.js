@@ -11,6 +11,7 @@ import { useApp, inPage, waitFor, wm, makeHome, screenshot } from './harness.js'
 
 const READY = `document.querySelectorAll('.mo-btn').length === 12`;
 const YEAR = new Date().getFullYear();
+const MS_CS = ['Led', 'Úno', 'Bře', 'Dub', 'Kvě', 'Čvn', 'Čvc', 'Srp', 'Zář', 'Říj', 'Lis', 'Pro'];
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 // Presses keys one after another; an array is a chord (modifiers first).
@@ -77,7 +78,7 @@ describe('shortcuts', () => {
     assert.ok(cols > 1 && cols < 12, `${cols} tiles a row`);
     await press(app, Key.ARROW_RIGHT, Key.ARROW_RIGHT, Key.ARROW_DOWN, Key.ARROW_LEFT);
     const at = 1 + cols;
-    assert.equal((await state(app)).focusText.slice(0, 3), ['Led', 'Úno', 'Bře', 'Dub', 'Kvě', 'Čvn', 'Čvc', 'Srp', 'Zář', 'Říj', 'Lis', 'Pro'][at]);
+    assert.equal((await state(app)).focusText.slice(0, 3), MS_CS[at]);
     await press(app, Key.ENTER);
     let s = await state(app);
     assert.deepEqual([s.view, s.viewMo], ['month', at]);
@@ -90,7 +91,7 @@ describe('shortcuts', () => {
     s = await state(app);
     assert.equal(s.view, 'dash');
     // The focus lands on the month just left, ready for the next arrow key.
-    assert.equal(s.focusText.slice(0, 3), ['Led', 'Úno', 'Bře', 'Dub', 'Kvě', 'Čvn', 'Čvc', 'Srp', 'Zář', 'Říj', 'Lis', 'Pro'][at - 1]);
+    assert.equal(s.focusText.slice(0, 3), MS_CS[at - 1]);
 
     await press(app, Key.END, Key.SPACE);
     s = await state(app);
