@@ -35,7 +35,7 @@ inline constexpr const char* kAfterPaint = R"JS(
         what, elements: el ? el.getElementsByTagName('*').length : 0,
         responseEndMs: Math.round(nav.responseEnd || 0),
         domInteractiveMs: Math.round(nav.domInteractive || 0),
-        resources: res.length,
+        resources: res.length, viewport: `${innerWidth}x${innerHeight}`,
         lastResourceMs: Math.round(res.reduce((m, r) => Math.max(m, r.responseEnd), 0)),
         drawnMs: Math.round(drawnMs), paintedMs: Math.round(performance.now()) }));
     }));
@@ -95,6 +95,27 @@ inline void apply_compositing_override(WebKitSettings* settings) {
     webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS);
   else if (std::strcmp(c, "off") == 0)
     webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+}
+
+// ZORVANTA_BENCH_CSS: a style sheet laid over the page's own, to weigh what a
+// family of properties costs without rebuilding the page (its rules carry
+// !important to win over the page's).
+inline void apply_style_override(WebKitUserContentManager* ucm) {
+  const char* css = std::getenv("ZORVANTA_BENCH_CSS");
+  if (!css || !*css) return;
+  WebKitUserStyleSheet* sheet = webkit_user_style_sheet_new(
+      css, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_STYLE_LEVEL_AUTHOR, nullptr, nullptr);
+  webkit_user_content_manager_add_style_sheet(ucm, sheet);
+  webkit_user_style_sheet_unref(sheet);
+}
+
+// ZORVANTA_BENCH_WINDOW=WxH: the window's first size instead of the one the
+// program chooses (which fits it into the screen's work area).
+inline void apply_window_override(GtkWindow* window) {
+  const char* s = std::getenv("ZORVANTA_BENCH_WINDOW");
+  int w = 0, h = 0;
+  if (!s || std::sscanf(s, "%dx%d", &w, &h) != 2 || w <= 0 || h <= 0) return;
+  gtk_window_resize(window, w, h);
 }
 
 }  // namespace bench

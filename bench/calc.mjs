@@ -4,7 +4,7 @@
 // reports the per-call median over the batches, in milliseconds.
 import { ui, setStorage, setToday, today } from '../src/core/state.js';
 import { freshTemplate } from '../src/core/data.js';
-import { calcBil, moSaldo } from '../src/core/calc.js';
+import { calcBil, moSaldo, calcYear } from '../src/core/calc.js';
 import { largeDoc } from './large-doc.mjs';
 import { summary } from './stats.mjs';
 
@@ -24,6 +24,14 @@ export function oneDraw() {
   const b = calcBil(ui.data, today());
   let s = b.bilance;
   for (let m = 0; m < 12; m++) s += moSaldo(ui.data, m);
+  return s;
+}
+
+// The same figures from the one pass over the year the dashboard now uses.
+export function onePass() {
+  const y = calcYear(ui.data, today());
+  let s = y.bil.bilance;
+  for (let m = 0; m < 12; m++) s += y.saldos[m];
   return s;
 }
 
@@ -49,10 +57,12 @@ export async function benchCalcNode() {
   for (const [name, make] of [['example', freshTemplate], ['large', largeDoc]]) {
     setToday(today);
     ui.data = make(ui.yr);
-    out[`${name}, current year`] = timeBatches(oneDraw);
+    out[`${name}, current year: calcBil + 12 × moSaldo`] = timeBatches(oneDraw);
+    out[`${name}, current year: calcYear`] = timeBatches(onePass);
     ui.yr = today.getFullYear() - 1; // another year: December as reference
     ui.data = make(ui.yr);
-    out[`${name}, past year`] = timeBatches(oneDraw);
+    out[`${name}, past year: calcBil + 12 × moSaldo`] = timeBatches(oneDraw);
+    out[`${name}, past year: calcYear`] = timeBatches(onePass);
   }
   return out;
 }

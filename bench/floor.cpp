@@ -55,6 +55,7 @@ int main(int argc, char** argv) {
   gtk_window_set_title(GTK_WINDOW(win), "floor");
   gtk_window_set_default_size(GTK_WINDOW(win), zv::kMainWindow.width, zv::kMainWindow.height);
   gtk_window_set_decorated(GTK_WINDOW(win), FALSE);
+  bench::apply_window_override(GTK_WINDOW(win));
   gtk_container_add(GTK_CONTAINER(win), view);
   g_signal_connect(win, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
 

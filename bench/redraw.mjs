@@ -13,7 +13,7 @@ import { summary } from './stats.mjs';
 async function inEngine(batches) {
   const { render } = await import('/frame/render.js');
   const { ui, today } = await import('/core/state.js');
-  const { calcBil, moSaldo } = await import('/core/calc.js');
+  const { calcBil, moSaldo, calcYear } = await import('/core/calc.js');
   const content = document.getElementById('content');
 
   let resolution = Infinity;
@@ -86,6 +86,12 @@ async function inEngine(batches) {
   out.cases['calcBil() + 12 × moSaldo()'] = time(() => {
     let s = calcBil(ui.data, today()).bilance;
     for (let m = 0; m < 12; m++) s += moSaldo(ui.data, m);
+    return s;
+  });
+  out.cases['calcYear() (the same in one pass)'] = time(() => {
+    const y = calcYear(ui.data, today());
+    let s = y.bil.bilance;
+    for (let m = 0; m < 12; m++) s += y.saldos[m];
     return s;
   });
   return out;

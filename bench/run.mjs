@@ -131,7 +131,7 @@ async function benchCalc() {
   say();
   const r = await benchCalcNode();
   raw.calc = r;
-  say('calcBil() and moSaldo(0..11) together, per call, median of batches:');
+  say('calcBil() and moSaldo(0..11) together, and calcYear() (the same figures in one pass), per call, median of batches:');
   say();
   say('| document | median | min | max |');
   say('|---|---|---|---|');

@@ -1,4 +1,5 @@
-// The bench build's hooks: the "drawn" mark and the compositing override.
+// The bench build's hooks: the "drawn" mark and the compositing, style and
+// window-size overrides.
 // Linked only into zorvanta-bench; the shipped program keeps the defaults.
 #include "bench_mark.h"
 #include "variant.hpp"
@@ -8,9 +9,12 @@ namespace {
 
 // The page has only just started loading here; its document does not exist
 // yet, so a document-start script added now still runs before the page's own.
-void setup(WebKitWebContext*, WebKitWebView* view, GtkWindow*) {
-    bench::install_mark(webkit_web_view_get_user_content_manager(view), bench::kWhenContentDrawn);
+void setup(WebKitWebContext*, WebKitWebView* view, GtkWindow* window) {
+    WebKitUserContentManager* ucm = webkit_web_view_get_user_content_manager(view);
+    bench::install_mark(ucm, bench::kWhenContentDrawn);
+    bench::apply_style_override(ucm);
     bench::apply_compositing_override(webkit_web_view_get_settings(view));
+    bench::apply_window_override(window);
 }
 
 }  // namespace

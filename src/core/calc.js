@@ -306,11 +306,16 @@ function latestSnapshot(row) {
   return 0;
 }
 
+// The year in one pass: the balance figures of calcBil and the twelve month
+// saldos of moSaldo, which the dashboard and the month view both show. Every
+// item is walked once for the whole year instead of once per month; the
+// saldos come out equal to moSaldo's to the last bit (same sums, same order).
+//
 // tm and td are the reference month and day: today in the current year; any
 // other year has happened (or is taken) whole. ted is the liquid balance at
 // tm, km the projection to the end of that month, kr to the end of the year;
 // rp and rv are the year's income and expenses.
-export function calcBil(d, when) {
+export function calcYear(d, when) {
   const cur = when.current;
   const tm = cur ? when.NM : 11;
   const td = cur ? when.ND : 31;
@@ -330,14 +335,17 @@ export function calcBil(d, when) {
   for (let m = 0; m < 12; m++) {
     let oi = 0;
     let oe = 0;
+    // moSaldo's order of additions, so that both give the same number.
+    let s = fi.sums[m] - fe.sums[m];
     for (const o of otList(d, m)) {
       if (o.type === 'dovnitr') oi += o.amount;
       else oe += o.amount;
+      s += signedOt(o);
       if (m === tm && o.day > td) otLate += signedOt(o);
     }
     rp += fi.sums[m] + oi;
     rv += fe.sums[m] + oe;
-    saldo[m] = fi.sums[m] - fe.sums[m] + oi - oe;
+    saldo[m] = s;
   }
 
   let ted = 0;
@@ -384,7 +392,7 @@ export function calcBil(d, when) {
     else adjAssets += adj;
   }
 
-  return {
+  const bil = {
     ted,
     km,
     kr,
@@ -400,6 +408,11 @@ export function calcBil(d, when) {
     assetsEOYNoAssets: kr - liabilities + adjLia,
     assetsEOYLiquid: kr,
   };
+  return { bil, saldos: saldo };
+}
+
+export function calcBil(d, when) {
+  return calcYear(d, when).bil;
 }
 
 export function getRecNote(d, mi, id) {

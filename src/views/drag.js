@@ -21,9 +21,11 @@ export function moveEntry(arr, from, to) {
 // One dragged index per call, so a drop can only come from a row of the same
 // list: a row of another list, a file or text dragged in from outside leaves
 // it unset and the drop changes nothing.
+// Returns add(row, i) for a row drawn later at position i of the list (a long
+// list draws its rest after the first frame): it joins the same drag.
 function setupDrag(rows, arr, onDone) {
   let dragged = null;
-  rows.forEach((row, i) => {
+  const bind = (row, i) => {
     const handle = row.querySelector('.drag-handle');
     if (!handle) return;
     row.draggable = false;
@@ -61,7 +63,9 @@ function setupDrag(rows, arr, onDone) {
         onDone();
       }
     });
-  });
+  };
+  rows.forEach(bind);
+  return { add: bind };
 }
 
 // Without a mouse the handle is a button: Arrow Up and Arrow Down move its
@@ -88,9 +92,9 @@ function keyboardMoves(handle, arr, i, onDone) {
 }
 
 export function setupRowDrag(rows, arr, onDone) {
-  setupDrag(rows, arr, onDone);
+  return setupDrag(rows, arr, onDone);
 }
 
 export function setupRecDrag(items, arr, onDone) {
-  setupDrag(items, arr, onDone);
+  return setupDrag(items, arr, onDone);
 }

@@ -3,7 +3,7 @@
 // draw. The pure helpers at the top carry the rules and are tested in Node.
 
 import { ui, isCurrentYear, today, redraw } from '../core/state.js';
-import { calcBil, moSaldo } from '../core/calc.js';
+import { calcYear } from '../core/calc.js';
 import { getActiveProfile } from '../core/profiles-core.js';
 import { saveRecCollapsed } from '../core/settings-io.js';
 import { t, fmt, fmtS } from '../frame/i18n.js';
@@ -91,8 +91,7 @@ export function recTotals(rec) {
   return { totalIn, totalOut, diff: totalIn - totalOut };
 }
 
-function renderBalance(el) {
-  const b = calcBil(ui.data, today());
+function renderBalance(el, b) {
   const sec = h('section', 'bil-section');
   const main = h('div', 'bil-main');
   const user = h('div', 'bil-user');
@@ -115,11 +114,11 @@ function renderBalance(el) {
   el.appendChild(sec);
 }
 
-function renderMonthGrid(el) {
+function renderMonthGrid(el, saldos) {
   const grid = h('div', 'months-grid');
   const cur = isCurrentYear();
   for (let mi = 0; mi < 12; mi++) {
-    const s = moSaldo(ui.data, mi);
+    const s = saldos[mi];
     const btn = h('button', cur && mi === ui.NM ? 'mo-btn cur' : 'mo-btn', {
       type: 'button',
       // A month opened from here always starts in the default sort.
@@ -135,6 +134,51 @@ function renderMonthGrid(el) {
   grid.setAttribute('aria-label', t('a11yMonths'));
   bindGridArrows(grid, '.mo-btn');
   el.appendChild(grid);
+}
+
+// A long recurring list is most of the dashboard's first frame although the
+// screen shows a few dozen of its rows: style, layout and paint of every row
+// came before anything was seen. So each list draws its first rows with the
+// dashboard and the rest in small pieces after the first frame has been
+// painted. Print, a scroll or a search in the page must never meet a short
+// list: they draw what is left at once (finishRecRows). A redraw replaces
+// the columns, and the pieces of a column that left the page are dropped.
+export const FIRST_ROWS = 40;
+const ROWS_PER_TASK = 60;
+const pendingRows = new Set();
+let hooked = false;
+
+function finishRecRows() {
+  for (const job of pendingRows) job.run(Infinity);
+}
+
+function drawLater(col, from, to, drawRows) {
+  if (!hooked) {
+    hooked = true;
+    window.addEventListener('beforeprint', finishRecRows);
+    window.matchMedia('print').addEventListener('change', (e) => { if (e.matches) finishRecRows(); });
+    document.addEventListener('scroll', finishRecRows, { capture: true, passive: true });
+  }
+  let next = from;
+  const job = {
+    run(count) {
+      if (!col.isConnected) { pendingRows.delete(job); return; }
+      const end = Math.min(to, next + count);
+      drawRows(next, end);
+      next = end;
+      if (next >= to) pendingRows.delete(job);
+    },
+  };
+  pendingRows.add(job);
+  // An animation frame callback runs just before its frame is painted; a task
+  // queued from it runs after that paint. One piece per frame keeps every
+  // frame short, and the page answers input in between.
+  const step = () => setTimeout(() => {
+    if (!pendingRows.has(job)) return;
+    job.run(ROWS_PER_TASK);
+    if (pendingRows.has(job)) requestAnimationFrame(step);
+  }, 0);
+  requestAnimationFrame(step);
 }
 
 function renderRecCol(type, totals) {
@@ -179,18 +223,26 @@ function renderRecCol(type, totals) {
 
   if (!collapsed) {
     const rows = [];
-    for (const it of list) {
-      const row = h('div', 'rec-item', { onclick: () => openRecModal(type, it) });
-      row.append(
-        h('span', 'drag-handle', { textContent: '⠿', onclick: (e) => e.stopPropagation() }),
-        h('span', 'ri-name', { textContent: it.name }),
-        h('span', 'ri-amt', { textContent: fmt(it.amount) }),
-        h('span', 'ri-meta', { textContent: scheduleText(it, ui.MS, ui.lang) }),
-      );
-      rows.push(row);
-      col.appendChild(row);
-    }
-    setupRecDrag(rows, list, redraw);
+    let drag = null;
+    const drawRows = (from, to) => {
+      for (let i = from; i < to; i++) {
+        const it = list[i];
+        const row = h('div', 'rec-item', { onclick: () => openRecModal(type, it) });
+        row.append(
+          h('span', 'drag-handle', { textContent: '⠿', onclick: (e) => e.stopPropagation() }),
+          h('span', 'ri-name', { textContent: it.name }),
+          h('span', 'ri-amt', { textContent: fmt(it.amount) }),
+          h('span', 'ri-meta', { textContent: scheduleText(it, ui.MS, ui.lang) }),
+        );
+        rows.push(row);
+        col.appendChild(row);
+        if (drag) drag.add(row, i);
+      }
+    };
+    const first = Math.min(list.length, FIRST_ROWS);
+    drawRows(0, first);
+    drag = setupRecDrag(rows, list, redraw);
+    if (first < list.length) drawLater(col, first, list.length, drawRows);
   }
   return col;
 }
@@ -228,8 +280,10 @@ function renderRecurring(el) {
 
 export function renderDash(el) {
   if (isYearEmpty(ui.data)) el.appendChild(h('p', 'empty-state', { textContent: emptyYearText(ui.lang) }));
-  renderBalance(el);
+  // The cards and the month grid from one pass over the year.
+  const year = calcYear(ui.data, today());
+  renderBalance(el, year.bil);
   renderAccTables(el);
-  renderMonthGrid(el);
+  renderMonthGrid(el, year.saldos);
   renderRecurring(el);
 }

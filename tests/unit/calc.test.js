@@ -4,7 +4,7 @@ import { ui, setStorage, setToday, today } from '../../src/core/state.js';
 import { freshEmpty, freshTemplate, skipRecThisMonth, setRecNote, commit } from '../../src/core/data.js';
 import {
   liqVal, recActive, isRecSkipped, recOvGet,
-  recAmtForMonth, moSaldo, fixedAutoAdj, fixedSetDay, calcBil, getRecNote, findRecById,
+  recAmtForMonth, moSaldo, fixedAutoAdj, fixedSetDay, calcBil, calcYear, getRecNote, findRecById,
 } from '../../src/core/calc.js';
 import { memStorage } from './memstore.js';
 
@@ -437,6 +437,26 @@ describe('against the item-by-item rules', () => {
     for (const [what, change] of steps) {
       change();
       assert.deepEqual(actual(), reference(), what);
+    }
+  });
+
+  // The one pass over the year must give exactly what the separate functions
+  // give: the dashboard and the month view show its saldos next to figures
+  // taken from moSaldo, and a difference in the last digit would show.
+  test('calcYear equals calcBil and the twelve moSaldo on random documents', () => {
+    const r = rng(11);
+    for (let n = 0; n < 300; n++) {
+      setToday(new Date(2026, Math.floor(r() * 12), 1 + Math.floor(r() * 28)));
+      ui.yr = r() < 0.3 ? 2025 : 2026;
+      ui.data = randomDoc(r);
+      // Fractional amounts make the order of additions matter.
+      if (r() < 0.5) for (const m of Object.keys(ui.data.ot)) for (const o of ui.data.ot[m]) o.amount += 0.1;
+      for (let step = 0; step < 2; step++) {
+        const y = calcYear(ui.data, today());
+        assert.deepEqual(y.bil, calcBil(ui.data, today()), `document ${n}, step ${step}`);
+        assert.deepEqual(y.saldos, Array.from({ length: 12 }, (_, m) => moSaldo(ui.data, m)), `document ${n}, step ${step}`);
+        mutate(ui.data, r);
+      }
     }
   });
 
