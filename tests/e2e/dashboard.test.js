@@ -3,7 +3,8 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { By } from 'selenium-webdriver';
-import { useApp, inPage, readStorage, screenshot } from './harness.js';
+import { useApp, inPage, readStorage, screenshot, waitFor } from './harness.js';
+import { largeProfileEntries } from '../../bench/large-doc.mjs';
 
 const READY = `document.querySelectorAll('.mo-btn').length === 12`;
 const YEAR = new Date().getFullYear();
@@ -211,4 +212,43 @@ test('the year charts row opens and closes, and a redraw closes it', async () =>
   await click('.analytics-toggle-btn');
   await inPage(app, async () => (await import('/core/state.js')).hooks.render());
   assert.equal((await state()).hidden, true);
+});
+
+// A long list draws its first rows with the dashboard and the rest after the
+// first frame; in the end each list must be whole, in order and drawn once,
+// also when a redraw comes before the rest did, and a scroll must not wait.
+test('long recurring lists end up whole, in order and once; a scroll draws the rest at once', async () => {
+  await app.seed(largeProfileEntries(YEAR), { clear: true });
+  const names = () => inPage(app, async () => {
+    const { ui } = await import('/core/state.js');
+    const list = (c) => [...document.querySelectorAll(`.rec-col-${c} .ri-name`)].map((e) => e.textContent);
+    return { in: list('in'), out: list('out'), wantIn: ui.data.rec.dovnitr.map((i) => i.name), wantOut: ui.data.rec.ven.map((i) => i.name) };
+  });
+  const whole = `document.querySelectorAll('.rec-item').length === ${500}`;
+
+  const first = await inPage(app, async () => {
+    const { redraw } = await import('/core/state.js');
+    redraw();
+    const atOnce = document.querySelectorAll('.rec-item').length;
+    redraw(); // the first draw's rows are still to come
+    return atOnce;
+  });
+  assert.ok(first < 500, `only the first rows are drawn with the dashboard (${first})`);
+  await waitFor(app, whole);
+  let r = await names();
+  assert.deepEqual(r.in, r.wantIn);
+  assert.deepEqual(r.out, r.wantOut);
+  await new Promise((res) => setTimeout(res, 300));
+  assert.equal(await inPage(app, () => document.querySelectorAll('.rec-item').length), 500, 'no rows added twice');
+
+  const afterScroll = await inPage(app, async () => {
+    const { redraw } = await import('/core/state.js');
+    redraw();
+    document.getElementById('content').scrollTop = 100000;
+    await new Promise((res) => requestAnimationFrame(res));
+    return document.querySelectorAll('.rec-item').length;
+  });
+  assert.equal(afterScroll, 500, 'scrolling drew every row');
+  r = await names();
+  assert.deepEqual([r.in, r.out], [r.wantIn, r.wantOut]);
 });

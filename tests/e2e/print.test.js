@@ -6,7 +6,7 @@ import { spawnSync } from 'node:child_process';
 import { existsSync, readFileSync, rmSync, statSync } from 'node:fs';
 import { join } from 'node:path';
 import { startApp, makeHome, inPage, waitFor } from './harness.js';
-import { largeProfileEntries } from '../../bench/large-doc.mjs';
+import { largeProfileEntries, LARGE_PROFILE } from '../../bench/large-doc.mjs';
 
 const YEAR = new Date().getFullYear();
 
@@ -17,7 +17,7 @@ function run(cmd, args) {
 }
 
 // Starts the program on `seed`, prints the shown view and returns the PDF.
-async function printed(seed, { prepare } = {}) {
+async function printed(seed, { prepare, redrawFirst = false } = {}) {
   const pdf = join(makeHome().home, 'out.pdf');
   const app = await startApp({ seed, env: { ZORVANTA_TEST_PRINT_PDF: pdf } });
   try {
@@ -39,7 +39,12 @@ async function printed(seed, { prepare } = {}) {
       fontSize: document.body.style.fontSize,
     }));
     rmSync(pdf, { force: true });
-    await inPage(app, () => { window.print(); });
+    // redrawFirst prints in the task that drew the page, before any of what
+    // the page draws after its first frame.
+    await inPage(app, async (again) => {
+      if (again) (await import('/core/state.js')).redraw();
+      window.print();
+    }, redrawFirst);
     // The file is complete once its size stops changing.
     let last = -1;
     await waitFor(app, () => {
@@ -144,5 +149,24 @@ describe('print layout', () => {
       assert.ok(y0 >= 14 * mm - 1 && y1 <= pageH - 14 * mm + 1 && x0 >= 16 * mm - 1 && x1 <= 595.3 - 16 * mm + 1,
         `"${m[5]}" lies inside the margins (${x0}, ${y0}, ${x1}, ${y1})`);
     }
+  });
+
+  test('printing right after a draw prints every recurring row of a long year', async () => {
+    const { pdf } = await printed(largeProfileEntries(YEAR), { redrawFirst: true });
+    // A name may wrap in its column and its words land apart in the text, so
+    // each word of the names is counted: the paper must hold every word at
+    // least as often as the names of both lists do (their numbers left out,
+    // as other figures share the digits).
+    const onPaper = new Map();
+    const words = (text) => text.match(/\p{L}+/gu) || [];
+    for (const w of words(run('pdftotext', [pdf, '-']))) onPaper.set(w, (onPaper.get(w) || 0) + 1);
+    const doc = JSON.parse(largeProfileEntries(YEAR)[`bgt4_${LARGE_PROFILE}_${YEAR}`]);
+    const inNames = new Map();
+    for (const it of [...doc.rec.dovnitr, ...doc.rec.ven]) {
+      for (const w of words(it.name)) inNames.set(w, (inNames.get(w) || 0) + 1);
+    }
+    const short = [...inNames].filter(([w, n]) => (onPaper.get(w) || 0) < n).map(([w, n]) => `${w} ${onPaper.get(w) || 0}/${n}`);
+    assert.ok(inNames.size > 10, 'the names have words to count');
+    assert.deepEqual(short, [], 'every recurring item is on paper');
   });
 });
