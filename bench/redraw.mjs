@@ -6,11 +6,12 @@ import path from 'node:path';
 import { startApp, seedStorage, inPage } from '../tests/e2e/harness.js';
 import { largeProfileEntries } from './large-doc.mjs';
 import { summary } from './stats.mjs';
+import { VARIANTS } from './variants.mjs';
 
 // Runs in the page. performance.now() is coarse in WebKit, so calls are timed
 // in batches long enough for the timer (about 20 ms each) and each batch gives
 // one per-call figure; the median is taken over the batches.
-async function inEngine(batches) {
+async function inEngine(batches, families) {
   const { render } = await import('/frame/render.js');
   const { ui, today } = await import('/core/state.js');
   const { calcBil, moSaldo, calcYear } = await import('/core/calc.js');
@@ -45,7 +46,7 @@ async function inEngine(batches) {
   // the timed call shows the whole cost of a redraw short of painting.
   const withLayout = (fn) => () => { fn(); void document.body.offsetHeight; };
 
-  const out = { resolution, cases: {}, elements: {} };
+  const out = { resolution, cases: {}, elements: {}, viewport: `${innerWidth}x${innerHeight}` };
   const saved = { view: ui.view, viewMo: ui.viewMo };
   ui.view = 'dash';
   out.cases['dashboard render()'] = time(render);
@@ -83,6 +84,73 @@ async function inEngine(batches) {
   };
   out.cases['dashboard render() to painted frame'] = await painted(batches);
 
+  // The cost of a change as the user meets it: a document edit (a note on a
+  // recurring item, alternating so the document keeps its size), then
+  // commit() (save the whole document, redraw), then style, layout and paint
+  // until the frame that shows it. Beside it: save() alone, and a one-pixel
+  // change of nothing but style, which is what any frame costs at this size.
+  const { commit, save, setRecNote } = await import('/core/data.js');
+  const item = (ui.data.rec.ven[0] || ui.data.rec.dovnitr[0]);
+  const change = async (n) => {
+    const xs = [];
+    for (let i = 0; i < n + 3; i++) {
+      const a = performance.now();
+      setRecNote(ui.data, ui.NM, item.id, i % 2 ? 'bench' : '');
+      commit();
+      await frame();
+      if (i >= 3) xs.push(performance.now() - a);
+    }
+    return { xs, per: 1 };
+  };
+  const pixel = async (n) => {
+    const el = document.querySelector('#content > *') || document.body;
+    const xs = [];
+    for (let i = 0; i < n + 3; i++) {
+      const a = performance.now();
+      el.style.marginLeft = i % 2 ? '1px' : '';
+      await frame();
+      if (i >= 3) xs.push(performance.now() - a);
+    }
+    el.style.marginLeft = '';
+    return { xs, per: 1 };
+  };
+  const savedNote = structuredClone(ui.data.recNotes || {});
+  if (item) {
+    out.cases['save() of the whole document'] = time(() => save());
+    ui.view = 'dash';
+    out.cases['dashboard: edit + commit() to painted frame'] = await change(batches);
+    out.cases['dashboard: one-pixel style change to painted frame'] = await pixel(batches);
+    if (out.elements.month) {
+      ui.view = 'month';
+      ui.viewMo = ui.NM;
+      render();
+      out.cases['month view: edit + commit() to painted frame'] = await change(batches);
+      out.cases['month view render() to painted frame'] = await painted(batches);
+      out.cases['month view: one-pixel style change to painted frame'] = await pixel(batches);
+      ui.view = saved.view;
+      ui.viewMo = saved.viewMo;
+    }
+    ui.data.recNotes = savedNote;
+    commit();
+  }
+
+  // What a frame paints: the one-pixel change again with one family of
+  // properties taken away by a style sheet over the page's own.
+  // Measured once the long lists have drawn their rest, and the page as it
+  // is measured first and last, which shows a drift over the minute.
+  ui.view = 'dash';
+  render();
+  for (let i = 0; i < 20; i++) await frame();
+  out.families = {};
+  for (const [name, css] of [...families, ['nothing, again at the end', '']]) {
+    const st = document.createElement('style');
+    st.textContent = css;
+    document.head.appendChild(st);
+    await frame();
+    out.families[name] = await pixel(2 * batches);
+    st.remove();
+  }
+
   out.cases['calcBil() + 12 × moSaldo()'] = time(() => {
     let s = calcBil(ui.data, today()).bilance;
     for (let m = 0; m < 12; m++) s += moSaldo(ui.data, m);
@@ -100,7 +168,7 @@ async function inEngine(batches) {
 export async function benchEngine(year, { batches = 15 } = {}) {
   const build = process.env.ZORVANTA_BUILD_DIR;
   const binary = build ? path.join(build, 'host', 'zorvanta-test') : undefined;
-  const result = { cases: {}, notes: [] };
+  const result = { cases: {}, notes: [], families: {} };
   const docs = [
     ['example', { activeProfile: 'template' }],
     ['large', largeProfileEntries(year)],
@@ -109,12 +177,17 @@ export async function benchEngine(year, { batches = 15 } = {}) {
     const app = await startApp(binary ? { binary } : {});
     try {
       await seedStorage(app, entries);
-      const r = await inPage(app, inEngine, batches);
+      // The large year's cases run longer than the harness's usual limit.
+      await app.driver.manage().setTimeouts({ script: 300000 });
+      const families = [['nothing (the page as it is)', ''],
+        ...Object.entries(VARIANTS).filter(([, v]) => v.css).map(([n, v]) => [n, v.css])];
+      const r = await inPage(app, inEngine, batches, families);
+      for (const [f, { xs }] of Object.entries(r.families)) result.families[`${name}: ${f}`] = summary(xs);
       for (const [c, { xs, per }] of Object.entries(r.cases)) {
         result.cases[`${name}: ${c}`] = summary(xs);
         result.cases[`${name}: ${c}`].per = per;
       }
-      result.notes.push(`${name}: ${r.elements.dashboard} elements in the dashboard` +
+      result.notes.push(`${name}: ${r.elements.dashboard} elements in the dashboard (window ${r.viewport})` +
         (r.elements.month ? `, ${r.elements.month} in the month view` : `; month view ${r.month}`) +
         `; timer resolution ${r.resolution.toFixed(3)} ms.`);
     } finally {

@@ -141,11 +141,13 @@ async function benchCalc() {
 
 async function benchVariants() {
   const { benchVariants: run } = await import('./variants.mjs');
-  say('## Where the start-up goes');
+  say('## Experiments: the program against changed forms of itself');
   say();
-  say('The bench build made from copies of the tree with one change to the page each, against the unchanged program and the floor.');
+  say('The bench build with a style sheet laid over the page, other environment, or a copy of the tree with one ' +
+    'change to the page, against the unchanged program and the floor in the same rounds.');
   say();
-  const lines = await run(RUNS, BUILD);
+  const { lines, raw: r } = await run(RUNS, BUILD, YEAR);
+  raw.variants = r;
   for (const l of lines) say(l);
   say();
 }

@@ -11,7 +11,8 @@ import { largeProfileEntries } from './large-doc.mjs';
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
-export const SETTLE_MS = 3000;
+// The idle window starts 5 s after the painted dashboard, as its goal says.
+export const SETTLE_MS = 5000;
 export const IDLE_MS = 5000;
 
 function freshHome(tag) {
@@ -76,7 +77,8 @@ function launch(bin, env, timeoutMs = 60000) {
 }
 
 // One complete run: start-up, settled Pss, idle ticks.
-export async function measureOnce(bin, { home, compositing, tag, env = {} }) {
+// idle: false skips the idle window (start-up and memory only).
+export async function measureOnce(bin, { home, compositing, tag, env = {}, idle = true }) {
   const r = await launch(bin, envFor(home, compositing, env));
   const pids = new Set();
   const note = () => processTree(r.child.pid).forEach((p) => pids.add(p.pid));
@@ -85,10 +87,13 @@ export async function measureOnce(bin, { home, compositing, tag, env = {} }) {
     note();
     const mem = treePss(r.child.pid);
     const foreign = foreignWebKit(pids);
-    const before = treeTicks(r.child.pid);
-    await sleep(IDLE_MS);
-    note();
-    const cpu = tickDelta(before, treeTicks(r.child.pid));
+    let cpu = { ticks: NaN, parts: {} };
+    if (idle) {
+      const before = treeTicks(r.child.pid);
+      await sleep(IDLE_MS);
+      note();
+      cpu = tickDelta(before, treeTicks(r.child.pid));
+    }
     return { tag, startMs: r.ms, info: r.info, pssMb: mem.mb, dirtyMb: mem.dirtyMb, foreign, pssParts: mem.parts, idleTicks: cpu.ticks, idleParts: cpu.parts };
   } finally {
     r.child.removeAllListeners('exit');

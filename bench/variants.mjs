@@ -1,6 +1,13 @@
-// Where the start-up time goes: builds the bench build from copies of the
-// tree with one change to the page each, and times them interleaved with the
-// unchanged program and the floor on fresh data folders.
+// Where the start-up, the first frame and the memory go: the program against
+// changed forms of itself and the floor, interleaved, each run on its own
+// fresh data folder (and a copy of the large profile where asked).
+//
+// Three kinds of change:
+// - css: a style sheet laid over the page's own by the bench build
+//   (ZORVANTA_BENCH_CSS), so a family of properties is weighed without a
+//   rebuild;
+// - env: other environment for the same binary (window size, fontconfig);
+// - change: a copy of the tree with one change to src/, built anew.
 //
 // Run as a section of run.mjs (--only variants).
 import { execFileSync } from 'node:child_process';
@@ -8,21 +15,70 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { startOnce, freshHome } from './startup.mjs';
+import { measureOnce, freshHome, copyHome, makeLargeTemplate } from './startup.mjs';
 import { summary, fixed, median } from './stats.mjs';
 
 const ROOT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
+const ALL = '*, *::before, *::after';
 
-// Each change is applied to a copy of src/ only.
-const VARIANTS = {
-  'no style sheets': (src) => {
-    const f = path.join(src, 'index.html');
-    fs.writeFileSync(f, fs.readFileSync(f, 'utf8').replace(/^.*rel="stylesheet".*\n/gm, ''));
+// The bundled fonts given to the engine as system fonts: a fontconfig file of
+// our own that keeps the system's set-up and adds the font folder. The
+// packages name Space Grotesk's static files "Space Grotesk Light"; the scan
+// rule gives them the family the style sheets ask for.
+function fontconfigFile(dir, fontDir) {
+  const file = path.join(dir, 'fonts.conf');
+  fs.mkdirSync(path.join(dir, 'fc-cache'), { recursive: true });
+  fs.writeFileSync(file, `<?xml version="1.0"?>
+<!DOCTYPE fontconfig SYSTEM "urn:fontconfig:fonts.dtd">
+<fontconfig>
+  <cachedir>${path.join(dir, 'fc-cache')}</cachedir>
+  <include ignore_missing="yes">/etc/fonts/fonts.conf</include>
+  <dir>${fontDir}</dir>
+  <match target="scan">
+    <test name="family"><string>Space Grotesk Light</string></test>
+    <edit name="family" mode="assign" binding="same"><string>Space Grotesk</string></edit>
+  </match>
+</fontconfig>
+`);
+  return file;
+}
+
+// name → { css | env | change, profiles }. `profiles` lists where it runs.
+export const VARIANTS = {
+  'no shadows': { css: `${ALL} { box-shadow: none !important; text-shadow: none !important; }` },
+  'no rounded corners': { css: `${ALL} { border-radius: 0 !important; }` },
+  'no gradients or background images': { css: `${ALL} { background-image: none !important; }` },
+  'no opacity': { css: `${ALL} { opacity: 1 !important; }` },
+  'no transitions or animations': { css: `${ALL} { transition: none !important; animation: none !important; }` },
+  'no filters or backdrop blur': { css: `${ALL} { filter: none !important; backdrop-filter: none !important; -webkit-backdrop-filter: none !important; }` },
+  'no text-rendering or smoothing hints': { css: `${ALL} { text-rendering: auto !important; -webkit-font-smoothing: auto !important; }` },
+  'all of the above at once': { css: null }, // filled in below
+  'one system font for all text (DejaVu Sans)': { css: `${ALL} { font-family: "DejaVu Sans" !important; }`, profiles: ['fresh', 'large'] },
+  'window at its full 1920×1800 (floor too)': { env: { ZORVANTA_BENCH_WINDOW: '1920x1800' }, floorToo: true, profiles: ['fresh', 'large'] },
+  'bundled fonts as system fonts (fontconfig)': {
+    change: (src) => fs.writeFileSync(path.join(src, 'assets', 'fonts', 'fonts.css'), '/* the engine finds the faces through fontconfig */\n'),
+    env: (dir) => ({ FONTCONFIG_FILE: fontconfigFile(dir, path.join(dir, 'src', 'assets', 'fonts')) }),
+    profiles: ['fresh', 'large'],
   },
-  'one system font for all text': (src) => {
-    fs.appendFileSync(path.join(src, 'css', 'wincontrols.css'), '\n* { font-family: "DejaVu Sans" !important; }\n');
+  'every recurring row drawn at once': {
+    change: (src) => {
+      const f = path.join(src, 'views', 'render-dash.js');
+      const s = fs.readFileSync(f, 'utf8');
+      const t = s.replace(/export const FIRST_ROWS = \d+;/, 'export const FIRST_ROWS = Infinity;');
+      if (t === s) throw new Error('FIRST_ROWS not found in render-dash.js');
+      fs.writeFileSync(f, t);
+    },
+    profiles: ['large'],
+  },
+  'no style sheets': {
+    change: (src) => {
+      const f = path.join(src, 'index.html');
+      fs.writeFileSync(f, fs.readFileSync(f, 'utf8').replace(/^.*rel="stylesheet".*\n/gm, ''));
+    },
+    profiles: ['fresh', 'large'],
   },
 };
+VARIANTS['all of the above at once'].css = Object.values(VARIANTS).slice(0, 7).map((v) => v.css).join('\n');
 
 function buildVariant(name, change) {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'zorvanta-variant-'));
@@ -32,43 +88,74 @@ function buildVariant(name, change) {
   }
   change(path.join(dir, 'src'));
   const b = path.join(dir, 'build');
-  execFileSync('cmake', ['-S', dir, '-B', b, '-DCMAKE_BUILD_TYPE=RelWithDebInfo'], { stdio: 'ignore' });
+  execFileSync('cmake', ['-S', dir, '-B', b, '-DCMAKE_BUILD_TYPE=RelWithDebInfo', '-DBUILD_TESTING=OFF'], { stdio: 'ignore' });
   execFileSync('cmake', ['--build', b, '-j4', '--target', 'zorvanta-bench'], { stdio: 'ignore' });
   process.stderr.write(`built "${name}"\n`);
   return { dir, bin: path.join(b, 'host', 'zorvanta-bench') };
 }
 
-export async function benchVariants(RUNS, BUILD) {
+export async function benchVariants(RUNS, BUILD, year) {
   const lines = [];
-  const bins = { program: path.join(BUILD, 'host', 'zorvanta-bench') };
+  const ours = path.join(BUILD, 'host', 'zorvanta-bench');
+  const floor = path.join(BUILD, 'bench', 'zorvanta-floor');
   const dirs = [];
-  for (const [name, change] of Object.entries(VARIANTS)) {
-    const v = buildVariant(name, change);
-    dirs.push(v.dir);
-    bins[name] = v.bin;
+  const entries = [{ name: 'program', bin: ours, env: {}, profiles: ['fresh', 'large'] }];
+  for (const [name, v] of Object.entries(VARIANTS)) {
+    let bin = ours;
+    let dir = null;
+    if (v.change) ({ dir, bin } = buildVariant(name, v.change));
+    if (dir) dirs.push(dir);
+    const env = typeof v.env === 'function' ? v.env(dir) : { ...(v.env || {}) };
+    if (v.css) env.ZORVANTA_BENCH_CSS = v.css;
+    entries.push({ name, bin, env, profiles: v.profiles || ['fresh'] });
+    if (v.floorToo) entries.push({ name: `floor, ${name.replace(/ \(floor too\)/, '')}`, bin: floor, env, profiles: v.profiles, floor: true });
   }
-  bins.floor = path.join(BUILD, 'bench', 'zorvanta-floor');
+  entries.push({ name: 'floor', bin: floor, env: {}, profiles: ['fresh', 'large'], floor: true });
 
-  const res = Object.fromEntries(Object.keys(bins).map((k) => [k, []]));
-  for (let r = 0; r <= RUNS; r++) {
-    for (const [name, bin] of Object.entries(bins)) {
-      const home = freshHome('variant');
-      const x = await startOnce(bin, { home });
-      fs.rmSync(home, { recursive: true, force: true });
-      if (r) res[name].push(x);
+  const template = await makeLargeTemplate(ours, year);
+  const raw = {};
+  try {
+    for (const profile of ['fresh', 'large']) {
+      const here = entries.filter((e) => e.profiles.includes(profile));
+      const res = Object.fromEntries(here.map((e) => [e.name, []]));
+      for (let r = 0; r <= RUNS; r++) {
+        for (const e of here) {
+          // The floor never gets the large profile: it has no page to draw it.
+          const home = profile === 'large' && !e.floor ? copyHome(template, 'variant') : freshHome('variant');
+          try {
+            const x = await measureOnce(e.bin, { home, tag: e.name, env: e.env, idle: false });
+            x.firstFrame = x.info.paintedMs - x.info.drawnMs;
+            x.drawnMs = x.info.drawnMs;
+            x.paintedMs = x.info.paintedMs;
+            if (r) res[e.name].push(x);
+            process.stderr.write(`  variants ${profile} ${e.name} #${r}: ${fixed(x.startMs)} ms, frame ${x.firstFrame} ms, ` +
+              `${fixed(x.dirtyMb)} MB dirty, ${x.info.viewport}\n`);
+          } finally {
+            fs.rmSync(home, { recursive: true, force: true });
+          }
+        }
+      }
+      raw[profile] = res;
+      const fl = (k) => median(res.floor.map((x) => x[k]));
+      lines.push(`### ${profile === 'fresh' ? 'Fresh data folder' : 'Large profile'}`, '');
+      lines.push(`${RUNS} interleaved runs of each after a warm-up round; medians; ratios to the floor of the same run ` +
+        '(page times in ms after navigation start; "drawn → painted" is the first frame).', '');
+      lines.push('| build | start-up | ratio | drawn | painted | drawn → painted | Pss MB | ratio | private dirty MB | ratio | viewport |');
+      lines.push('|---|---|---|---|---|---|---|---|---|---|---|');
+      for (const [name, xs] of Object.entries(res)) {
+        const m = (k) => median(xs.map((x) => x[k]));
+        const isFloor = name === 'floor';
+        lines.push(`| ${name} | ${fixed(m('startMs'))} ms | ${fixed(m('startMs') / fl('startMs'), 2)} | ` +
+          `${isFloor ? '–' : fixed(m('drawnMs'), 0)} | ${fixed(m('paintedMs'), 0)} | ${isFloor ? '–' : fixed(m('firstFrame'), 0)} | ` +
+          `${fixed(m('pssMb'))} | ${fixed(m('pssMb') / fl('pssMb'), 2)} | ${fixed(m('dirtyMb'))} | ${fixed(m('dirtyMb') / fl('dirtyMb'), 2)} | ` +
+          `${[...new Set(xs.map((x) => x.info.viewport))].join(', ')} |`);
+      }
+      const spread = Object.entries(res).map(([n, xs]) => `${n} ${fixed(summary(xs.map((x) => x.startMs)).min)}–${fixed(summary(xs.map((x) => x.startMs)).max)}`);
+      lines.push('', `Start-up spread (min–max ms): ${spread.join('; ')}.`, '');
     }
+  } finally {
+    fs.rmSync(template, { recursive: true, force: true });
+    for (const d of dirs) fs.rmSync(d, { recursive: true, force: true });
   }
-  for (const d of dirs) fs.rmSync(d, { recursive: true, force: true });
-
-  lines.push(`Fresh data folder, ${RUNS} interleaved runs each after a warm-up; page times in ms after navigation start.`, "");
-  lines.push('| build | start-up median | min | max | ratio to floor | drawn | painted |');
-  lines.push('|---|---|---|---|---|---|---|');
-  const floorMed = median(res.floor.map((x) => x.startMs));
-  for (const [name, xs] of Object.entries(res)) {
-    const s = summary(xs.map((x) => x.startMs));
-    const m = (k) => fixed(median(xs.map((x) => x.info[k] ?? NaN)), 0);
-    lines.push(`| ${name} | ${fixed(s.median)} ms | ${fixed(s.min)} | ${fixed(s.max)} | ${fixed(s.median / floorMed, 2)} | ` +
-      `${name === 'floor' ? '–' : m('drawnMs')} | ${m('paintedMs')} |`);
-  }
-  return lines;
+  return { lines, raw };
 }
