@@ -30,4 +30,14 @@ if [ -z "${DISPLAY:-}" ]; then
   start_headless "$work" || exit 1
 fi
 
+# A second, taller screen without a window manager, where the window can
+# have the full size it asks for (on the first one it is fitted to the
+# screen); the experiments compare the frame at both sizes.
+if [ -z "${ZORVANTA_BENCH_TALL_DISPLAY:-}" ] && command -v Xvfb >/dev/null 2>&1; then
+  Xvfb -displayfd 3 -screen 0 1920x1900x24 -nolisten tcp -noreset 3>"$work/tall" >"$work/tall.log" 2>&1 &
+  bg_pids+=($!)
+  for _ in $(seq 100); do [ -s "$work/tall" ] && break; sleep 0.1; done
+  [ -s "$work/tall" ] && export ZORVANTA_BENCH_TALL_DISPLAY=":$(tr -dc 0-9 <"$work/tall")"
+fi
+
 ZORVANTA_BUILD_DIR="$build" node bench/run.mjs "$@"

@@ -54,7 +54,13 @@ export const VARIANTS = {
   'no text-rendering or smoothing hints': { css: `${ALL} { text-rendering: auto !important; -webkit-font-smoothing: auto !important; }` },
   'all of the above at once': { css: null }, // filled in below
   'one system font for all text (DejaVu Sans)': { css: `${ALL} { font-family: "DejaVu Sans" !important; }`, profiles: ['fresh', 'large'] },
-  'window at its full 1920×1800 (floor too)': { env: { ZORVANTA_BENCH_WINDOW: '1920x1800' }, floorToo: true, profiles: ['fresh', 'large'] },
+  // On a screen of 1080 lines the window is fitted to the screen; this one
+  // runs on the taller screen bench/run.sh starts, at the window's own size.
+  'window at its full 1920×1800 (floor too)': {
+    env: () => (process.env.ZORVANTA_BENCH_TALL_DISPLAY
+      ? { DISPLAY: process.env.ZORVANTA_BENCH_TALL_DISPLAY, ZORVANTA_BENCH_WINDOW: '1920x1800' } : null),
+    floorToo: true, profiles: ['fresh', 'large'],
+  },
   'bundled fonts as system fonts (fontconfig)': {
     change: (src) => fs.writeFileSync(path.join(src, 'assets', 'fonts', 'fonts.css'), '/* the engine finds the faces through fontconfig */\n'),
     env: (dir) => ({ FONTCONFIG_FILE: fontconfigFile(dir, path.join(dir, 'src', 'assets', 'fonts')) }),
@@ -70,6 +76,12 @@ export const VARIANTS = {
     },
     profiles: ['large'],
   },
+  // Engine settings that trade speed for memory: the JavaScript engine's
+  // optimizing tiers, all of its compilers, and the system allocator instead
+  // of the engine's own.
+  'JavaScript without the optimizing compilers (JSC_useDFGJIT=0)': { env: { JSC_useDFGJIT: '0' }, profiles: ['fresh', 'large'] },
+  'JavaScript interpreted only (JSC_useJIT=0)': { env: { JSC_useJIT: '0' }, profiles: ['fresh', 'large'] },
+  'system malloc for the engine (Malloc=1)': { env: { Malloc: '1' }, profiles: ['fresh', 'large'] },
   'no style sheets': {
     change: (src) => {
       const f = path.join(src, 'index.html');
@@ -106,6 +118,10 @@ export async function benchVariants(RUNS, BUILD, year) {
     if (v.change) ({ dir, bin } = buildVariant(name, v.change));
     if (dir) dirs.push(dir);
     const env = typeof v.env === 'function' ? v.env(dir) : { ...(v.env || {}) };
+    if (env === null) {
+      lines.push(`"${name}" left out: it needs ZORVANTA_BENCH_TALL_DISPLAY (bench/run.sh starts that screen).`, '');
+      continue;
+    }
     if (v.css) env.ZORVANTA_BENCH_CSS = v.css;
     entries.push({ name, bin, env, profiles: v.profiles || ['fresh'] });
     if (v.floorToo) entries.push({ name: `floor, ${name.replace(/ \(floor too\)/, '')}`, bin: floor, env, profiles: v.profiles, floor: true });
