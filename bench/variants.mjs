@@ -66,6 +66,22 @@ export const VARIANTS = {
     env: (dir) => ({ FONTCONFIG_FILE: fontconfigFile(dir, path.join(dir, 'src', 'assets', 'fonts')) }),
     profiles: ['fresh', 'large'],
   },
+  // The page's web fonts arrive one by one during the first layouts, and each
+  // arrival lays the page out again; this waits for the body font's three
+  // weights (both subsets) before the first draw.
+  'body font loaded before the first draw': {
+    change: (src) => {
+      const f = path.join(src, 'frame', 'app.js');
+      const s = fs.readFileSync(f, 'utf8');
+      const t = s.replace('  checkStartupAuth(render);\n', `  const fam = getComputedStyle(document.body).fontFamily;
+  Promise.all([400, 600, 700].map((w) => document.fonts.load(\`\${w} 16px \${fam}\`, 'aář')))
+    .catch(() => {}).then(() => checkStartupAuth(render));
+`);
+      if (t === s) throw new Error('checkStartupAuth(render) not found in app.js');
+      fs.writeFileSync(f, t);
+    },
+    profiles: ['fresh', 'large'],
+  },
   'every recurring row drawn at once': {
     change: (src) => {
       const f = path.join(src, 'views', 'render-dash.js');
