@@ -53,6 +53,11 @@ export const VARIANTS = {
   'no filters or backdrop blur': { css: `${ALL} { filter: none !important; backdrop-filter: none !important; -webkit-backdrop-filter: none !important; }` },
   'no text-rendering or smoothing hints': { css: `${ALL} { text-rendering: auto !important; -webkit-font-smoothing: auto !important; }` },
   'all of the above at once': { css: null }, // filled in below
+  // The highlighted cards' shadow as it was before it became an image.
+  'cards with their blurred box-shadow, as before': {
+    css: '.bil-card.highlight { box-shadow: var(--e1) !important; } .bil-card.highlight::before { display: none !important; }',
+    profiles: ['fresh', 'large'],
+  },
   'one system font for all text (DejaVu Sans)': { css: `${ALL} { font-family: "DejaVu Sans" !important; }`, profiles: ['fresh', 'large'] },
   // On a screen of 1080 lines the window is fitted to the screen; this one
   // runs on the taller screen bench/run.sh starts, at the window's own size.
