@@ -164,6 +164,12 @@ async function benchRedraw() {
   say();
   for (const n of r.notes) say(n);
   say();
+  say('A one-pixel style change to its painted frame (two animation frames) with one family of properties taken away:');
+  say();
+  say('| case | median | min | max |');
+  say('|---|---|---|---|');
+  for (const [name, s] of Object.entries(r.families)) say(`| ${name} | ${fixed(s.median, 1)} ms | ${fixed(s.min, 1)} | ${fixed(s.max, 1)} |`);
+  say();
 }
 
 async function benchCSVRead() {

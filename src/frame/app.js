@@ -61,10 +61,19 @@ function start() {
   // 8.
   window.matchMedia('(prefers-color-scheme: dark)').addEventListener('change', systemSchemeChanged);
 
-  // 9.
-  checkStartupAuth(render);
-  // A store the host found damaged at start and what it did about it.
-  showStoreNotice();
+  // 9. The first draw waits for the body font's three weights (both of its
+  //    subsets). Without this the faces arrive one by one during the first
+  //    layouts and each one lays the page out again before anything is
+  //    painted. They come from inside the program; the cap only guards
+  //    against a face that never answers.
+  const fam = getComputedStyle(document.body).fontFamily;
+  const faces = Promise.all([400, 600, 700].map((w) => document.fonts.load(`${w} 16px ${fam}`, 'aář')));
+  const cap = new Promise((resolve) => { setTimeout(resolve, 1000); });
+  Promise.race([faces, cap]).catch(() => {}).then(() => {
+    checkStartupAuth(render);
+    // A store the host found damaged at start and what it did about it.
+    showStoreNotice();
+  });
 
   // 10. The window buttons are bound by wincontrols.js, which the page loads
   //     after this module.
