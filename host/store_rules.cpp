@@ -182,19 +182,32 @@ std::vector<Record> decode_journal(std::string_view data, std::size_t* used) {
     return out;
 }
 
-Reconciled reconcile(const std::vector<Record>& journal,
-                     const std::map<std::string, std::string>& store, bool store_restored) {
-    // Per key: what each write replaced, and the last record.
+namespace {
+
+// Per key of a journal: the fingerprints of every value its writes replaced,
+// and the position of its last record; `last` in journal order.
+struct KeyHistory {
     std::map<std::string, std::set<std::string>> replaced;
+    std::vector<std::size_t> last;
+};
+
+KeyHistory history_of(const std::vector<Record>& journal) {
+    KeyHistory h;
     std::map<std::string, std::size_t> last;
     for (std::size_t i = 0; i < journal.size(); ++i) {
-        add_hashes(replaced[journal[i].key], journal[i].prev);
+        add_hashes(h.replaced[journal[i].key], journal[i].prev);
         last[journal[i].key] = i;
     }
-    std::vector<std::size_t> order;
-    for (const auto& [key, i] : last) order.push_back(i);
-    std::sort(order.begin(), order.end());
+    for (const auto& [key, i] : last) h.last.push_back(i);
+    std::sort(h.last.begin(), h.last.end());
+    return h;
+}
 
+}  // namespace
+
+Reconciled reconcile(const std::vector<Record>& journal,
+                     const std::map<std::string, std::string>& store, bool store_restored) {
+    auto [replaced, order] = history_of(journal);
     Reconciled out;
     for (std::size_t i : order) {
         const Record& r = journal[i];
@@ -211,15 +224,7 @@ Reconciled reconcile(const std::vector<Record>& journal,
 }
 
 std::vector<Record> compact(const std::vector<Record>& journal) {
-    std::map<std::string, std::set<std::string>> replaced;
-    std::map<std::string, std::size_t> last;
-    for (std::size_t i = 0; i < journal.size(); ++i) {
-        add_hashes(replaced[journal[i].key], journal[i].prev);
-        last[journal[i].key] = i;
-    }
-    std::vector<std::size_t> order;
-    for (const auto& [key, i] : last) order.push_back(i);
-    std::sort(order.begin(), order.end());
+    auto [replaced, order] = history_of(journal);
     std::vector<Record> out;
     for (std::size_t i : order) {
         std::string prev;

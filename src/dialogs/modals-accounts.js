@@ -5,13 +5,12 @@
 
 import { ui } from '../core/state.js';
 import { commit, uid } from '../core/data.js';
-import { t, fmt, pN, curLabel } from '../frame/i18n.js';
+import { t, fmt, pN, curLabel, pick } from '../frame/i18n.js';
 import { h } from '../frame/utils.js';
 import { openModal, closeModal, buildFormModal } from './modals-core.js';
 
 const SEARCH_FOCUS_DELAY_MS = 60;
 
-const pick = (cs, en) => (ui.lang === 'cs' ? cs : en);
 const text = (v) => (v == null ? '' : String(v));
 
 // A fixed month value of 0 means "nothing entered", so the new row starts with

@@ -1,5 +1,5 @@
 import { h } from '../frame/utils.js';
-import { t, fmt } from '../frame/i18n.js';
+import { t, fmt, pick } from '../frame/i18n.js';
 import { ui } from '../core/state.js';
 import { findRecById } from '../core/calc.js';
 import { pushLayer, closeLayer, layerOf, openLayers, topLayer, LEVEL } from '../frame/layers.js';
@@ -13,8 +13,6 @@ import { pushLayer, closeLayer, layerOf, openLayers, topLayer, LEVEL } from '../
 const FOCUS_DELAY_MS = 50;
 
 const el = (id) => document.getElementById(id);
-
-const pick = (cs, en) => (ui.lang === 'cs' ? cs : en);
 
 let dialog = null; // the shown dialog's layer
 

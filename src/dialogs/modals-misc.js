@@ -4,7 +4,7 @@
 // ui.data through a writer of core/year-edits.js and ends with commit().
 
 import { h } from '../frame/utils.js';
-import { t, pN, curLabel } from '../frame/i18n.js';
+import { t, pN, curLabel, pick } from '../frame/i18n.js';
 import { DAY_OPTIONS } from '../frame/constants.js';
 import { showMonth } from '../frame/nav.js';
 import { ui } from '../core/state.js';
@@ -17,8 +17,6 @@ import { triggerFileImport } from '../io/csv.js';
 import { formRow, select } from './form-parts.js';
 
 const NAME_FOCUS_DELAY_MS = 60;
-
-const pick = (cs, en) => (ui.lang === 'cs' ? cs : en);
 
 // ---- pure part -------------------------------------------------------------
 

@@ -4,15 +4,13 @@
 import { ui } from '../core/state.js';
 import { commit, uid } from '../core/data.js';
 import { saveOtItem, deleteOt, otToRecPrefill } from '../core/items.js';
-import { t, pN } from '../frame/i18n.js';
+import { t, pN, pick } from '../frame/i18n.js';
 import { DAY_OPTIONS } from '../frame/constants.js';
 import { h } from '../frame/utils.js';
 import { openModal, closeModal, makeCatBtn } from './modals-core.js';
 import { openChoiceModal } from './modals-choice.js';
 import { openRecModalFull, amountLabel } from './modals-rec.js';
 import { formRow, select } from './form-parts.js';
-
-const pick = (cs, en) => (ui.lang === 'cs' ? cs : en);
 
 // Initial values: the item's own, else today's day (not the default-day
 // setting, which is for recurring items) and the default direction.

@@ -9,15 +9,13 @@ import {
   profilePasswordTest, createProfile, editProfile, removeProfile,
 } from '../core/profile-ops.js';
 import { h } from '../frame/utils.js';
-import { t } from '../frame/i18n.js';
+import { t, pick } from '../frame/i18n.js';
 import {
   trySwitch, passwordForm, submitOnEnter, withBusyPointer,
 } from '../frame/auth.js';
 import { openModal, closeModal } from './modals-core.js';
 import { pushLayer, closeLayer, LEVEL } from '../frame/layers.js';
 import { openProfileSettingsPanel } from '../settings/profile-settings-panel.js';
-
-const pick = (cs, en) => (ui.lang === 'cs' ? cs : en);
 
 // --- texts of the outcomes ------------------------------------------------------
 

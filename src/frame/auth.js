@@ -16,11 +16,9 @@ import { loadProfileSettings } from '../core/settings-io.js';
 import { applyTheme, applyFont, applyCompact, applyFontSize } from '../settings/theme-apply.js';
 import { openModal, closeModal, buildFormModal } from '../dialogs/modals-core.js';
 import { h } from './utils.js';
-import { t } from './i18n.js';
+import { t, pick } from './i18n.js';
 
 export { isUnlocked };
-
-const pick = (cs, en) => (ui.lang === 'cs' ? cs : en);
 
 // The typed text must not outlive its test: the dialog box keeps its content
 // while hidden.

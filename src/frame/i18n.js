@@ -296,6 +296,12 @@ export const S = {
 // The key itself when the current language has no text for it (no fall-back
 // to the other language). hasOwn keeps names like "constructor" from reaching
 // Object.prototype.
+// A text that belongs to one place, written there as its Czech and English
+// pair; anything but English reads the Czech one.
+export function pick(cs, en) {
+  return ui.lang === 'en' ? en : cs;
+}
+
 export function t(key) {
   const table = S[ui.lang];
   return table && Object.hasOwn(table, key) ? table[key] : key;

@@ -13,7 +13,7 @@ import { ui, redraw } from '../core/state.js';
 import { settingByKey, copyDefaultCategories } from '../core/settings-table.js';
 import { saveScopedSetting } from '../core/settings-io.js';
 import { h } from '../frame/utils.js';
-import { t, S } from '../frame/i18n.js';
+import { t, S, pick } from '../frame/i18n.js';
 import { pushLayer, closeLayer, LEVEL } from '../frame/layers.js';
 import { CAT_COLOR_PALETTE } from '../views/render-analytics.js';
 import { manualFor, BR } from '../dialogs/manual-content.js';
@@ -169,8 +169,6 @@ export function renamedTo(old, text) {
 // --- drawing part ----------------------------------------------------------------
 
 let panel = null; // { layer, box, tab, scope }
-
-const pick = (cs, en) => (ui.lang === 'en' ? en : cs);
 
 export function isAdvancedSettingsOpen() {
   return !!(panel && panel.layer.open);

@@ -6,7 +6,7 @@
 import { ui, today, redraw } from '../core/state.js';
 import { liqVal, fixedAutoAdj, fixedSetDay, findRecById } from '../core/calc.js';
 import { commit, removeRowById, setAccValue } from '../core/data.js';
-import { t, fmt } from '../frame/i18n.js';
+import { t, fmt, pick } from '../frame/i18n.js';
 import { NET_ASSETS_ICON, TRASH_ICON } from '../frame/constants.js';
 import { h, inlineText } from '../frame/utils.js';
 import { confirmDelLiquidModal, confirmDelFixedModal } from '../dialogs/modals-core.js';
@@ -48,7 +48,6 @@ export function linkView(d, row) {
   return { cls: inc ? 'd' : 'v', arrow: inc ? '↑' : '↓', name: it.name, amount: it.amount };
 }
 
-const pick = (cs, en) => (ui.lang === 'cs' ? cs : en);
 const fmt0 = (v) => fmt(v) || '0';
 
 function head(cells) {

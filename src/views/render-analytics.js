@@ -5,7 +5,7 @@
 
 import { ui } from '../core/state.js';
 import { recActive, isRecSkipped, recAmtForMonth, liqVal } from '../core/calc.js';
-import { t, fmt, fmtAbs } from '../frame/i18n.js';
+import { t, fmt, fmtAbs, pick } from '../frame/i18n.js';
 import { h } from '../frame/utils.js';
 import { rnd, drawSaldoBars, drawLiquidLine, drawRing } from './render-charts.js';
 
@@ -45,7 +45,6 @@ export function catLabel(c) {
 
 // ---- pure figures -----------------------------------------------------------
 
-const pick = (cs, en) => (ui.lang === 'cs' ? cs : en);
 const num = (v) => Number(v) || 0;
 const otOf = (d, mi) => (d.ot && Array.isArray(d.ot[mi]) ? d.ot[mi] : []);
 const recOf = (d, type) => (d.rec && Array.isArray(d.rec[type]) ? d.rec[type] : []);

@@ -6,7 +6,7 @@ import { ui, isCurrentYear, today, redraw } from '../core/state.js';
 import { calcYear } from '../core/calc.js';
 import { getActiveProfile } from '../core/profiles-core.js';
 import { saveRecCollapsed } from '../core/settings-io.js';
-import { t, fmt, fmtS } from '../frame/i18n.js';
+import { t, fmt, fmtS, pick } from '../frame/i18n.js';
 import { EYE_OPEN, EYE_CLOSED } from '../frame/constants.js';
 import { h } from '../frame/utils.js';
 import { showMonth } from '../frame/nav.js';
@@ -15,8 +15,6 @@ import { setupRecDrag } from './drag.js';
 import { openRecModal } from '../dialogs/modals-rec.js';
 import { renderCatChartYear, renderExpenseStructureYear } from './render-analytics.js';
 import { bindGridArrows } from '../frame/shortcuts.js';
-
-const pick = (cs, en) => (ui.lang === 'cs' ? cs : en);
 
 // A year with no rows and no items: the dashboard then points the way on.
 export function isYearEmpty(d) {

@@ -6,7 +6,7 @@ import { ui, redraw } from '../core/state.js';
 import { commit, skipRecThisMonth, setRecNote } from '../core/data.js';
 import { getActiveProfile } from '../core/profiles-core.js';
 import { deleteRecEverywhere, deleteOt, setItemCat } from '../core/items.js';
-import { t, fmt } from '../frame/i18n.js';
+import { t, fmt, pick } from '../frame/i18n.js';
 import { h } from '../frame/utils.js';
 import { openModal, makeCatBtn, confirmDelOtModal } from '../dialogs/modals-core.js';
 import { choiceList } from '../dialogs/modals-choice.js';
@@ -23,7 +23,6 @@ import {
   monthRows, monthSums, sortRows, nextSort, searchRows, rowNote, catBtnColors,
 } from './month-rows.js';
 
-const pick = (cs, en) => (ui.lang === 'cs' ? cs : en);
 const fmt0 = (v) => fmt(v) || '0';
 
 const SEARCH_FOCUS_MS = 60;
