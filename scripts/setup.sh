@@ -87,7 +87,12 @@ fi
 stamp=node_modules/.package-lock.json
 if [ ! -f "$stamp" ] || [ package-lock.json -nt "$stamp" ] || [ package.json -nt "$stamp" ]; then
   log "installing npm packages"
-  npm ci --no-audit --no-fund || npm install --no-audit --no-fund
+  # Exactly what package-lock.json names, or nothing: npm install could
+  # rewrite the lock file and build a tree nobody reviewed.
+  if ! npm ci --no-audit --no-fund; then
+    log "npm ci failed; package-lock.json must agree with package.json (npm install <package> updates both)" >&2
+    exit 1
+  fi
 fi
 
 # --- fonts -------------------------------------------------------------------
@@ -105,9 +110,15 @@ if [ -f build/CMakeCache.txt ]; then
   fi
 fi
 # Configured once; afterwards the build re-runs CMake itself when a CMake file
-# or the page's file list changes.
+# or the page's file list changes. The host's GoogleTests are only configured
+# with the test tools installed (--run has no GoogleTest); a later full set-up
+# turns them on in the same folder.
+want_tests=OFF
+[ "$mode" = all ] && want_tests=ON
 if [ ! -f build/Makefile ]; then
-  cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=$want_tests >/dev/null
+elif [ "$want_tests" = ON ] && [ "$(sed -n 's/^BUILD_TESTING:BOOL=//p' build/CMakeCache.txt)" = OFF ]; then
+  cmake -S . -B build -DBUILD_TESTING=ON >/dev/null
 fi
 jobs=$(nproc 2>/dev/null || echo 2)
 if [ "$mode" = run ]; then
