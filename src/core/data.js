@@ -5,9 +5,10 @@
 // (ui.data); every change is made there and ends with commit(), which writes
 // it back whole and redraws. The writers below change the document only.
 
-import { ui, now, readItem, readJSON, writeItem, redraw } from './state.js';
+import { ui, now, hooks, readItem, readJSON, writeItem, removeItem, redraw } from './state.js';
 import { getProfiles, saveProfiles, getActiveProfile, setActiveProfile, isUnlocked } from './profiles-core.js';
 import { docKey, legacyDocKey, ACTIVE_PROFILE_KEY } from './keys.js';
+import { recordChange, undoPlan, redoPlan, undoTop } from './history.js';
 
 export { docKey };
 
@@ -233,18 +234,69 @@ export function load(y) {
 // keeps the document in memory (the user has been told by writeItem). A
 // locked profile is never written: its prompt was dismissed, so whatever is
 // in memory was not put there by someone who knows the password.
-export function save() {
+//
+// Every save that changes the stored text is a step of the undo history
+// (history.js): the text stored before is what an undo puts back. `removed`
+// says, for the notice, what the change removed. Returns whether the save
+// succeeded; `lastStep` then holds the step's id (null when nothing changed).
+let lastStep = null;
+
+export function save({ removed = null } = {}) {
+  lastStep = null;
   if (!isUnlocked()) return false;
-  return writeItem(sk(ui.data.year), JSON.stringify(ui.data));
+  const key = sk(ui.data.year);
+  const before = readItem(key);
+  const text = JSON.stringify(ui.data);
+  if (!writeItem(key, text)) return false;
+  lastStep = recordChange(key, before, text, removed);
+  return true;
 }
 
 // The end of every change of the document: save it whole, then redraw. The
 // redraw happens even when storage refused: the change stays in memory and
-// the user has been told. Returns whether the save succeeded.
-export function commit() {
-  const ok = save();
+// the user has been told. Returns whether the save succeeded. A change that
+// removed something says what in `removed` (a text in the interface's
+// language), and the frame offers to take it back (hooks.changed).
+export function commit({ removed = null } = {}) {
+  const ok = save({ removed });
   redraw();
+  const key = sk(ui.data.year);
+  hooks.changed({ key, step: lastStep, removed: ok && lastStep !== null ? removed : null });
   return ok;
+}
+
+// The step an undo of the shown document would take back now (null: none).
+export function undoableStep() {
+  if (!ui.data || !isUnlocked()) return null;
+  const key = sk(ui.data.year);
+  return undoTop(key, readItem(key));
+}
+
+// Undo and redo of the shown document: the text the history names is stored
+// like any change (so it reaches the journal and the backups) and the year is
+// loaded from it again. Returns what the step had removed ({ label }), or
+// null when there was nothing to undo or storage refused.
+function step(plan) {
+  if (!ui.data || !isUnlocked()) return null;
+  const y = ui.data.year;
+  const key = sk(y);
+  const p = plan(key, readItem(key));
+  if (!p) return null;
+  const ok = p.text === null ? removeItem(key) : writeItem(key, p.text);
+  if (!ok) return null;
+  p.done();
+  ui.data = load(y);
+  redraw();
+  hooks.changed({ key, step: null, removed: null });
+  return { label: p.label };
+}
+
+export function undo() {
+  return step(undoPlan);
+}
+
+export function redo() {
+  return step(redoPlan);
 }
 
 // Skips the recurring item `id` in month mi (once, however often asked).

@@ -75,6 +75,9 @@ export const hooks = {
       : 'Změnu se nepodařilo uložit: úložiště je plné nebo nedostupné.';
     globalThis.alert?.(msg);
   },
+  // After every commit: { key, step, removed }, where removed says what the
+  // change removed (the frame then offers to take it back).
+  changed() {},
 };
 
 // Redraws the whole header and content from ui and ui.data. Changes that do

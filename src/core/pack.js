@@ -1,0 +1,206 @@
+// Every storage item of this data folder in one file, to carry the budget to
+// another computer ("Export everything" / "Import everything"), and the plans
+// for taking such a file in. The format is written up in docs/data-file.md.
+//
+// Pure: the items come in and go out as a plain object of storage key →
+// stored text, exactly as the storage door hands them over; nothing here
+// reads storage or the DOM.
+
+import { PROFILES_KEY, ACTIVE_PROFILE_KEY, docYearOf, profileKeys } from './keys.js';
+
+export const PACK_FORMAT = 'zorvanta-data';
+export const PACK_VERSION = 1;
+
+// A file's size is bounded by what the storage can hold anyway; far past it a
+// file is no export of ours.
+const MAX_CHARS = 512 * 1024 * 1024;
+
+// FNV-1a over the UTF-16 code units, as 8 hex digits: the items of a file are
+// checked as a whole, so a file changed by a faulty copy or by hand (a key
+// dropped, a figure altered) is refused instead of half taken in.
+export function checksum(text) {
+  let h = 0x811c9dc5;
+  for (let i = 0; i < text.length; i++) {
+    h ^= text.charCodeAt(i);
+    h = Math.imul(h, 0x01000193) >>> 0;
+  }
+  return h.toString(16).padStart(8, '0');
+}
+
+const sorted = (items) => Object.keys(items).sort().map((k) => [k, items[k]]);
+
+// The canonical text of the items the checksum covers: keys in order.
+function itemsText(entries) {
+  return JSON.stringify(entries);
+}
+
+/**
+ * The file's text for `items` (key → stored text). `created` (an ISO time)
+ * and `program` (name and version) are written for the reader's sake only.
+ */
+export function packAll(items, { created = '', program = '' } = {}) {
+  const entries = sorted(items);
+  for (const [k, v] of entries) {
+    if (typeof v !== 'string') throw new TypeError(`the item ${k} is not text`);
+  }
+  const head = { format: PACK_FORMAT, version: PACK_VERSION };
+  if (created) head.created = created;
+  if (program) head.program = program;
+  head.checksum = checksum(itemsText(entries));
+  head.items = Object.fromEntries(entries);
+  return JSON.stringify(head, null, 1) + '\n';
+}
+
+// Why a file cannot be taken: code for the interface's message, and an
+// English message for anyone else.
+function refuse(code, message) {
+  const err = new Error(message);
+  err.code = code;
+  return err;
+}
+
+const isObj = (x) => x !== null && typeof x === 'object' && !Array.isArray(x);
+
+function parseJSON(text) {
+  try {
+    return JSON.parse(text);
+  } catch {
+    return undefined;
+  }
+}
+
+// The records the program cannot start without must read as it writes them;
+// anything else is checked by the program when it loads it, as any stored
+// value is.
+function checkItems(items) {
+  const list = parseJSON(items[PROFILES_KEY] ?? '');
+  if (!Array.isArray(list) || !list.every((p) => isObj(p) && typeof p.name === 'string' && p.name !== '')) {
+    throw refuse('damaged', 'the file holds no readable profile list');
+  }
+  for (const p of list) {
+    if (typeof p.pwd === 'string' && p.pwd !== '') {
+      throw refuse('damaged', 'the file holds a password in the clear');
+    }
+  }
+  for (const [k, v] of Object.entries(items)) {
+    if (!list.some((p) => docYearOf(p.name, k) !== null)) continue;
+    if (!isObj(parseJSON(v))) throw refuse('damaged', `the year ${k} is not a readable document`);
+  }
+}
+
+/**
+ * The items of a file made by packAll. Throws an Error with a readable
+ * message (and `code`: notOurs, newer, damaged) for a file it cannot take;
+ * then nothing should be changed.
+ */
+export function unpackAll(text) {
+  if (typeof text !== 'string') throw refuse('notOurs', 'the file is not text');
+  if (text.length > MAX_CHARS) throw refuse('notOurs', 'the file is far too large to be an export of this program');
+  const body = text.charCodeAt(0) === 0xfeff ? text.slice(1) : text;
+  const head = parseJSON(body);
+  if (head === undefined) {
+    // Ours but cut short, or not ours at all.
+    const ours = body.trimStart().startsWith('{') && body.includes(`"${PACK_FORMAT}"`);
+    throw ours
+      ? refuse('damaged', 'the file is incomplete or damaged (it is not valid JSON)')
+      : refuse('notOurs', 'the file is not an export of this program');
+  }
+  if (!isObj(head) || head.format !== PACK_FORMAT) {
+    throw refuse('notOurs', 'the file is not an export of this program');
+  }
+  if (!Number.isInteger(head.version) || head.version < 1) {
+    throw refuse('damaged', 'the file has no valid version');
+  }
+  if (head.version > PACK_VERSION) {
+    const err = refuse('newer', `the file was written by a newer version of the program (format version ${head.version}; this one reads up to ${PACK_VERSION})`);
+    err.version = head.version;
+    throw err;
+  }
+  if (!isObj(head.items)) throw refuse('damaged', 'the file holds no items');
+  const entries = Object.entries(head.items);
+  for (const [k, v] of entries) {
+    if (typeof v !== 'string' || k === '') throw refuse('damaged', `the item ${JSON.stringify(k).slice(0, 80)} is not text`);
+  }
+  entries.sort((a, b) => (a[0] < b[0] ? -1 : a[0] > b[0] ? 1 : 0));
+  if (typeof head.checksum !== 'string' || head.checksum !== checksum(itemsText(entries))) {
+    throw refuse('damaged', 'the file is damaged (its checksum does not match its content)');
+  }
+  // fromEntries makes own properties even of a key such as "__proto__".
+  const items = Object.fromEntries(entries);
+  checkItems(items);
+  return items;
+}
+
+// --- what a file holds, and the two ways to take it in ----------------------------
+
+const profileList = (items) => {
+  const list = parseJSON(items[PROFILES_KEY] ?? '');
+  return Array.isArray(list) ? list.filter((p) => isObj(p) && typeof p.name === 'string') : [];
+};
+
+const hasPwd = (p) => !!(p.pwdHash || p.pwd);
+
+/**
+ * The profiles of a file, for the import dialog: name, whether it has a
+ * password, its years (sorted), and whether a profile of that name exists
+ * here (in `here`, this machine's items).
+ */
+export function packContents(items, here) {
+  const keys = Object.keys(items);
+  const local = new Set(profileList(here).map((p) => p.name));
+  const seen = new Set();
+  const out = [];
+  for (const p of profileList(items)) {
+    if (seen.has(p.name)) continue;
+    seen.add(p.name);
+    const years = keys.map((k) => docYearOf(p.name, k)).filter((y) => y !== null).sort((a, b) => a - b);
+    out.push({ name: p.name, protected: hasPwd(p), years, exists: local.has(p.name) });
+  }
+  return out;
+}
+
+/**
+ * What to write and to remove so that this machine holds exactly the file's
+ * items: { write: [[key, text]], remove: [key] }.
+ */
+export function replacePlan(items, here) {
+  return {
+    write: sorted(items).filter(([k, v]) => here[k] !== v),
+    remove: Object.keys(here).filter((k) => !Object.hasOwn(items, k)).sort(),
+  };
+}
+
+/**
+ * The profiles of the file that this machine lacks, with their records (the
+ * password hash in the list entry travels with them); of this machine's
+ * profiles nothing changes but the list, which gets their entries at its
+ * end. Records left here by a removed profile of the same name belong to no
+ * profile: they make way for the file's. { write, remove, added: [names] }.
+ */
+export function addMissingPlan(items, here) {
+  const localList = parseJSON(here[PROFILES_KEY] ?? '');
+  const list = Array.isArray(localList) ? localList.slice() : [];
+  const local = new Set(profileList(here).map((p) => p.name));
+  const keys = Object.keys(items);
+  const hereKeys = Object.keys(here);
+  const write = [];
+  const remove = [];
+  const added = [];
+  for (const p of profileList(items)) {
+    if (local.has(p.name)) continue;
+    local.add(p.name);
+    added.push(p.name);
+    list.push(p);
+    const own = profileKeys(p.name, keys).sort();
+    for (const k of own) if (here[k] !== items[k]) write.push([k, items[k]]);
+    for (const k of profileKeys(p.name, hereKeys).sort()) if (!own.includes(k)) remove.push(k);
+  }
+  if (added.length) write.push([PROFILES_KEY, JSON.stringify(list)]);
+  return { write, remove, added };
+}
+
+/** The profile that an import replacing everything leaves active. */
+export function activeAfter(items) {
+  const name = items[ACTIVE_PROFILE_KEY];
+  return typeof name === 'string' && name !== '' ? name : null;
+}
