@@ -52,6 +52,7 @@ test_packages=(
   at-spi2-core python3-pyatspi
   desktop-file-utils appstream
   dpkg-dev fakeroot file patchelf
+  lintian python3-debian man-db bsdextrautils
 )
 packages=("${build_packages[@]}" "${run_packages[@]}")
 [ "$mode" = all ] && packages+=("${test_packages[@]}")

@@ -99,9 +99,32 @@ check "appstreamcli validate passes" appstreamcli validate --no-net --pedantic "
 check "the desktop entry starts the installed program and names the icon" bash -c "
   grep -qx 'Exec=zorvanta' '$desktop' && grep -qx 'Icon=$desktop_id' '$desktop' &&
   grep -qx 'StartupWMClass=$desktop_id' '$desktop'"
-check "the metainfo names the entry, a screenshot and this release" bash -c "
+check "the metainfo names the entry, the licence and this release, and no address" bash -c "
   grep -q '<launchable type=\"desktop-id\">$desktop_id.desktop</launchable>' '$metainfo' &&
-  grep -q '<screenshot' '$metainfo' && grep -q '<release version=\"$version\"' '$metainfo'"
+  grep -q '<project_license>GPL-3.0-or-later</project_license>' '$metainfo' &&
+  grep -q '<release version=\"$version\"' '$metainfo' &&
+  ! grep -Eo '(https?|mailto):[^<\" ]*' '$metainfo'"
+check "the desktop entry has a Czech name and comment and keywords in both languages" bash -c "
+  grep -q '^Name\[cs\]=.' '$desktop' && grep -q '^Comment\[cs\]=.' '$desktop' &&
+  grep -q '^Keywords=.*budget;' '$desktop' && grep -q '^Keywords\[cs\]=.*rozpočet;' '$desktop'"
+doc=$prefix/share/doc/zorvanta
+check "the copyright file parses and covers our code and every font" \
+  /usr/bin/python3 "$root/tests/install/copyright_check.py" "$doc/copyright" "$root/src/assets/fonts"
+check "the changelog's top entry is this version" bash -c "
+  zcat '$doc/changelog.gz' >'$work/changelog' &&
+  [ \"\$(dpkg-parsechangelog -l '$work/changelog' -S Version)\" = '$version' ]"
+# The manual page renders without a warning, and names every option --help does.
+man_page() {
+  local page=$prefix/share/man/man1/zorvanta.1.gz out warnings opt
+  warnings=$(MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null)
+  [ -z "$warnings" ] || { echo "$warnings"; return 1; }
+  out=$(MANWIDTH=80 man -l "$page" 2>/dev/null | col -b)
+  grep -q "zorvanta $version" <<<"$out" || grep -q "Zorvanta $version" <<<"$out" || { echo "no version in the page"; return 1; }
+  for opt in $("$bin" --help | grep -E '^ +-' | grep -Eo -- '--?[a-z][a-z-]*' | sort -u); do
+    grep -q -- "$opt" <<<"$out" || { echo "the page does not name $opt"; return 1; }
+  done
+}
+check "the manual page renders and names every option of --help" man_page
 icons_ok() {
   local size f
   [ -s "$prefix/share/icons/hicolor/scalable/apps/$desktop_id.svg" ] || { echo "no scalable icon"; return 1; }
@@ -191,6 +214,11 @@ if [ -n "$deb" ]; then
     done
   }
   check "depends on the system's GTK 3 and WebKitGTK 4.1 by name" depends_ok
+  # Debian's own checks of a package, at the levels that stop an upload.
+  check "lintian finds no error and no warning" \
+    lintian --allow-root --fail-on error,warning "$deb"
+  check "its description lines fit 80 columns" bash -c "
+    dpkg-deb -f '$deb' Description | awk 'length > 79 { print; bad = 1 } END { exit bad }'"
 
   # A scratch root with its own package database: nothing of the test
   # machine is touched. Its database knows no other package, hence the forced
@@ -201,11 +229,14 @@ if [ -n "$deb" ]; then
   dpkg_s=(dpkg --root="$droot" --force-not-root --force-depends --force-script-chrootless
           --log=/dev/null)
   check "dpkg installs it" "${dpkg_s[@]}" -i "$deb"
-  check "it puts the program, entry, metainfo and icons under /usr" bash -c "
+  check "it puts the program, entry, metainfo, icons, copyright, changelog and manual under /usr" bash -c "
     test -x '$droot/usr/bin/zorvanta' &&
     test -f '$droot/usr/share/applications/$desktop_id.desktop' &&
     test -f '$droot/usr/share/metainfo/$desktop_id.metainfo.xml' &&
-    test -f '$droot/usr/share/icons/hicolor/256x256/apps/$desktop_id.png'"
+    test -f '$droot/usr/share/icons/hicolor/256x256/apps/$desktop_id.png' &&
+    test -f '$droot/usr/share/doc/zorvanta/copyright' &&
+    test -f '$droot/usr/share/doc/zorvanta/changelog.gz' &&
+    test -f '$droot/usr/share/man/man1/zorvanta.1.gz'"
   if run_program deb "$droot/usr/bin/zorvanta"; then
     pass "the packaged program starts and draws the page"
     check "the page is drawn" drawn "$shots/deb.png"
