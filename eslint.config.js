@@ -1,9 +1,19 @@
-// Lint of the page and its tests. The rule that matters most is
-// import/no-cycle: a change must travel one road (document → save → redraw
-// through the frame's hook), and an import cycle is the first sign of a view
-// or dialog reaching back into the frame.
+// Lint of the page and its tests. The rules that matter most are the layers
+// and import/no-cycle: a change must travel one road (document → save →
+// redraw through the shell's hook), and an import that points up the layers
+// is the first sign of a view or dialog reaching back into the shell.
 import importPlugin from 'eslint-plugin-import';
 import globals from 'globals';
+
+// The page's layers, in order: a module imports from its own folder and the
+// folders above it, never from one below. docs/architecture.md lists the
+// same order.
+const LAYERS = ['core', 'toolkit', 'io', 'settings', 'dialogs', 'views', 'shell'];
+const layerZones = LAYERS.slice(0, -1).map((layer, i) => ({
+  target: `./src/${layer}`,
+  from: LAYERS.slice(i + 1).map((below) => `./src/${below}`),
+  message: `src/${layer}/ may import only ${LAYERS.slice(0, i + 1).map((l) => `src/${l}/`).join(', ')}.`,
+}));
 
 export default [
   { ignores: ['build/**', 'build-*/**', 'node_modules/**', 'src/assets/**'] },
@@ -19,18 +29,19 @@ export default [
       'import/no-cycle': ['error', { maxDepth: Infinity }],
       'import/no-unresolved': 'error',
       'import/named': 'error',
+      'import/no-restricted-paths': ['error', { basePath: import.meta.dirname, zones: layerZones }],
       'no-undef': 'error',
       'no-unused-vars': ['error', { args: 'none', caughtErrors: 'none' }],
-      // The frame alone draws the whole page; everything else asks for a
+      // The shell alone draws the whole page; everything else asks for a
       // redraw through redraw() or commit().
       'no-restricted-imports': ['error', {
-        patterns: [{ group: ['**/frame/render.js', './render.js'], message: 'Call redraw() or commit() instead; only the frame imports render.' }],
+        patterns: [{ group: ['**/shell/render.js', './render.js'], message: 'Call redraw() or commit() instead; only the shell\'s start-up imports render.' }],
       }],
     },
   },
   {
-    // The frame's start-up is the one place that wires render into the hook.
-    files: ['src/frame/app.js'],
+    // The shell's start-up is the one place that wires render into the hook.
+    files: ['src/shell/app.js'],
     rules: { 'no-restricted-imports': 'off' },
   },
   {

@@ -12,7 +12,7 @@ import { VARIANTS } from './variants.mjs';
 // in batches long enough for the timer (about 20 ms each) and each batch gives
 // one per-call figure; the median is taken over the batches.
 async function inEngine(batches, families) {
-  const { render } = await import('/frame/render.js');
+  const { render } = await import('/shell/render.js');
   const { ui, today } = await import('/core/state.js');
   const { calcBil, moSaldo, calcYear } = await import('/core/calc.js');
   const content = document.getElementById('content');

@@ -76,7 +76,7 @@ export const VARIANTS = {
   // weights (both subsets) before the first draw.
   'body font loaded before the first draw': {
     change: (src) => {
-      const f = path.join(src, 'frame', 'app.js');
+      const f = path.join(src, 'shell', 'app.js');
       const s = fs.readFileSync(f, 'utf8');
       const t = s.replace('  checkStartupAuth(render);\n', `  const fam = getComputedStyle(document.body).fontFamily;
   Promise.all([400, 600, 700].map((w) => document.fonts.load(\`\${w} 16px \${fam}\`, 'aář')))

@@ -1,7 +1,7 @@
 // Writers of the recurring and one-time items. Each takes the document and
 // the values a dialog read from its controls and changes the document only;
 // the caller ends with commit(). Amounts arrive already read with pN (typed
-// text is the frame's business); days and months may still be text.
+// text is the dialogs' business); days and months may still be text.
 
 import { skipRecThisMonth } from './data.js';
 

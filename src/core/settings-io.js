@@ -9,7 +9,7 @@ import { ui, readJSON, writeItem, readRecCollapsed } from './state.js';
 import { getActiveProfile, mayWriteProfile } from './profiles-core.js';
 import { GLOBAL_SETTINGS_KEY, REC_COLLAPSED_KEY, profileSettingsKey } from './keys.js';
 import { SETTINGS, DEFAULT_CATEGORIES, copyDefaultCategories, defaultOf } from './settings-table.js';
-import { langCode, monthListsFor } from '../frame/constants.js';
+import { langCode, monthListsFor } from './lists.js';
 
 export { DEFAULT_CATEGORIES, copyDefaultCategories, SETTINGS };
 

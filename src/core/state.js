@@ -3,7 +3,7 @@
 // Nothing here touches the DOM or reads storage at import time, so every logic
 // module can be imported and tested under Node with an in-memory storage.
 
-import { MO_CS, MS_CS } from '../frame/constants.js';
+import { MO_CS, MS_CS } from './lists.js';
 import { initialSettings } from './settings-table.js';
 import { REC_COLLAPSED_KEY } from './keys.js';
 
@@ -64,8 +64,9 @@ export function today() {
   return { current: isCurrentYear(), NM: ui.NM, ND: ui.ND };
 }
 
-// Replaceable callbacks. The frame sets render (nothing else imports the
-// frame's render, so the views and dialogs never import the frame back);
+// Replaceable callbacks. The shell's start-up sets render (nothing else
+// imports the shell's render, so the views and dialogs never import the
+// shell back);
 // storageError tells the user that a change stayed in memory only.
 export const hooks = {
   render() {},

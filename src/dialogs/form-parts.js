@@ -1,7 +1,7 @@
 // The pieces the item and payment dialogs build their forms from, so that a
 // row and a selector look and read the same in every dialog.
 
-import { h } from '../frame/utils.js';
+import { h } from '../toolkit/utils.js';
 
 // A labelled row; a row without a label (a month grid) holds the control only.
 export function formRow(label, control) {

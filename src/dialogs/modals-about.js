@@ -6,9 +6,9 @@
 // text, one without a donation address has no donation button at all.
 
 import { ui } from '../core/state.js';
-import { h } from '../frame/utils.js';
-import { t, S } from '../frame/i18n.js';
-import { buildInfo, openExternal } from '../frame/wincontrols.js';
+import { h } from '../toolkit/utils.js';
+import { t, S } from '../toolkit/i18n.js';
+import { buildInfo, openExternal } from '../toolkit/wincontrols.js';
 import { logoSrc } from '../settings/theme-apply.js';
 import { openAdvancedSettingsPanel } from '../settings/adv-settings.js';
 import { openModal, closeModal } from './modals-core.js';

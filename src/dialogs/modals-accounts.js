@@ -5,8 +5,8 @@
 
 import { ui } from '../core/state.js';
 import { commit, uid } from '../core/data.js';
-import { t, fmt, pN, curLabel, pick } from '../frame/i18n.js';
-import { h } from '../frame/utils.js';
+import { t, fmt, pN, curLabel, pick } from '../toolkit/i18n.js';
+import { h } from '../toolkit/utils.js';
 import { openModal, closeModal, buildFormModal } from './modals-core.js';
 
 const SEARCH_FOCUS_DELAY_MS = 60;

@@ -2,8 +2,8 @@
 // a Cancel below. Every choice closes the dialog before it acts, so an action
 // may open the next dialog.
 
-import { h } from '../frame/utils.js';
-import { t } from '../frame/i18n.js';
+import { h } from '../toolkit/utils.js';
+import { t } from '../toolkit/i18n.js';
 import { openModal, closeModal } from './modals-core.js';
 
 // choices: [{ text, sub, danger, action }]; lead(body) may put a block above

@@ -1,8 +1,8 @@
-import { h } from '../frame/utils.js';
-import { t, fmt, pick } from '../frame/i18n.js';
+import { h } from '../toolkit/utils.js';
+import { t, fmt, pick } from '../toolkit/i18n.js';
 import { ui } from '../core/state.js';
 import { findRecById } from '../core/calc.js';
-import { pushLayer, closeLayer, layerOf, openLayers, topLayer, LEVEL } from '../frame/layers.js';
+import { pushLayer, closeLayer, layerOf, openLayers, topLayer, LEVEL } from '../toolkit/layers.js';
 
 // The page has a single dialog layer (#modal with #modal-bg and #modal-box).
 // Every dialog is drawn into it, so opening one replaces whatever was shown

@@ -3,10 +3,10 @@
 // and emptying a month or the whole year. Each confirmed action changes
 // ui.data through a writer of core/year-edits.js and ends with commit().
 
-import { h } from '../frame/utils.js';
-import { t, pN, curLabel, pick } from '../frame/i18n.js';
-import { DAY_OPTIONS } from '../frame/constants.js';
-import { showMonth } from '../frame/nav.js';
+import { h } from '../toolkit/utils.js';
+import { t, pN, curLabel, pick } from '../toolkit/i18n.js';
+import { DAY_OPTIONS } from '../core/lists.js';
+import { showMonth } from '../toolkit/nav.js';
 import { ui } from '../core/state.js';
 import { load, save, commit, freshEmpty } from '../core/data.js';
 import {

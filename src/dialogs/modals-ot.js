@@ -4,9 +4,9 @@
 import { ui } from '../core/state.js';
 import { commit, uid } from '../core/data.js';
 import { saveOtItem, deleteOt, otToRecPrefill } from '../core/items.js';
-import { t, pN, pick } from '../frame/i18n.js';
-import { DAY_OPTIONS } from '../frame/constants.js';
-import { h } from '../frame/utils.js';
+import { t, pN, pick } from '../toolkit/i18n.js';
+import { DAY_OPTIONS } from '../core/lists.js';
+import { h } from '../toolkit/utils.js';
 import { openModal, closeModal, makeCatBtn } from './modals-core.js';
 import { openChoiceModal } from './modals-choice.js';
 import { openRecModalFull, amountLabel } from './modals-rec.js';

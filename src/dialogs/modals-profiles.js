@@ -1,6 +1,6 @@
 // The profile popover and the dialogs that create, edit and delete profiles.
 //
-// The popover floats above the page as a layer (frame/layers.js): a click
+// The popover floats above the page as a layer (toolkit/layers.js): a click
 // beside its box or Escape closes it, as does every entry that leads on.
 
 import { ui, redraw } from '../core/state.js';
@@ -8,13 +8,13 @@ import { getProfiles, getActiveProfile, findProfile, hasPassword } from '../core
 import {
   profilePasswordTest, createProfile, editProfile, removeProfile,
 } from '../core/profile-ops.js';
-import { h } from '../frame/utils.js';
-import { t, pick } from '../frame/i18n.js';
+import { h } from '../toolkit/utils.js';
+import { t, pick } from '../toolkit/i18n.js';
 import {
   trySwitch, passwordForm, submitOnEnter, withBusyPointer,
-} from '../frame/auth.js';
+} from './modals-auth.js';
 import { openModal, closeModal } from './modals-core.js';
-import { pushLayer, closeLayer, LEVEL } from '../frame/layers.js';
+import { pushLayer, closeLayer, LEVEL } from '../toolkit/layers.js';
 import { openProfileSettingsPanel } from '../settings/profile-settings-panel.js';
 
 // --- texts of the outcomes ------------------------------------------------------

@@ -9,9 +9,9 @@ import {
   saveRecItem, setRecOverride, deleteRecOverride, skipRecFrom,
   linkedFixedRows, deleteRecEverywhere,
 } from '../core/items.js';
-import { t, pN, curLabel, pick } from '../frame/i18n.js';
-import { DAY_OPTIONS } from '../frame/constants.js';
-import { h } from '../frame/utils.js';
+import { t, pN, curLabel, pick } from '../toolkit/i18n.js';
+import { DAY_OPTIONS } from '../core/lists.js';
+import { h } from '../toolkit/utils.js';
 import { openModal, closeModal, buildFormModal, makeCatBtn } from './modals-core.js';
 import { openChoiceModal } from './modals-choice.js';
 import { formRow, select } from './form-parts.js';

@@ -17,8 +17,8 @@ import { uid, commit } from '../core/data.js';
 import {
   calcBil, recActive, isRecSkipped, recAmtForMonth, recDayForMonth, getRecNote,
 } from '../core/calc.js';
-import { S, pN } from '../frame/i18n.js';
-import { monthListsFor } from '../frame/constants.js';
+import { S, pN } from '../toolkit/i18n.js';
+import { monthListsFor } from '../core/lists.js';
 
 // ---- texts -------------------------------------------------------------------
 

@@ -12,11 +12,11 @@
 import { ui, redraw } from '../core/state.js';
 import { settingByKey, copyDefaultCategories } from '../core/settings-table.js';
 import { saveScopedSetting } from '../core/settings-io.js';
-import { h } from '../frame/utils.js';
-import { t, S, pick } from '../frame/i18n.js';
-import { pushLayer, closeLayer, LEVEL } from '../frame/layers.js';
-import { CAT_COLOR_PALETTE } from '../views/render-analytics.js';
-import { manualFor, BR } from '../dialogs/manual-content.js';
+import { h } from '../toolkit/utils.js';
+import { t, S, pick } from '../toolkit/i18n.js';
+import { pushLayer, closeLayer, LEVEL } from '../toolkit/layers.js';
+import { CAT_COLOR_PALETTE } from '../toolkit/categories.js';
+import { manualFor, BR } from './manual-content.js';
 import { FONTS, applyFont, applyCompact, applyFontSize, logoSrc } from './theme-apply.js';
 
 // --- pure part -------------------------------------------------------------------

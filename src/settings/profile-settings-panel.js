@@ -7,10 +7,10 @@
 import { ui, redraw } from '../core/state.js';
 import { saveCurrentProfileSettings } from '../core/settings-io.js';
 import { settingByKey } from '../core/settings-table.js';
-import { h } from '../frame/utils.js';
-import { t, setLang } from '../frame/i18n.js';
-import { CURRENCIES } from '../frame/constants.js';
-import { pushLayer, closeLayer, LEVEL } from '../frame/layers.js';
+import { h } from '../toolkit/utils.js';
+import { t, setLang } from '../toolkit/i18n.js';
+import { CURRENCIES } from '../core/lists.js';
+import { pushLayer, closeLayer, LEVEL } from '../toolkit/layers.js';
 import { applyTheme, applyFontSize } from './theme-apply.js';
 import { openAdvancedSettingsPanel, closeAdvancedSettingsPanel } from './adv-settings.js';
 

@@ -5,7 +5,7 @@
 // their meaning.
 
 import { save } from '../core/data.js';
-import { t } from '../frame/i18n.js';
+import { t } from '../toolkit/i18n.js';
 
 // Moves the entry at `from` so that it ends up exactly at `to`; the entries in
 // between shift by one towards its old place. Returns whether anything moved.

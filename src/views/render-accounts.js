@@ -6,9 +6,9 @@
 import { ui, today, redraw } from '../core/state.js';
 import { liqVal, fixedAutoAdj, fixedSetDay, findRecById } from '../core/calc.js';
 import { commit, removeRowById, setAccValue } from '../core/data.js';
-import { t, fmt, pick } from '../frame/i18n.js';
-import { NET_ASSETS_ICON, TRASH_ICON } from '../frame/constants.js';
-import { h, inlineText } from '../frame/utils.js';
+import { t, fmt, pick } from '../toolkit/i18n.js';
+import { NET_ASSETS_ICON, TRASH_ICON } from '../toolkit/icons.js';
+import { h, inlineText } from '../toolkit/utils.js';
 import { confirmDelLiquidModal, confirmDelFixedModal } from '../dialogs/modals-core.js';
 import {
   openAccValModal, openNoteModal, openNewFixedModal, openNewLiquidModal,

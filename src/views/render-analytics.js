@@ -5,43 +5,10 @@
 
 import { ui } from '../core/state.js';
 import { recActive, isRecSkipped, recAmtForMonth, liqVal } from '../core/calc.js';
-import { t, fmt, fmtAbs, pick } from '../frame/i18n.js';
-import { h } from '../frame/utils.js';
+import { t, fmt, fmtAbs, pick } from '../toolkit/i18n.js';
+import { h } from '../toolkit/utils.js';
+import { catColor, catLabel } from '../toolkit/categories.js';
 import { rnd, drawSaldoBars, drawLiquidLine, drawRing } from './render-charts.js';
-
-// Category colours and labels. These stay pure (state in, value out) so the
-// month table, the dialogs and the charts agree, and Node can test them.
-
-export const CAT_COLOR_PALETTE = [
-  '#4e91d6', '#9b6fd4', '#e6a03a', '#e05353',
-  '#4caf50', '#f06292', '#26c6da', '#ff9800',
-];
-
-// Grey for a key whose category was deleted: it must not borrow the colour of
-// whichever category now sits at some palette position.
-const UNKNOWN_CAT_COLOR = '#858585';
-
-// Keys are text in the settings, but an item's `cat` may come back as a number
-// from older documents or imports; compare both as text.
-function catIndex(key) {
-  if (key == null || key === '') return -1;
-  const cats = ui.advCategories || [];
-  const k = String(key);
-  return cats.findIndex((c) => c && String(c.key) === k);
-}
-
-export function catColor(key) {
-  const i = catIndex(key);
-  if (i < 0) return UNKNOWN_CAT_COLOR;
-  const c = ui.advCategories[i];
-  return c.color ? c.color : CAT_COLOR_PALETTE[i % CAT_COLOR_PALETTE.length];
-}
-
-export function catLabel(c) {
-  const i = catIndex(c);
-  if (i >= 0) return ui.advCategories[i].name;
-  return ui.lang === 'cs' ? 'Nezařazeno' : 'Uncategorized';
-}
 
 // ---- pure figures -----------------------------------------------------------
 

@@ -6,15 +6,15 @@ import { ui, isCurrentYear, today, redraw } from '../core/state.js';
 import { calcYear } from '../core/calc.js';
 import { getActiveProfile } from '../core/profiles-core.js';
 import { saveRecCollapsed } from '../core/settings-io.js';
-import { t, fmt, fmtS, pick } from '../frame/i18n.js';
-import { EYE_OPEN, EYE_CLOSED } from '../frame/constants.js';
-import { h } from '../frame/utils.js';
-import { showMonth } from '../frame/nav.js';
+import { t, fmt, fmtS, pick } from '../toolkit/i18n.js';
+import { EYE_OPEN, EYE_CLOSED } from '../toolkit/icons.js';
+import { h } from '../toolkit/utils.js';
+import { showMonth } from '../toolkit/nav.js';
 import { renderAccTables } from './render-accounts.js';
 import { setupRecDrag } from './drag.js';
 import { openRecModal } from '../dialogs/modals-rec.js';
 import { renderCatChartYear, renderExpenseStructureYear } from './render-analytics.js';
-import { bindGridArrows } from '../frame/shortcuts.js';
+import { bindGridArrows } from '../toolkit/shortcuts.js';
 
 // A year with no rows and no items: the dashboard then points the way on.
 export function isYearEmpty(d) {

@@ -6,8 +6,8 @@ import { ui, redraw } from '../core/state.js';
 import { commit, skipRecThisMonth, setRecNote } from '../core/data.js';
 import { getActiveProfile } from '../core/profiles-core.js';
 import { deleteRecEverywhere, deleteOt, setItemCat } from '../core/items.js';
-import { t, fmt, pick } from '../frame/i18n.js';
-import { h } from '../frame/utils.js';
+import { t, fmt, pick } from '../toolkit/i18n.js';
+import { h } from '../toolkit/utils.js';
 import { openModal, makeCatBtn, confirmDelOtModal } from '../dialogs/modals-core.js';
 import { choiceList } from '../dialogs/modals-choice.js';
 import {
@@ -16,8 +16,9 @@ import {
 } from '../dialogs/modals-rec.js';
 import { openOtModal } from '../dialogs/modals-ot.js';
 import { openNoteModal } from '../dialogs/modals-accounts.js';
+import { catColor, catLabel } from '../toolkit/categories.js';
 import {
-  catColor, catLabel, renderMonthAnalytics, renderCatChartMonth, renderExpenseStructureMonth,
+  renderMonthAnalytics, renderCatChartMonth, renderExpenseStructureMonth,
 } from './render-analytics.js';
 import {
   monthRows, monthSums, sortRows, nextSort, searchRows, rowNote, catBtnColors,

@@ -54,7 +54,7 @@ const named = (nodes, role) => nodes.filter((n) => n.role === role).map((n) => n
 function setLook(app, lang, view, viewMo = 0) {
   return inPage(app, async (lang, view, viewMo) => {
     const { ui, redraw } = await import('/core/state.js');
-    const { setLang } = await import('/frame/i18n.js');
+    const { setLang } = await import('/toolkit/i18n.js');
     setLang(lang);
     ui.view = view;
     ui.viewMo = viewMo;

@@ -88,7 +88,7 @@ test('the example year shows both tables as stored, with the shown values of the
     const { ui, today } = await import('/core/state.js');
     const { liqVal } = await import('/core/calc.js');
     const { fixedShown, accRefMonth } = await import('/views/render-accounts.js');
-    const { fmt } = await import('/frame/i18n.js');
+    const { fmt } = await import('/toolkit/i18n.js');
     const when = today();
     const mo = accRefMonth(when);
     const rows = (sel) => [...document.querySelectorAll(`${sel} tbody tr`)];

@@ -90,6 +90,7 @@ function expectCharts(kind, mi) {
   return inPage(app, async (k, m) => {
     const a = await import('/views/render-analytics.js');
     const c = await import('/views/render-charts.js');
+    const { catColor } = await import('/toolkit/categories.js');
     const { ui } = await import('/core/state.js');
     const norm = (col) => { const s = document.createElement('span'); s.style.color = col; return s.style.color; };
     const items = k === 'year' ? a.yearExpenseItems(ui.data) : a.monthExpenseItems(ui.data, m);
@@ -97,7 +98,7 @@ function expectCharts(kind, mi) {
     const slices = a.buildCatSlices(items);
     const paths = c.ringPaths(slices, 120);
     return {
-      slices: paths.map((p, i) => [p.d, norm(a.catColor(slices[i].k))]),
+      slices: paths.map((p, i) => [p.d, norm(catColor(slices[i].k))]),
       legend: a.catLegendRows(slices).map((r) => [r.label, r.pct, norm(r.pctColor), r.amt]),
       bars: a.expenseBars(entries).map((r) => [r.name, r.val, `${r.width}%`]),
       empty: [],
@@ -169,7 +170,7 @@ test('dashboard: a year without expenses shows "No data." and no breakdown', asy
 // every mark back with its place on screen.
 function drawMonth(mi) {
   return inPage(app, async (m) => {
-    const { showMonth } = await import('/frame/nav.js');
+    const { showMonth } = await import('/toolkit/nav.js');
     showMonth(m);
     const btn = document.querySelector('.month-wrap .analytics-toggle-btn');
     const row = document.querySelector('.month-wrap .mo-charts-row');

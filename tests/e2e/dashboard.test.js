@@ -55,7 +55,7 @@ function expected() {
   return inPage(app, async () => {
     const { calcBil, moSaldo } = await import('/core/calc.js');
     const { ui, today } = await import('/core/state.js');
-    const { fmt, fmtS } = await import('/frame/i18n.js');
+    const { fmt, fmtS } = await import('/toolkit/i18n.js');
     const b = calcBil(ui.data, today());
     const sign = (v) => (v > 0 ? 'pos' : v < 0 ? 'neg' : 'neu');
     const f = (v) => [fmtS(v), sign(v)];

@@ -182,7 +182,7 @@ test('month view: header, month navigation within the year, back to the dashboar
   assert.deepEqual([st.viewMo, st.yr, st.docYear], [10, 2021, 2021]);
 
   // The label follows the language.
-  await inPage(app, async () => (await import('/frame/i18n.js')).setLang('en'));
+  await inPage(app, async () => (await import('/toolkit/i18n.js')).setLang('en'));
   hd = await header();
   assert.equal(hd.yr, 'Nov');
   assert.deepEqual(hd.center.map((e) => e.text), ['+ New payment']);
@@ -194,7 +194,7 @@ test('month view: header, month navigation within the year, back to the dashboar
   assert.equal(hd.yr, '2021');
   assert.equal((await uiState()).view, 'dash');
   assert.equal(await inPage(app, () => document.getElementById('credits-btn').title), 'About');
-  await inPage(app, async () => (await import('/frame/i18n.js')).setLang('cs'));
+  await inPage(app, async () => (await import('/toolkit/i18n.js')).setLang('cs'));
 });
 
 test('a month tile opens its month with the default sort; "this month" keeps the sort', async () => {
@@ -284,7 +284,7 @@ test('inlineText edits a text in place and answers once', async () => {
   // Each case opens the editor on a fresh element, acts on the field, and
   // reports what the callback received.
   const run = (act) => inPage(app, async (act) => {
-    const { inlineText } = await import('/frame/utils.js');
+    const { inlineText } = await import('/toolkit/utils.js');
     const el = document.createElement('span');
     el.textContent = 'stará';
     document.getElementById('content').appendChild(el);

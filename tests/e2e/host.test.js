@@ -188,7 +188,7 @@ describe('outside addresses', () => {
     // The page's own helper, as the About dialog uses it.
     for (const url of wanted.slice(1)) {
       await new Promise((r) => setTimeout(r, 1100));
-      await inPage(app, async (u) => (await import('/frame/wincontrols.js')).openExternal(u), url);
+      await inPage(app, async (u) => (await import('/toolkit/wincontrols.js')).openExternal(u), url);
     }
     const lines = await waitFor(app, () => {
       const got = existsSync(opened) ? readFileSync(opened, 'utf8').trim().split('\n') : [];

@@ -121,7 +121,7 @@ export async function assertFiguresFollow(app, mi) {
   const want = await inPage(app, async (m, key) => {
     const { moSaldo } = await import('/core/calc.js');
     const { monthRows, monthSums } = await import('/views/month-rows.js');
-    const { fmt } = await import('/frame/i18n.js');
+    const { fmt } = await import('/toolkit/i18n.js');
     const d = JSON.parse(localStorage.getItem(key));
     const s = monthSums(monthRows(d, m));
     const f = (v) => fmt(v) || '0';

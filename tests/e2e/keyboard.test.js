@@ -46,7 +46,7 @@ function state(app) {
 function setLook(app, { theme, lang, view = 'dash', viewMo = 0 }) {
   return inPage(app, async (theme, lang, view, viewMo) => {
     const { ui, redraw } = await import('/core/state.js');
-    const { setLang } = await import('/frame/i18n.js');
+    const { setLang } = await import('/toolkit/i18n.js');
     const { applyTheme } = await import('/settings/theme-apply.js');
     if (lang) setLang(lang);
     if (theme) { ui.themeMode = theme; applyTheme(); }

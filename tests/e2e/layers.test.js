@@ -21,7 +21,7 @@ const CATS = [
 function installKit(app) {
   return inPage(app, async (cats) => {
   const [layers, m, s] = await Promise.all([
-    import('/frame/layers.js'), import('/dialogs/modals-core.js'), import('/core/state.js')]);
+    import('/toolkit/layers.js'), import('/dialogs/modals-core.js'), import('/core/state.js')]);
   s.ui.lang = 'en';
   s.ui.advCategories = cats;
   const kit = { layers, m, log: [] };
@@ -209,7 +209,7 @@ test('a control that gives Escape its own meaning keeps it; the layer stays', as
   await click('#opener');
   await settle();
   const r = await inPage(app, async () => {
-    const { inlineText } = await import('/frame/utils.js');
+    const { inlineText } = await import('/toolkit/utils.js');
     const span = document.createElement('span');
     document.getElementById('modal-box').querySelector('.modal-body').append(span);
     const got = [];

@@ -44,7 +44,7 @@ const pressEscape = () => app.driver.actions().sendKeys(Key.ESCAPE).perform();
 
 beforeEach(async () => {
   await page(`
-    const layers = await import('/frame/layers.js');
+    const layers = await import('/toolkit/layers.js');
     for (const l of layers.openLayers().reverse()) layers.closeLayer(l);
     log.length = 0;
     ui.lang = 'en';

@@ -80,7 +80,7 @@ describe('print layout', () => {
   test('the month view prints its name block, three cards and the items table without the category and action columns', async () => {
     const { pdf } = await printed({ activeProfile: 'template' }, {
       prepare: async (app) => {
-        await inPage(app, async () => (await import('/frame/nav.js')).showMonth(2, { freshSort: true }));
+        await inPage(app, async () => (await import('/toolkit/nav.js')).showMonth(2, { freshSort: true }));
         await waitFor(app, `document.querySelector('.it-table') !== null`);
       },
     });

@@ -149,7 +149,7 @@ test('skip and delete a recurring item, with the linked fixed rows', async () =>
       'Od Prosinec dále', (doc) => assert.deepEqual(skipped(doc), [11])],
     ['from May onwards while next year is shown', async () => {
       await pinToday(app, `${YEAR}-05-05T12:00:00`);
-      await inPage(app, async (y) => (await import('/frame/nav.js')).goYear(y), YEAR + 1);
+      await inPage(app, async (y) => (await import('/toolkit/nav.js')).goYear(y), YEAR + 1);
       await fromDash();
     }, 'Od Květen dále', async (doc) => {
       // this year's document is untouched; the shown year's skips start at today's month
@@ -200,7 +200,7 @@ test('one-time items: new with defaults, edit keeps the note, both deletes', asy
   assert.deepEqual(noId(doc.ot[8].at(-1)), { name: 'položka', amount: 0, day: today, type: 'dovnitr', cat: '40', note: '' });
 
   // the example's first January item carries a note the dialog must keep
-  await inPage(app, async () => (await import('/frame/nav.js')).showMonth(0));
+  await inPage(app, async () => (await import('/toolkit/nav.js')).showMonth(0));
   await inPage(app, () => [...document.querySelectorAll('.it-table tbody tr')].find((tr) => tr.textContent.includes('Zimní pneumatiky')).querySelector('.act-edit').click());
   dlg = await dialog(app);
   assert.deepEqual([dlg.title, dlg.buttons], ['Upravit položku', ['Smazat', '→ Pravidelná', 'Zrušit', 'Uložit']]);

@@ -87,7 +87,7 @@ describe('on a dark system', () => {
       const logo = document.getElementById('hdr-logo');
       ui.themeMode = mode;
       logo.setAttribute('src', 'assets/stale.png');
-      (await import('/frame/app.js')).systemSchemeChanged();
+      (await import('/shell/app.js')).systemSchemeChanged();
       return { logo: logo.getAttribute('src'), root: [...document.documentElement.classList] };
     }, mode);
     assert.deepEqual(await afterChange('dark'), { logo: 'assets/stale.png', root: ['dark'] });

@@ -209,7 +209,7 @@ function monthDoc() {
 }
 
 async function deleteMonth(withRec) {
-  await inPage(app, async () => (await import('/frame/nav.js')).showMonth(2));
+  await inPage(app, async () => (await import('/toolkit/nav.js')).showMonth(2));
   await openDialog(() => click('#hdr-actions .danger-btn'));
   const shown = await inPage(app, () => ({
     title: document.querySelector('#modal-box .modal-title').textContent,

@@ -2,7 +2,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 
 import { ui } from '../../src/core/state.js';
-import { CAT_COLOR_PALETTE, catColor, catLabel } from '../../src/views/render-analytics.js';
+import { CAT_COLOR_PALETTE, catColor, catLabel } from '../../src/toolkit/categories.js';
 
 const cat = (key, name, color = '') => ({ key, name, target: 0, goodBelow: false, color });
 

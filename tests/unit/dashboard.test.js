@@ -2,7 +2,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 
 import { ui, setToday } from '../../src/core/state.js';
-import { MS_CS, MS_EN } from '../../src/frame/constants.js';
+import { MS_CS, MS_EN } from '../../src/core/lists.js';
 import { dashCards, scheduleText, recTotals, isYearEmpty } from '../../src/views/render-dash.js';
 import { freshEmpty, freshTemplate } from '../../src/core/data.js';
 

@@ -1,8 +1,9 @@
 import { test, describe, beforeEach } from 'node:test';
 import assert from 'node:assert/strict';
 import { ui, hooks, setStorage } from '../../src/core/state.js';
-import { S, t, setLang, getCur, curLabel, fmtNum, fmt, fmtS, fmtAbs, pN } from '../../src/frame/i18n.js';
-import { CURRENCIES, DAY_OPTIONS, EYE_OPEN, EYE_CLOSED, TRASH_ICON, MO_CS, MO_EN, MS_CS, MS_EN } from '../../src/frame/constants.js';
+import { S, t, setLang, getCur, curLabel, fmtNum, fmt, fmtS, fmtAbs, pN } from '../../src/toolkit/i18n.js';
+import { CURRENCIES, DAY_OPTIONS, MO_CS, MO_EN, MS_CS, MS_EN } from '../../src/core/lists.js';
+import { EYE_OPEN, EYE_CLOSED, TRASH_ICON } from '../../src/toolkit/icons.js';
 import { memStorage } from './memstore.js';
 
 // Written with escapes so the test shows which space and which minus it means.

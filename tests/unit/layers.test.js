@@ -4,7 +4,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
   LEVEL, stackOrder, topmost, escapeTarget, closedByClick, nextFocusIndex,
-} from '../../src/frame/layers.js';
+} from '../../src/toolkit/layers.js';
 
 let seq = 0;
 const layer = (name, level, more = {}) => ({ name, level, seq: ++seq, ...more });

@@ -8,8 +8,8 @@ import {
 } from '../../src/settings/adv-settings.js';
 import { steppedFontSize } from '../../src/settings/profile-settings-panel.js';
 import { creditsModel } from '../../src/dialogs/modals-about.js';
-import { MANUAL_CS, MANUAL_EN, BR } from '../../src/dialogs/manual-content.js';
-import { CAT_COLOR_PALETTE } from '../../src/views/render-analytics.js';
+import { MANUAL_CS, MANUAL_EN, BR } from '../../src/settings/manual-content.js';
+import { CAT_COLOR_PALETTE } from '../../src/toolkit/categories.js';
 import { memStorage } from './memstore.js';
 
 let s;

@@ -6,7 +6,7 @@ import {
   loadProfileSettings, saveCurrentProfileSettings, loadRecCollapsed, saveRecCollapsed,
 } from '../../src/core/settings-io.js';
 import { getProfiles, saveProfiles, getActiveProfile, setActiveProfile, findProfile, hasPassword } from '../../src/core/profiles-core.js';
-import { MO_CS, MO_EN, MS_EN } from '../../src/frame/constants.js';
+import { MO_CS, MO_EN, MS_EN } from '../../src/core/lists.js';
 import { memStorage } from './memstore.js';
 
 let s;

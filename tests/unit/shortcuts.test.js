@@ -1,6 +1,6 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { shortcutFor, isEditing, withShortcut, gridMove } from '../../src/frame/shortcuts.js';
+import { shortcutFor, isEditing, withShortcut, gridMove } from '../../src/toolkit/shortcuts.js';
 
 const DASH = { view: 'dash', viewMo: 3, editing: false, layerOpen: false, locked: false };
 const MONTH = { ...DASH, view: 'month' };

@@ -1,7 +1,7 @@
 import { test, describe, beforeEach, afterEach } from 'node:test';
 import assert from 'node:assert/strict';
 import { hooks, setStorage, writeItem, removeItem, readItem, resetJournalState } from '../../src/core/state.js';
-import { storeNoticeText } from '../../src/frame/store-notice.js';
+import { storeNoticeText } from '../../src/shell/store-notice.js';
 import { memStorage } from './memstore.js';
 
 const tick = () => new Promise((r) => setTimeout(r, 0));

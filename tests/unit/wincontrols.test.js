@@ -3,7 +3,7 @@
 // out of order).
 import { test, afterEach } from 'node:test';
 import assert from 'node:assert/strict';
-import { bindWinControls, openExternal } from '../../src/frame/wincontrols.js';
+import { bindWinControls, openExternal } from '../../src/toolkit/wincontrols.js';
 
 const tick = () => new Promise((r) => setTimeout(r, 0));
 

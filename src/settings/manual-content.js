@@ -3,7 +3,7 @@
 // bold run, or BR for a line break. Kept as data rather than markup so the
 // drawing never parses HTML, and a test can check both languages agree.
 
-import { SHORTCUT_KEYS as K } from '../frame/shortcuts.js';
+import { SHORTCUT_KEYS as K } from '../toolkit/shortcuts.js';
 
 export const BR = Object.freeze({ br: true });
 

@@ -8,10 +8,10 @@
 // Hidden buttons are also taken out of the Tab order and out of the
 // accessibility tree: a control nobody can see must not take the focus.
 
-import { t } from './i18n.js';
-import { h } from './utils.js';
-import { pushLayer, closeLayer, LEVEL } from './layers.js';
-import { gridMove } from './shortcuts.js';
+import { t } from '../toolkit/i18n.js';
+import { h } from '../toolkit/utils.js';
+import { pushLayer, closeLayer, LEVEL } from '../toolkit/layers.js';
+import { gridMove } from '../toolkit/shortcuts.js';
 
 const ROWS = ['breadcrumb', 'hdr-actions'];
 

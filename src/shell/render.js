@@ -3,12 +3,12 @@
 // call, so everything on screen follows from `ui` and `ui.data`.
 
 import { ui, now } from '../core/state.js';
-import { t } from './i18n.js';
-import { goYear, showMonth, showDash } from './nav.js';
-import { h, makePrintBtn } from './utils.js';
-import { isUnlocked } from './auth.js';
-import { withShortcut } from './shortcuts.js';
-import { labelFrame, reachClickables, rememberFocus } from './a11y.js';
+import { t } from '../toolkit/i18n.js';
+import { goYear, showMonth, showDash } from '../toolkit/nav.js';
+import { h, makePrintBtn } from '../toolkit/utils.js';
+import { isUnlocked } from '../dialogs/modals-auth.js';
+import { withShortcut } from '../toolkit/shortcuts.js';
+import { labelFrame, reachClickables, rememberFocus } from '../toolkit/a11y.js';
 import { updateHeaderOverflow } from './overflow.js';
 import { renderDash } from '../views/render-dash.js';
 import {

@@ -6,15 +6,15 @@ import { ui, hooks } from '../core/state.js';
 import { migrateData, initProfiles, load } from '../core/data.js';
 import { loadProfileSettings, loadRecCollapsed } from '../core/settings-io.js';
 import { applyTheme, applyFont, applyCompact, applyFontSize } from '../settings/theme-apply.js';
-import { checkStartupAuth } from './auth.js';
+import { checkStartupAuth } from '../dialogs/modals-auth.js';
 import { migrateLegacyPasswords } from '../core/profile-ops.js';
 import { openProfileModal } from '../dialogs/modals-profiles.js';
 import { render } from './render.js';
-import { installLayerRules } from './layers.js';
+import { installLayerRules } from '../toolkit/layers.js';
 import { openCredits } from '../dialogs/modals-about.js';
 import { showStoreNotice } from './store-notice.js';
 import { installShortcuts } from './keyboard.js';
-import { announceMessageBoxes, watchIconButtons } from './a11y.js';
+import { announceMessageBoxes, watchIconButtons } from '../toolkit/a11y.js';
 
 // In automatic mode the tokens follow the system scheme by themselves;
 // applyTheme is needed again for the logo. An explicit mode ignores the system.

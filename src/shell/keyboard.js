@@ -3,10 +3,10 @@
 // shortcuts.js to the same functions the header's buttons call.
 
 import { ui } from '../core/state.js';
-import { goYear, showMonth, showDash } from './nav.js';
-import { isUnlocked } from './auth.js';
-import { openLayers } from './layers.js';
-import { shortcutFor, isEditing } from './shortcuts.js';
+import { goYear, showMonth, showDash } from '../toolkit/nav.js';
+import { isUnlocked } from '../dialogs/modals-auth.js';
+import { openLayers } from '../toolkit/layers.js';
+import { shortcutFor, isEditing } from '../toolkit/shortcuts.js';
 import { openNewPaymentModal, openImportChoiceModal } from '../dialogs/modals-misc.js';
 import { exportMonthCSV, exportYearCSV, triggerFileImport } from '../io/csv.js';
 

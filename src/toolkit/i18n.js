@@ -4,7 +4,7 @@
 // of three, decimal comma), whatever the interface language or currency.
 
 import { ui, redraw } from '../core/state.js';
-import { CURRENCIES, langCode, monthListsFor } from './constants.js';
+import { CURRENCIES, langCode, monthListsFor } from '../core/lists.js';
 import { saveCurrentProfileSettings } from '../core/settings-io.js';
 
 // Texts shared by several places. Both languages carry the same keys; some

@@ -14,9 +14,9 @@ import {
 import { profilePasswordTest } from '../core/profile-ops.js';
 import { loadProfileSettings } from '../core/settings-io.js';
 import { applyTheme, applyFont, applyCompact, applyFontSize } from '../settings/theme-apply.js';
-import { openModal, closeModal, buildFormModal } from '../dialogs/modals-core.js';
-import { h } from './utils.js';
-import { t, pick } from './i18n.js';
+import { openModal, closeModal, buildFormModal } from './modals-core.js';
+import { h } from '../toolkit/utils.js';
+import { t, pick } from '../toolkit/i18n.js';
 
 export { isUnlocked };
 
