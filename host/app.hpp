@@ -25,6 +25,7 @@ struct App {
     std::string bridge_token;          // carried by every request of our bridge script
     std::vector<long long> crashes;    // monotonic times the page process ended
     int width = 0, height = 0;  // last size seen, to report only real changes
+    bool restart = false;       // a backup is to be restored: start again once the window is gone
 };
 
 // bundle.cpp: when run from a relocatable bundle, points WebKit at the
@@ -46,6 +47,9 @@ void use_report_page_setup(WebKitPrintOperation* operation);
 // bridge.cpp
 void install_bridge(App& app, WebKitUserContentManager* content);
 void notify_resized(App& app);
+// backups.cpp: after the event loop, when a restore asked for it: the
+// program replaces itself with a fresh start of the same binary.
+void restart_program(char** argv);
 // shell.cpp: opens an allowed outside address in the user's browser.
 bool open_external(GtkWindow* parent, const std::string& url, std::string& error);
 

@@ -80,6 +80,12 @@
     // Every storage write (text) and removal (no text) of the page, kept by
     // the host until the web view's own store has it.
     store: Object.freeze({ journal: (key, text) => call('store.journal', { key, text }) }),
+    // The automatic backups (newest first, with the folder they are in), and
+    // the restore of one: the program then starts again on it.
+    backups: Object.freeze({
+      list: () => call('backups.list').then((text) => JSON.parse(text)),
+      restore: (name) => call('backups.restore', { name }),
+    }),
   };
   // Called by the host after every change of the window's size or state.
   Object.defineProperty(bridge, '__resized', {

@@ -63,5 +63,6 @@ int main(int argc, char** argv) {
     zv::open_store_or_exit(app.config);
     zv::create_main_window(app);
     gtk_main();
+    if (app.restart) zv::restart_program(argv);
     return EXIT_SUCCESS;
 }

@@ -32,6 +32,9 @@ void op_window_close(App& app, JSCValue* args, const ReplyPtr& reply);
 void op_window_start_dragging(App& app, JSCValue* args, const ReplyPtr& reply);
 // journal.cpp
 void op_store_journal(App& app, JSCValue* args, const ReplyPtr& reply);
+// backups.cpp
+void op_backups_list(App& app, JSCValue* args, const ReplyPtr& reply);
+void op_backups_restore(App& app, JSCValue* args, const ReplyPtr& reply);
 
 struct Operation {
     std::string_view name;
@@ -49,6 +52,8 @@ inline constexpr std::array kOperations = {
     Operation{"window.close", op_window_close},
     Operation{"window.startDragging", op_window_start_dragging},
     Operation{"store.journal", op_store_journal},
+    Operation{"backups.list", op_backups_list},
+    Operation{"backups.restore", op_backups_restore},
 };
 
 // The table's row for `name`, or nullptr when the page may not ask for it.

@@ -20,6 +20,8 @@ struct Config;
 struct StoreNotice {
     // "restored" (from `backup`), "lost" (no good backup), or "readonly" (the
     // store cannot be written; `damaged` names the part that refuses).
+    // "userRestored" (the person chose `backup` in the list; `damaged` then
+    // names the copy of the state it replaced) or "restoreFailed".
     std::string kind;
     std::string damaged;  // where the damaged store was moved
     std::string backup;   // the backup's file name
@@ -35,6 +37,10 @@ std::string store_file(const Config& config);
 // aside and restores the newest good backup, takes today's backups and then
 // hands the store's content to the journal.
 void open_store_or_exit(const Config& config);
+
+// backups.cpp. Before the engine opens the store: carries out a restore the
+// previous run asked for, and says what came of it.
+std::optional<StoreNotice> apply_pending_restore(const Config& config);
 
 // journal.cpp. `store` is the store's content as the engine will see it, or
 // nullopt when it could not be read (the journal is then kept as it is).

@@ -290,11 +290,13 @@ void open_store_or_exit(const Config& config) {
                        store::human_bytes(needed) + " needed. Free some space and start again.");
     }
 
+    // A restore the person asked for in the last run, before anything reads
+    // the store.
+    std::optional<StoreNotice> notice = apply_pending_restore(config);
     Check check = check_store(store, true);
-    std::optional<StoreNotice> notice;
     bool restored = false;
     if (check.state == State::Damaged) {
-        StoreNotice n;
+        StoreNotice n;  // the damage is the news, over what came of a restore
         n.damaged = move_aside(store, backups);
         // The journal then puts back everything it holds: whatever the store
         // now has is older than it.

@@ -36,6 +36,10 @@ struct VariantHooks {
     // Takes over a print request; false leaves it to the system print dialog.
     bool (*print)(WebKitWebView* view, WebKitPrintOperation* operation) =
         [](WebKitWebView*, WebKitPrintOperation*) { return false; };
+    // Whether a restart (after a restore was asked for) replaces the process
+    // with a fresh start; false only ends it, for a driver that starts the
+    // program again itself.
+    bool (*restart_in_place)() = []() { return true; };
     // The shipped program refuses arguments it does not know; a build run by
     // a driver takes whatever the driver adds (WebDriver passes its own).
     bool ignore_unknown_arguments = false;

@@ -3,7 +3,10 @@
 // before any page script runs: kind "restored" (the damaged store was moved
 // aside and the newest good backup put in its place), "lost" (moved aside,
 // no good backup to restore, the program starts empty) or "readonly" (the
-// store cannot be written; `damaged` names the part that refuses).
+// store cannot be written; `damaged` names the part that refuses), and after
+// a restore the person asked for, "userRestored" (`backup` restored, taken at
+// `taken`; `damaged` names the copy of the state it replaced) or
+// "restoreFailed" (nothing was changed).
 
 import { ui } from '../core/state.js';
 
@@ -23,6 +26,17 @@ export function storeNoticeText(notice, lang) {
     return en
       ? `The budget storage cannot be written to:\n${where}\n\nChanges will not be saved until this is fixed.`
       : `Do úložiště rozpočtu nelze zapisovat:\n${where}\n\nZměny se neuloží, dokud to nebude napraveno.`;
+  }
+  if (notice.kind === 'userRestored') {
+    const taken = notice.taken ? ` (${notice.taken})` : '';
+    return en
+      ? `The backup ${notice.backup}${taken} has been restored and the program started again on it.\n\nThe state before the restore was kept as a backup:\n${where}`
+      : `Záloha ${notice.backup}${taken} byla obnovena a program se na ní znovu spustil.\n\nStav před obnovením byl uložen jako záloha:\n${where}`;
+  }
+  if (notice.kind === 'restoreFailed') {
+    return en
+      ? `The backup ${notice.backup} could not be restored. Nothing was changed.`
+      : `Zálohu ${notice.backup} se nepodařilo obnovit. Nic nebylo změněno.`;
   }
   if (notice.kind === 'lost') {
     return en

@@ -1,0 +1,123 @@
+#include "backup_rules.hpp"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace zv::backups {
+namespace {
+
+constexpr std::string_view kPrefix = "localstorage-";
+constexpr std::string_view kSuffix = ".sqlite";
+constexpr std::string_view kLastStart = "localstorage-last-start.sqlite";
+constexpr std::string_view kBefore = "localstorage-before-restore-";
+
+bool digits(std::string_view s) {
+    return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// YYYY-MM-DD, and with `time` also -HHMMSS.
+bool is_stamp(std::string_view s, bool time) {
+    if (s.size() != (time ? 17u : 10u)) return false;
+    if (s[4] != '-' || s[7] != '-' || !digits(s.substr(0, 4)) || !digits(s.substr(5, 2)) ||
+        !digits(s.substr(8, 2)))
+        return false;
+    return !time || (s[10] == '-' && digits(s.substr(11, 6)));
+}
+
+}  // namespace
+
+std::optional<Kind> kind_of(std::string_view name) {
+    if (name == kLastStart) return Kind::LastStart;
+    if (!name.ends_with(kSuffix)) return std::nullopt;
+    std::string_view core = name.substr(0, name.size() - kSuffix.size());
+    if (core.starts_with(kBefore) && is_stamp(core.substr(kBefore.size()), true)) return Kind::BeforeRestore;
+    if (core.starts_with(kPrefix) && is_stamp(core.substr(kPrefix.size()), false)) return Kind::Daily;
+    return std::nullopt;
+}
+
+std::string_view kind_name(Kind kind) {
+    switch (kind) {
+    case Kind::LastStart: return "lastStart";
+    case Kind::Daily: return "daily";
+    case Kind::BeforeRestore: return "beforeRestore";
+    }
+    return "";
+}
+
+std::string before_restore_name(std::string_view stamp) {
+    return std::string(kBefore) + std::string(stamp) + std::string(kSuffix);
+}
+
+std::vector<std::string> before_restore_to_delete(std::vector<std::string> names, std::size_t keep) {
+    std::erase_if(names, [](const std::string& n) { return kind_of(n) != Kind::BeforeRestore; });
+    // The stamps sort as text.
+    std::sort(names.begin(), names.end(), std::greater<>());
+    if (names.size() <= keep) return {};
+    return {names.begin() + std::ptrdiff_t(keep), names.end()};
+}
+
+std::vector<Entry> newest_first(std::vector<Entry> entries) {
+    std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+        if (a.mtime != b.mtime) return a.mtime > b.mtime;
+        if ((a.kind == Kind::LastStart) != (b.kind == Kind::LastStart)) return a.kind == Kind::LastStart;
+        return a.name > b.name;
+    });
+    return entries;
+}
+
+std::string json_string(std::string_view s) {
+    std::string out = "\"";
+    for (unsigned char c : s) {
+        switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default:
+            if (c < 0x20) {
+                char buf[8];
+                std::snprintf(buf, sizeof buf, "\\u%04x", c);
+                out += buf;
+            } else {
+                out += char(c);
+            }
+        }
+    }
+    return out + "\"";
+}
+
+std::string list_json(std::string_view folder, const std::vector<Entry>& entries) {
+    std::string out = "{\"folder\":" + json_string(folder) + ",\"backups\":[";
+    bool first = true;
+    for (const auto& e : entries) {
+        if (!first) out += ",";
+        first = false;
+        out += "{\"name\":" + json_string(e.name) + ",\"kind\":" + json_string(kind_name(e.kind)) +
+               ",\"size\":" + std::to_string(e.size) + ",\"mtime\":" + std::to_string(e.mtime) + "}";
+    }
+    return out + "]}";
+}
+
+std::string request_text(const Request& request) {
+    std::string out = request.backup + "\n";
+    if (!request.saved.empty()) out += request.saved + "\n";
+    return out;
+}
+
+std::optional<Request> parse_request(std::string_view text) {
+    auto line = [&text]() {
+        auto end = text.find('\n');
+        std::string_view l = text.substr(0, end);
+        text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
+        return std::string(l);
+    };
+    Request r;
+    r.backup = line();
+    r.saved = line();
+    if (!kind_of(r.backup)) return std::nullopt;
+    if (!r.saved.empty() && kind_of(r.saved) != Kind::BeforeRestore) r.saved.clear();
+    return r;
+}
+
+}  // namespace zv::backups

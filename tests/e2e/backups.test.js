@@ -1,0 +1,130 @@
+// The automatic backups a person can reach: the list, and a restore that
+// keeps the state it replaces and starts the program again on the backup.
+import { test, describe } from 'node:test';
+import assert from 'node:assert/strict';
+import { existsSync, readdirSync, readFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { until } from 'selenium-webdriver';
+import { useApp, inPage, readStorage, descendants, startApp, windowOf } from './harness.js';
+
+const READY = "document.querySelectorAll('.mo-btn').length === 12";
+const YEAR = new Date().getFullYear();
+const DOC_KEY = `bgt4_empty_${YEAR}`;
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+function saveMarker(app, name) {
+  return inPage(app, async (n) => {
+    const { ui } = await import('/core/state.js');
+    const { commit } = await import('/core/data.js');
+    ui.data.tekute.push({ id: n, name: n, v: Array(12).fill(null), note: '' });
+    return commit();
+  }, name);
+}
+
+async function markers(app) {
+  const doc = await readStorage(app, DOC_KEY);
+  return doc == null ? [] : JSON.parse(doc).tekute.map((r) => r.name);
+}
+
+async function takeAlert(app, timeout = 5000) {
+  try {
+    await app.driver.wait(until.alertIsPresent(), timeout);
+  } catch {
+    return null;
+  }
+  const alert = await app.driver.switchTo().alert();
+  const text = await alert.getText();
+  await alert.accept();
+  return text;
+}
+
+const listBackups = (app) => inPage(app, () => window.hostBridge.backups.list());
+
+// Asks for the restore; the test build then ends, and the test starts it
+// again on the same folders, as a person starting it again would.
+async function restoreAndStartAgain(app, name) {
+  const pid = app.hostPid();
+  // Not waited for in the page: the window goes right after the answer.
+  await app.driver.executeScript((n) => { window.hostBridge.backups.restore(n); }, name);
+  const end = Date.now() + 15000;
+  while (Date.now() < end && descendants(app.driverProc.pid).includes(pid)) await sleep(50);
+  await app.restart();
+}
+
+describe('restoring a backup', () => {
+  const app = useApp({ seed: { activeProfile: 'empty' }, ready: READY });
+
+  test('lists the backups newest first, restores one and keeps the state it replaced', async () => {
+    await saveMarker(app, 'earlier');
+    await app.restart(); // the start takes the backups, "earlier" in them
+    await saveMarker(app, 'later');
+    const { folder, backups } = await listBackups(app);
+    assert.equal(folder, join(app.dataDir, 'backups'));
+    assert.deepEqual(backups.map((b) => b.kind).sort(), ['daily', 'lastStart']);
+    for (const b of backups) assert.ok(b.size > 0 && b.mtime > 0, JSON.stringify(b));
+    assert.ok(backups[0].mtime >= backups[1].mtime);
+
+    await restoreAndStartAgain(app, 'localstorage-last-start.sqlite');
+    const told = await takeAlert(app);
+    assert.match(told, /localstorage-last-start\.sqlite/);
+    assert.match(told, /before-restore/);
+    assert.deepEqual(await markers(app), ['earlier']);
+    assert.ok(!existsSync(join(app.dataDir, 'restore-request')));
+
+    // The state replaced is a backup of its own, and restoring it brings
+    // the later change back.
+    const again = await listBackups(app);
+    const before = again.backups.find((b) => b.kind === 'beforeRestore');
+    assert.ok(before, JSON.stringify(again));
+    await restoreAndStartAgain(app, before.name);
+    await takeAlert(app);
+    assert.deepEqual(await markers(app), ['earlier', 'later']);
+  });
+
+  test('refuses a name that is no backup of the folder, and a damaged copy, changing nothing', async () => {
+    for (const name of ['../localstorage/zorvanta_localhost_0.localstorage', '/etc/passwd', 'notes.txt', '']) {
+      await assert.rejects(inPage(app, (n) => window.hostBridge.backups.restore(n), name), /backups\.restore/);
+    }
+    await assert.rejects(inPage(app, () => window.hostBridge.backups.restore(42)), /must be a string/);
+    assert.ok(!existsSync(join(app.dataDir, 'restore-request')));
+    assert.ok(app.hostPid(), 'the program runs on');
+  });
+});
+
+describe('the restart itself', () => {
+  const app = useApp({ seed: { activeProfile: 'empty' }, ready: READY, env: { ZORVANTA_TEST_RESTART: 'exec' } });
+
+  test('the program replaces itself and comes up again on the restored store', async () => {
+    await saveMarker(app, 'kept');
+    await app.restart();
+    await saveMarker(app, 'dropped');
+    const pid = app.hostPid();
+    await app.driver.executeScript(() => { window.hostBridge.backups.restore('localstorage-last-start.sqlite'); });
+    // The same process, started afresh: its window comes back.
+    const end = Date.now() + 20000;
+    await sleep(1500);
+    while (Date.now() < end && !(existsSync(`/proc/${pid}`) && windowOf(pid))) await sleep(100);
+    assert.ok(windowOf(pid), 'a window again');
+    assert.ok(existsSync(`/proc/${pid}`), 'the program still runs');
+    assert.ok(!existsSync(join(app.dataDir, 'restore-request')), 'the restore was carried out');
+    const names = readdirSync(join(app.dataDir, 'backups'));
+    assert.ok(names.some((n) => n.startsWith('localstorage-before-restore-')), names.join(' '));
+    process.kill(pid, 'SIGTERM');
+    const gone = Date.now() + 10000;
+    while (Date.now() < gone && existsSync(`/proc/${pid}`) && !isZombie(pid)) await sleep(50);
+    const later = await startApp({ home: app.home, ready: READY });
+    try {
+      assert.deepEqual(await markers(later), ['kept']);
+    } finally {
+      await later.quit();
+    }
+  });
+});
+
+const isZombie = (pid) => {
+  try {
+    return /\) Z /.test(readFileSync(`/proc/${pid}/stat`, 'utf8'));
+  } catch {
+    return true;
+  }
+};
