@@ -98,6 +98,7 @@ fi
 
 # --- fonts -------------------------------------------------------------------
 node scripts/fonts.mjs
+node scripts/vendor.mjs
 
 # --- build -------------------------------------------------------------------
 # A build folder made for another place (a moved or copied checkout) cannot be

@@ -6,6 +6,7 @@
 import { MO_CS, MS_CS } from './lists.js';
 import { initialSettings } from './settings-table.js';
 import { REC_COLLAPSED_KEY } from './keys.js';
+import { STORAGE_QUOTA, fromStored, mayCompact, storedBytes, toStored } from './stored-form.js';
 
 // "Today" is read through this function so tests can pin it (setToday); the
 // check for the current year must see the same pinned clock.
@@ -79,6 +80,14 @@ export const hooks = {
   // After every commit: { key, step, removed }, where removed says what the
   // change removed (the frame then offers to take it back).
   changed() {},
+  // The store is getting full: told once a run for each step of WARN_AT.
+  storageWarning({ used, quota }) {
+    const pct = Math.round((100 * used) / quota);
+    const msg = ui.lang === 'en'
+      ? `Storage is ${pct} % full. Remove years or profiles you no longer need, or export them, before it runs out.`
+      : `Úložiště je zaplněno z ${pct} %. Než dojde místo, smažte nebo vyexportujte roky či profily, které už nepotřebujete.`;
+    globalThis.alert?.(msg);
+  },
 };
 
 // Redraws the whole header and content from ui and ui.data. Changes that do
@@ -104,13 +113,68 @@ export function setStorage(s) {
   storage = s;
 }
 
-// Reads never fail: an unreachable store reads as an absent key.
+// Reads never fail: an unreachable store reads as an absent key. The value
+// comes back as it was written, whatever form it is kept in (stored-form.js).
 export function readItem(key) {
   try {
     const s = store();
-    return s ? s.getItem(key) : null;
+    return s ? fromStored(s.getItem(key)) : null;
   } catch {
     return null;
+  }
+}
+
+// Space used in the store against the engine's quota, in the engine's unit.
+// Counted in full once, then kept up to date by every write and removal.
+let used = null;
+
+function countUsed(s) {
+  let total = 0;
+  for (let i = 0; i < s.length; i++) {
+    const k = s.key(i);
+    if (k != null) total += storedBytes(k, s.getItem(k));
+  }
+  return total;
+}
+
+export function storageUse() {
+  try {
+    const s = store();
+    if (!s) return { used: 0, quota: STORAGE_QUOTA };
+    if (used == null) used = countUsed(s);
+    return { used, quota: STORAGE_QUOTA };
+  } catch {
+    return { used: 0, quota: STORAGE_QUOTA };
+  }
+}
+
+// Warn when a write takes the store past one of these shares of the quota,
+// once a run each: early enough to clear space while every save still works.
+export const WARN_AT = [0.8, 0.95];
+let warnedUpTo = 0;
+
+function countChange(key, before, after) {
+  if (used == null) return;
+  const cost = (raw) => (raw == null ? 0 : storedBytes(key, raw));
+  used += cost(after) - cost(before);
+}
+
+function afterStoredChange(key, before, after) {
+  countChange(key, before, after);
+  // A large value still plain is counted at its plain size for a moment;
+  // the warning waits until it has its compact form.
+  if (waitingCompact.size === 0) warnIfFilling();
+}
+
+function warnIfFilling() {
+  if (used == null) return;
+  const share = used / STORAGE_QUOTA;
+  const step = WARN_AT.filter((w) => share >= w).length;
+  if (step > warnedUpTo) {
+    warnedUpTo = step;
+    try { hooks.storageWarning({ used, quota: STORAGE_QUOTA }); } catch { /* a warning must not break a save */ }
+  } else if (step < warnedUpTo) {
+    warnedUpTo = step; // space came back: warn again should it fill up anew
   }
 }
 
@@ -156,18 +220,80 @@ function journal(key, text) {
 // A refused write (quota, storage switched off, a journal that cannot keep
 // it) must not break the action that caused it: the in-memory value stays,
 // the user is told, and the caller learns it through the result.
+//
+// A large document is stored plain first and takes its compact form a moment
+// later (compactSoon): deflating a large year costs a few frames, which a
+// save must not wait for. Only when the store is full is it done at once.
 export function writeItem(key, text) {
+  let raw = text;
   try {
     const s = store();
     if (!s) throw new Error('storage unavailable');
-    s.setItem(key, text);
+    let before = used == null ? null : s.getItem(key);
+    try {
+      s.setItem(key, raw);
+    } catch (err) {
+      // Full: the values still waiting for their compact form get it now,
+      // and this one too.
+      if (waitingCompact.size === 0 && !mayCompact(text)) throw err;
+      if (compactWaiting() > 0 && used != null) before = s.getItem(key);
+      raw = toStored(text);
+      s.setItem(key, raw);
+    }
+    afterStoredChange(key, before, raw);
+    if (raw === text && mayCompact(text)) compactSoon(key);
   } catch (err) {
     tellStorageError(err);
     return false;
   }
-  if (journal(key, text)) return true;
+  // The journal keeps the stored form: what it puts back at the next start
+  // goes into the store as it is.
+  if (journal(key, raw)) return true;
   tellStorageError(new Error('the journal cannot keep the change'));
   return false;
+}
+
+// Large values waiting for their compact form, rewritten together once the
+// writes have paused. Each is read again then, so a later write always wins.
+const COMPACT_AFTER_MS = 1500;
+const waitingCompact = new Set();
+let compactTimer = null;
+
+function compactSoon(key) {
+  waitingCompact.add(key);
+  if (compactTimer != null) clearTimeout(compactTimer);
+  compactTimer = setTimeout(compactWaiting, COMPACT_AFTER_MS);
+}
+
+// The rewrite changes only the form, so nothing is told when it is refused:
+// the plain value stays, as good as before, and is tried again at the next
+// start.
+export function compactWaiting() {
+  if (compactTimer != null) clearTimeout(compactTimer);
+  compactTimer = null;
+  const keys = [...waitingCompact];
+  waitingCompact.clear();
+  let s;
+  try {
+    s = store();
+    if (!s) return 0;
+  } catch {
+    return 0;
+  }
+  let n = 0;
+  for (const key of keys) {
+    try {
+      const raw = s.getItem(key);
+      const packed = toStored(raw);
+      if (packed === raw) continue;
+      s.setItem(key, packed);
+      countChange(key, raw, packed);
+      journal(key, packed);
+      n++;
+    } catch { /* stays plain; see above */ }
+  }
+  warnIfFilling();
+  return n;
 }
 
 // Like writeItem, journal included: a refusal is told to the user and
@@ -176,7 +302,9 @@ export function removeItem(key) {
   try {
     const s = store();
     if (!s) throw new Error('storage unavailable');
+    const before = used == null ? null : s.getItem(key);
     s.removeItem(key);
+    afterStoredChange(key, before, null);
   } catch (err) {
     tellStorageError(err);
     return false;
@@ -186,9 +314,29 @@ export function removeItem(key) {
   return false;
 }
 
-// Test seam: forget an earlier journal failure.
+// Test seam: forget an earlier journal failure and the counted space.
 export function resetJournalState() {
   journalBroken = false;
+  used = null;
+  warnedUpTo = 0;
+  waitingCompact.clear();
+  if (compactTimer != null) clearTimeout(compactTimer);
+  compactTimer = null;
+}
+
+// Values written before the compact form existed are rewritten in it once,
+// at start-up, so the space they free is there before the first save. The
+// host has copied the whole store into backups/ before the page loaded, so
+// the values as they were stay at hand.
+export function compactStore() {
+  for (const key of listKeys()) {
+    let raw;
+    try { raw = store().getItem(key); } catch { continue; }
+    if (mayCompact(raw)) waitingCompact.add(key);
+  }
+  const n = compactWaiting();
+  storageUse(); // counted now, so the first write that fills the store past a mark warns
+  return n;
 }
 
 // Parsed JSON under key, or null when absent or unreadable.

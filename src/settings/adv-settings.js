@@ -9,7 +9,7 @@
 // default (the scope at the top of the panel); the settings are then reloaded,
 // so the panel always shows what is in force for the active profile.
 
-import { ui, redraw } from '../core/state.js';
+import { ui, redraw, storageUse, WARN_AT } from '../core/state.js';
 import { settingByKey, copyDefaultCategories } from '../core/settings-table.js';
 import { saveScopedSetting } from '../core/settings-io.js';
 import { h } from '../toolkit/utils.js';
@@ -20,6 +20,24 @@ import { manualFor, BR } from './manual-content.js';
 import { FONTS, applyFont, applyCompact, applyFontSize, logoSrc } from './theme-apply.js';
 
 // --- pure part -------------------------------------------------------------------
+
+/**
+ * The line that tells how much of the store's space is used: its text in the
+ * interface language (sizes in the language's own notation), the used share
+ * and whether it has reached the first warning mark.
+ */
+export function storageLine({ used, quota }, lang) {
+  const mb = new Intl.NumberFormat(lang === 'en' ? 'en' : 'cs', { minimumFractionDigits: 1, maximumFractionDigits: 1 });
+  const share = quota > 0 ? used / quota : 0;
+  const pct = Math.round(share * 100);
+  const u = `${mb.format(used / 1e6)} MB`;
+  const q = `${mb.format(quota / 1e6)} MB`;
+  return {
+    text: lang === 'en' ? `Storage used: ${u} of ${q} (${pct} %)` : `Využité místo: ${u} z ${q} (${pct} %)`,
+    share,
+    filling: share >= WARN_AT[0],
+  };
+}
 
 const pair = (cs, en) => ({ cs, en });
 const say = (p, lang) => (lang === 'en' ? p.en : p.cs);
@@ -443,8 +461,22 @@ function rebuild() {
     if (r.key === 'advAssetsMode') content.append(assetsFootnote());
   }
   main.append(tabs, content);
-  box.append(main);
+  box.append(main, storageRow());
   content.scrollTop = scrolled;
+}
+
+// Every profile and year share the store: the panel shows what is left.
+function storageRow() {
+  const use = storageUse();
+  const line = storageLine(use, ui.lang);
+  const row = h('div', 'adv-storage' + (line.filling ? ' filling' : ''));
+  const label = h('span', 'adv-storage-text', { textContent: line.text, id: 'adv-storage-text' });
+  const meter = h('meter', 'adv-storage-meter', {
+    min: 0, max: use.quota, value: use.used, low: use.quota * WARN_AT[0], high: use.quota * WARN_AT[1], optimum: 0,
+  });
+  meter.setAttribute('aria-labelledby', 'adv-storage-text');
+  row.append(label, meter);
+  return row;
 }
 
 /**
