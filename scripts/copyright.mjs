@@ -11,6 +11,7 @@ import { readFileSync, writeFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { FAMILIES } from './fonts.mjs';
+import { VENDORED } from './vendor.mjs';
 
 const root = join(dirname(fileURLToPath(import.meta.url)), '..');
 const PACKAGES = join(root, 'node_modules', '@fontsource');
@@ -43,8 +44,27 @@ export function readFontLicence(text) {
   return { holders: [...new Set(holders)], licence };
 }
 
-export function copyrightText(template, fonts) {
+// An MIT licence file of a page library: its copyright line and the licence
+// text after it.
+export function readMitLicence(text) {
+  const norm = text.replace(/\r\n?/g, '\n').trim();
+  const m = /^MIT License\s*\n\s*Copyright\s+(?:\(c\)\s*)?(.+)\n\s*\n([\s\S]+)$/i.exec(norm);
+  if (!m) throw new Error('not an MIT licence with a copyright line');
+  return { holder: m[1].trim(), licence: m[2].trim() };
+}
+
+export function copyrightText(template, fonts, libs = []) {
   const paras = [template.trimEnd()];
+  for (const lib of libs) {
+    const { holder, licence } = readMitLicence(lib.licenceText);
+    paras.push([
+      `Files: src/assets/vendor/${lib.as}`,
+      `Copyright: ${holder}`,
+      'License: Expat',
+      `Comment: The page library ${lib.name} ${lib.version}, from npm, built into the program.`,
+    ].filter(Boolean).join('\n'));
+    paras.push(`License: Expat\n${fieldBody(licence)}`);
+  }
   let ofl = null;
   for (const f of fonts) {
     const { holders, licence } = readFontLicence(f.licenceText);
@@ -72,7 +92,12 @@ function main() {
   });
   let text;
   try {
-    text = copyrightText(readFileSync(join(root, 'data', 'copyright.in'), 'utf8'), fonts);
+    const libs = VENDORED.map(({ pkg, as, licence }) => {
+      const dir = join(root, 'node_modules', pkg);
+      const meta = JSON.parse(readFileSync(join(dir, 'package.json'), 'utf8'));
+      return { as, name: meta.name, version: meta.version, licenceText: readFileSync(join(dir, licence), 'utf8') };
+    });
+    text = copyrightText(readFileSync(join(root, 'data', 'copyright.in'), 'utf8'), fonts, libs);
   } catch (e) {
     console.error(`copyright: ${e.message}`);
     process.exit(1);
