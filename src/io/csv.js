@@ -17,8 +17,9 @@ import { uid, commit } from '../core/data.js';
 import {
   calcBil, recActive, isRecSkipped, recAmtForMonth, recDayForMonth, getRecNote,
 } from '../core/calc.js';
-import { S, pN } from '../toolkit/i18n.js';
-import { monthListsFor } from '../core/lists.js';
+import { S, countOf, fmtNum } from '../toolkit/i18n.js';
+import { monthListsFor, MO_CS, MO_EN, MS_CS, MS_EN } from '../core/lists.js';
+import { readFileAmount, fileDecimalMark } from '../core/amounts.js';
 
 // ---- texts -------------------------------------------------------------------
 
@@ -40,8 +41,8 @@ const SECTIONS = new Map([
   [ONE_TIME_LABEL.cs, 'ot'], [ONE_TIME_LABEL.en, 'ot'],
 ]);
 
-// Header and summary rows inside a section: a row of that name is never an
-// account or an item.
+// Header and summary rows inside a section, in both languages: a row of that
+// name is never an account or an item.
 const SKIP_WORDS = [
   'Roční bilance', 'Annual balance', 'Příjmy', 'Income', 'Výdaje', 'Expenses',
   'Celkový majetek dnes', 'Total assets today',
@@ -49,6 +50,7 @@ const SKIP_WORDS = [
   'Název', 'Name', 'Měsíc', 'Month', 'recurring',
 ];
 const SKIP_KEYS = ['amount', 'fromMonth', 'toMonth', 'dayMonth', 'day', 'type', 'note'];
+const SKIP = new Set([...SKIP_WORDS, ...SKIP_KEYS.flatMap((k) => [S.cs[k], S.en[k]])]);
 
 const typeLabel = (lang, type) => (type === 'dovnitr'
   ? pair(lang, 'Dovnitř', 'Income')
@@ -204,41 +206,158 @@ export function csvFileName(date, year, mi) {
 }
 
 // ---- reading -------------------------------------------------------------------
+//
+// A file comes in as bytes (decodeCSV), is split into records (csvRecords),
+// and is read by readMonthCSV / readYearCSV into a new document with what was
+// added and what was skipped, line by line. Files written by this program
+// read back exactly; files that a spreadsheet saved again, or that another
+// program wrote, are read as meant where that is certain and reported where
+// it is not.
 
-// One line into its fields. Quotes may open and close anywhere in a field;
-// a doubled quote inside quotes is one quote; nothing is trimmed.
-export function parseCSVRow(line) {
+const UTF8 = new TextDecoder('utf-8', { fatal: true });
+
+// The text of a picked file. UTF-8, with or without the byte-order mark, is
+// what this program writes and what most programs save; bytes that are not
+// valid UTF-8 are Windows-1250, what Czech spreadsheet programs save by
+// default (a file in ISO 8859-2 reads the same but for a few letters).
+// UTF-16 with its byte-order mark is what a spreadsheet's "Unicode text"
+// saves.
+export function decodeCSV(bytes) {
+  const b = bytes instanceof Uint8Array ? bytes : new Uint8Array(bytes);
+  if (b[0] === 0xFF && b[1] === 0xFE) return new TextDecoder('utf-16le').decode(b.subarray(2));
+  if (b[0] === 0xFE && b[1] === 0xFF) return new TextDecoder('utf-16be').decode(b.subarray(2));
+  const body = b[0] === 0xEF && b[1] === 0xBB && b[2] === 0xBF ? b.subarray(3) : b;
+  try {
+    return UTF8.decode(body);
+  } catch {
+    return new TextDecoder('windows-1250').decode(body);
+  }
+}
+
+// One record from position i: fields split at sep, quoted as RFC 4180 has it.
+// A field that starts with a double quote (spaces before it are dropped)
+// runs to the closing quote, "" inside being one quote, and may hold the
+// separator and line breaks; a run of line breaks inside quotes becomes one
+// space, since every text of the program is a single line. What follows the
+// closing quote up to the separator is kept as it stands, and a quote inside
+// a field that did not start with one is an ordinary character. A line ends
+// at LF, CR LF or a lone CR. With multiline off a line break always ends the
+// record: the reading of a line whose quote never closes.
+function readRecord(text, start, sep, multiline) {
+  const n = text.length;
   const fields = [];
   let cur = '';
   let inQ = false;
-  for (let i = 0; i < line.length; i++) {
-    const c = line[i];
-    if (c === '"') {
-      if (inQ && line[i + 1] === '"') {
-        cur += '"';
-        i++;
+  let quoted = false;
+  let lines = 0;
+  let i = start;
+  const lineEnd = (at) => (text[at] === '\r' && text[at + 1] === '\n' ? 2 : 1);
+  while (i < n) {
+    const c = text[i];
+    if (inQ) {
+      if (c === '"') {
+        if (text[i + 1] === '"') {
+          cur += '"';
+          i += 2;
+        } else {
+          inQ = false;
+          i++;
+        }
+      } else if (c === '\n' || c === '\r') {
+        if (!multiline) break;
+        while (text[i] === '\n' || text[i] === '\r') {
+          i += lineEnd(i);
+          lines++;
+        }
+        cur += ' ';
       } else {
-        inQ = !inQ;
+        // The run up to the next quote or line break in one piece.
+        let j = i + 1;
+        while (j < n && text[j] !== '"' && text[j] !== '\n' && text[j] !== '\r') j++;
+        cur += text.slice(i, j);
+        i = j;
       }
-    } else if (c === ';' && !inQ) {
+    } else if (c === sep) {
       fields.push(cur);
       cur = '';
+      quoted = false;
+      i++;
+    } else if (c === '\n' || c === '\r') {
+      break;
+    } else if (c === '"' && !quoted && cur.trim() === '') {
+      cur = '';
+      inQ = true;
+      quoted = true;
+      i++;
     } else {
-      cur += c;
+      let j = i + 1;
+      while (j < n && text[j] !== sep && text[j] !== '"' && text[j] !== '\n' && text[j] !== '\r') j++;
+      cur += text.slice(i, j);
+      i = j;
+      if (cur.trim() !== '') quoted = true; // no opening quote from here on
     }
   }
   fields.push(cur);
-  return fields;
+  const open = inQ && i >= n;
+  if (i < n) {
+    // The line end that closed the record.
+    i += lineEnd(i);
+    lines++;
+  }
+  return { fields, next: i, lines, open };
 }
 
-// The lines after the header, or null when the text has fewer than two lines.
-// A CR before the LF (what a spreadsheet saves) belongs to the line end, not
-// to the last field: left there it would spoil every last field ("yes\r")
-// and every one-field section label.
-export function csvLines(text) {
-  const lines = String(text).trim().split('\n');
-  if (lines.length < 2) return null;
-  return lines.slice(1).map((l) => (l.endsWith('\r') ? l.slice(0, -1) : l));
+// One line into its fields (sep ";" unless told).
+export function parseCSVRow(line, sep = ';') {
+  return readRecord(String(line), 0, sep, false).fields;
+}
+
+// The separator a file uses: the one under which its first line (the
+// header) has the most fields; ";" when they tie, as in a one-field header.
+const SEPARATORS = [';', '\t', ','];
+export function detectSeparator(text) {
+  let best = ';';
+  let most = 0;
+  for (const sep of SEPARATORS) {
+    const count = readRecord(text, 0, sep, false).fields.length;
+    if (count > most) {
+      best = sep;
+      most = count;
+    }
+  }
+  return best;
+}
+
+// Every record of the text with the line it starts on (1 = the first line):
+// { fields, line }. A record whose quote never closes is read as its own
+// line, so one stray quote cannot swallow the rest of the file. The
+// byte-order mark goes; a record of one empty field (an empty line) is kept,
+// the readers pass over it.
+export function csvRecords(text, sep) {
+  let s = String(text);
+  if (s.charCodeAt(0) === 0xFEFF) s = s.slice(1);
+  const use = sep || detectSeparator(s);
+  const out = [];
+  let i = 0;
+  let line = 1;
+  while (i < s.length) {
+    let r = readRecord(s, i, use, true);
+    if (r.open) r = readRecord(s, i, use, false);
+    out.push({ fields: r.fields, line });
+    line += r.lines;
+    i = r.next;
+  }
+  return out;
+}
+
+const blank = (f) => f.every((x) => x.trim() === '');
+
+// The header and the records after it, or null when the file holds no record
+// after its header (an empty file, a header alone, white space).
+function fileRecords(text) {
+  const all = csvRecords(text).filter((r) => !blank(r.fields));
+  if (all.length < 2) return null;
+  return { header: all[0].fields, rows: all.slice(1) };
 }
 
 // The leading integer of a field, or NaN. Digits too many for a number read
@@ -250,19 +369,66 @@ export function intOf(s) {
   return Number.isFinite(n) ? n : NaN;
 }
 
-const amountOf = (s) => {
-  const n = pN(s);
-  return Number.isFinite(n) ? n : 0;
-};
 const dayOf = (s) => {
   const n = intOf(s);
   return n ? n : 1; // 0 and NaN alike
 };
 const isIncome = (s) => {
-  const low = String(s == null ? '' : s).toLowerCase();
+  const low = String(s == null ? '' : s).trim().toLowerCase();
   return low.includes('dovnit') || low === 'income';
 };
 const has = (f, i) => i < f.length && f[i] !== '';
+const field = (f, i) => (f[i] == null ? '' : f[i]);
+
+// Month names of both languages, full and short, in any letter case: a file
+// written with one interface language reads with the other.
+const MONTH_INDEX = new Map();
+for (const list of [MO_CS, MO_EN, MS_CS, MS_EN]) list.forEach((name, m) => MONTH_INDEX.set(name.toLowerCase(), m));
+export const monthOfName = (s) => {
+  const m = MONTH_INDEX.get(String(s == null ? '' : s).trim().toLowerCase());
+  return m === undefined ? -1 : m;
+};
+
+// How many skipped lines of one reason the message lists by number.
+export const FIRST_LINES = 3;
+
+// What a read adds up: the count of rows taken in, and per reason the lines
+// left out. Reasons: 'fields' (too few fields), 'recurring' (a recurring row
+// of a month file), 'name' (no name), 'amount' (an amount that cannot be
+// read or is beyond the limit), 'zero' (an amount of 0), 'month' (no month
+// of that name), 'section' (a row of a year file before its first section).
+function tally() {
+  const t = { count: 0, skipped: {}, ambiguous: { count: 0, lines: [], sample: null } };
+  t.skip = (reason, line) => {
+    const s = t.skipped[reason] || (t.skipped[reason] = { count: 0, lines: [] });
+    s.count++;
+    if (s.lines.length < FIRST_LINES) s.lines.push(line);
+  };
+  t.unclear = (line, text, value) => {
+    const a = t.ambiguous;
+    a.count++;
+    if (a.lines.length < FIRST_LINES && !a.lines.includes(line)) a.lines.push(line);
+    if (!a.sample) a.sample = { text: String(text).trim(), value };
+  };
+  return t;
+}
+
+// The result without the tally's methods: plain data, safe to clone.
+function result(doc, t, extra) {
+  return { doc, count: t.count, skipped: t.skipped, ambiguous: t.ambiguous, ...extra };
+}
+
+// Reads amount fields against the file's decimal mark, noting the ones the
+// file leaves open. Returns the number, or null when it cannot be read.
+function amountReader(texts, t) {
+  const mark = fileDecimalMark(texts);
+  return (text, line) => {
+    const r = readFileAmount(text, mark);
+    if (!r.ok) return null;
+    if (r.ambiguous) t.unclear(line, text, r.value);
+    return r.value;
+  };
+}
 
 function monthListOf(d, m) {
   const map = d.ot;
@@ -290,19 +456,33 @@ function cloneDoc(d) {
   return doc;
 }
 
+// Which kind of file a header is: our year file starts with "Položka"/"Item"
+// and the short month names, our month file ends its header with "recurring".
+function headerKind(header) {
+  const first = field(header, 0).trim();
+  if ((first === S.cs.item || first === S.en.item) && monthOfName(field(header, 1)) === 0) return 'year';
+  if ((first === S.cs.name || first === S.en.name) && field(header, 6).trim() === 'recurring') return 'month';
+  return null;
+}
+
 // Month file → new one-time items of month mi. Recurring rows ("yes") are
-// never imported. Returns null for a text of fewer than two lines.
+// never imported. Returns null for a file with no row after its header;
+// a year file read here adds nothing and says { wrongKind: 'year' }.
 export function readMonthCSV(d, mi, text, ctx) {
-  const lines = csvLines(text);
-  if (!lines) return null;
+  const file = fileRecords(text);
+  if (!file) return null;
   const doc = cloneDoc(d);
-  let count = 0;
-  for (const line of lines) {
-    const f = parseCSVRow(line);
-    if (f.length < 4) continue;
+  const t = tally();
+  if (headerKind(file.header) === 'year') return result(doc, t, { wrongKind: 'year' });
+  const amountOf = amountReader(file.rows.map((r) => field(r.fields, 2)), t);
+  for (const { fields: f, line } of file.rows) {
+    if (f.length < 4) { t.skip('fields', line); continue; }
+    if (f[6] === 'yes') { t.skip('recurring', line); continue; }
     const name = f[0];
-    const amount = amountOf(f[2]);
-    if (f[6] === 'yes' || name === '' || amount === 0) continue;
+    if (name === '') { t.skip('name', line); continue; }
+    const amount = amountOf(f[2], line);
+    if (amount === null) { t.skip('amount', line); continue; }
+    if (amount === 0) { t.skip('zero', line); continue; }
     monthListOf(doc, mi).push({
       id: ctx.newId(),
       name,
@@ -311,9 +491,9 @@ export function readMonthCSV(d, mi, text, ctx) {
       type: isIncome(f[3]) ? 'dovnitr' : 'ven',
       note: f[4] || '',
     });
-    count++;
+    t.count++;
   }
-  return { doc, count };
+  return result(doc, t);
 }
 
 // The first row of each name, kept current as rows are appended, so a file
@@ -342,25 +522,64 @@ function monthsOf(s) {
   return [...out].sort((a, b) => a - b);
 }
 
+// The amount fields of a year file's row, by its section.
+function yearAmountFields(section, f) {
+  if (section === 'fixed') return f.slice(1, 13);
+  if (section === 'ot') return [field(f, 2)];
+  return [field(f, 1)];
+}
+
+// The rows of a year file with their sections: a label row switches the
+// section; empty rows and the header and summary rows inside a section are
+// passed over; a row before the first label is skipped as 'section'.
+function yearRows(rows, t) {
+  const out = [];
+  let section = null;
+  for (const { fields: f, line } of rows) {
+    const name = f[0];
+    if (name === '') continue;
+    const next = SECTIONS.get(name);
+    if (next) {
+      section = next;
+      continue;
+    }
+    if (SKIP.has(name)) continue;
+    if (!section) { t.skip('section', line); continue; }
+    out.push({ section, f, name, line });
+  }
+  return out;
+}
+
 // Year file → the document with its accounts and recurring items merged by
-// name and its one-time items added. Returns null for fewer than two lines.
+// name and its one-time items added. Returns null for a file with no row
+// after its header; a month file read here adds nothing and says
+// { wrongKind: 'month' }.
 export function readYearCSV(d, text, ctx) {
-  const lines = csvLines(text);
-  if (!lines) return null;
-  const { lang, cats, NM } = ctx;
-  const { MO } = monthListsFor(lang);
-  const skip = new Set([...SKIP_WORDS, ...SKIP_KEYS.map((k) => tx(lang, k))]);
+  const file = fileRecords(text);
+  if (!file) return null;
+  const { cats, NM } = ctx;
   const doc = cloneDoc(d);
+  const t = tally();
+  if (headerKind(file.header) === 'month') return result(doc, t, { wrongKind: 'month' });
+  const rows = yearRows(file.rows, t);
+  const amountOf = amountReader(rows.flatMap((r) => yearAmountFields(r.section, r.f)), t);
   const idx = {
     fixed: nameIndex(doc.pevne),
     liquid: nameIndex(doc.tekute),
     dovnitr: nameIndex(doc.rec.dovnitr),
     ven: nameIndex(doc.rec.ven),
   };
-  let section = null;
-  let count = 0;
 
-  const fixedRow = (f, name) => {
+  const fixedRow = (f, name, line) => {
+    // Every snapshot is read before the row changes: one that cannot be read
+    // leaves the whole row out.
+    const snaps = [];
+    for (let m = 0; m < 12; m++) {
+      if (!has(f, m + 1)) continue;
+      const v = amountOf(f[m + 1], line);
+      if (v === null) return t.skip('amount', line);
+      snaps.push([m, v]);
+    }
     let r = idx.fixed.get(name);
     if (!r) {
       r = { id: ctx.newId(), name, kind: 'asset', inNetAssets: true, v: new Array(12).fill(0),
@@ -369,15 +588,20 @@ export function readYearCSV(d, text, ctx) {
       idx.fixed.set(name, r);
     }
     if (!Array.isArray(r.v)) r.v = new Array(12).fill(0);
-    for (let m = 0; m < 12; m++) if (has(f, m + 1)) r.v[m] = amountOf(f[m + 1]);
-    const kind = String(f[13] == null ? '' : f[13]).toLowerCase();
-    r.kind = kind.includes('z') || kind === 'liability' ? 'liability' : 'asset';
-    r.inNetAssets = !['ne', 'no', 'false'].includes(String(f[14] == null ? '' : f[14]).toLowerCase());
+    for (const [m, v] of snaps) r.v[m] = v;
+    const kind = field(f, 13).toLowerCase();
+    r.kind = kind.includes('z') || kind.trim() === 'liability' ? 'liability' : 'asset';
+    r.inNetAssets = !['ne', 'no', 'false'].includes(field(f, 14).trim().toLowerCase());
     if (has(f, 15)) r.note = f[15];
-    count++;
+    t.count++;
   };
 
-  const liquidRow = (f, name) => {
+  const liquidRow = (f, name, line) => {
+    // The file holds one balance, the latest; it lands in today's month. An
+    // empty field is no balance; a row without the field is a balance of 0.
+    const none = f.length > 1 && f[1] === '';
+    const v = none ? null : amountOf(field(f, 1), line);
+    if (!none && v === null) return t.skip('amount', line);
     let r = idx.liquid.get(name);
     if (!r) {
       r = { id: ctx.newId(), name, v: new Array(12).fill(null), note: '' };
@@ -385,19 +609,19 @@ export function readYearCSV(d, text, ctx) {
       idx.liquid.set(name, r);
     }
     r.v = new Array(12).fill(null);
-    // The file holds one balance, the latest; it lands in today's month.
-    if (!(f.length > 1 && f[1] === '')) r.v[NM] = amountOf(f[1]);
+    if (!none) r.v[NM] = v;
     if (has(f, 2)) r.note = f[2];
-    count++;
+    t.count++;
   };
 
-  const recRowIn = (f, name, dir) => {
-    const amount = amountOf(f[1]);
-    if (amount === 0) return;
+  const recRowIn = (f, name, dir, line) => {
+    const amount = amountOf(field(f, 1), line);
+    if (amount === null) return t.skip('amount', line);
+    if (amount === 0) return t.skip('zero', line);
     const day = dayOf(f[4]);
     let active;
     if (f[2] === 'months') {
-      active = { months: monthsOf(f[3] == null ? '' : f[3]) };
+      active = { months: monthsOf(field(f, 3)) };
     } else {
       const from = intOf(f[2]) || 0;
       // Our writer leaves a to-month of January empty; a to-month that is
@@ -427,8 +651,8 @@ export function readYearCSV(d, text, ctx) {
       it.to = active.to;
       delete it.months;
     }
-    setOptional(it, 'cat', catKey(cats, f[5] == null ? '' : f[5]));
-    setOptional(it, 'note', f[6] == null ? '' : f[6]);
+    setOptional(it, 'cat', catKey(cats, field(f, 5)));
+    setOptional(it, 'note', field(f, 6));
     if (has(f, 7)) {
       for (const entry of f[7].split(',')) {
         const [m, a, dd] = entry.split(':').map(intOf);
@@ -449,14 +673,15 @@ export function readYearCSV(d, text, ctx) {
         if (!list.includes(it.id)) list.push(it.id);
       }
     }
-    count++;
+    t.count++;
   };
 
-  const otRow = (f, name) => {
-    const amount = amountOf(f[2]);
-    if (amount === 0) return;
-    const m = MO.indexOf(f[6]);
-    if (m < 0) return;
+  const otRow = (f, name, line) => {
+    const amount = amountOf(field(f, 2), line);
+    if (amount === null) return t.skip('amount', line);
+    if (amount === 0) return t.skip('zero', line);
+    const m = monthOfName(f[6]);
+    if (m < 0) return t.skip('month', line);
     const o = {
       id: ctx.newId(),
       name,
@@ -465,27 +690,80 @@ export function readYearCSV(d, text, ctx) {
       type: isIncome(f[3]) ? 'dovnitr' : 'ven',
       note: f[4] || '',
     };
-    setOptional(o, 'cat', catKey(cats, f[5] == null ? '' : f[5]));
+    setOptional(o, 'cat', catKey(cats, field(f, 5)));
     monthListOf(doc, m).push(o);
-    count++;
+    t.count++;
   };
 
-  for (const line of lines) {
-    const f = parseCSVRow(line);
-    const name = f[0];
-    if (name === '') continue;
-    const next = SECTIONS.get(name);
-    if (next) {
-      section = next;
-      continue;
-    }
-    if (!section || skip.has(name)) continue;
-    if (section === 'fixed') fixedRow(f, name);
-    else if (section === 'liquid') liquidRow(f, name);
-    else if (section === 'ot') otRow(f, name);
-    else recRowIn(f, name, section);
+  for (const { section, f, name, line } of rows) {
+    if (section === 'fixed') fixedRow(f, name, line);
+    else if (section === 'liquid') liquidRow(f, name, line);
+    else if (section === 'ot') otRow(f, name, line);
+    else recRowIn(f, name, section, line);
   }
-  return { doc, count };
+  return result(doc, t);
+}
+
+// ---- the message -----------------------------------------------------------------
+
+const REASONS = {
+  fields: ['příliš málo polí', 'too few fields'],
+  recurring: ['opakující se položka (ty se ze souboru měsíce nenačítají)', 'recurring item (not read from a month file)'],
+  name: ['bez názvu', 'no name'],
+  amount: ['částka, kterou nelze přečíst', 'amount that cannot be read'],
+  zero: ['nulová částka', 'amount of 0'],
+  month: ['neznámý měsíc', 'unknown month'],
+  section: ['mimo oddíl ročního souboru', 'outside a section of a year file'],
+};
+
+const lineWords = (lang, n) => countOf(lang, n, ['řádek', 'řádky', 'řádků'], ['line', 'lines']).replace(/^\d+ /, '');
+
+function lineList(lang, { count, lines }) {
+  const more = count > lines.length ? ', …' : '';
+  return `${lineWords(lang, count)} ${lines.join(', ')}${more}`;
+}
+
+// The message box after an import, from what the read returned: what was
+// added, what was skipped and why with the first lines of each reason, and
+// the amounts read as thousands that the file left open. `kind` is 'month'
+// or 'year'; `name` the file's name. A read that added nothing says that
+// nothing was changed.
+export function importMessage(res, { lang, kind, name }) {
+  const L = (cs, en) => (lang === 'en' ? en : cs);
+  const file = L(`„${name}“`, `“${name}”`);
+  if (!res || res.wrongKind) {
+    const why = !res
+      ? L(`Soubor ${file} neobsahuje žádné řádky s daty.`, `The file ${file} holds no rows of data.`)
+      : res.wrongKind === 'year'
+        ? L(`Soubor ${file} je roční soubor; načtěte ho v ročním přehledu.`, `The file ${file} is a year file; import it from the annual view.`)
+        : L(`Soubor ${file} je soubor jednoho měsíce; načtěte ho v měsíčním přehledu.`, `The file ${file} is a month file; import it from the monthly view.`);
+    return `${why} ${L('Nic nebylo změněno.', 'Nothing was changed.')}`;
+  }
+  const parts = [];
+  if (res.count > 0) {
+    const what = kind === 'month'
+      ? countOf(lang, res.count, ['položka', 'položky', 'položek'], ['item', 'items'])
+      : countOf(lang, res.count, ['řádek', 'řádky', 'řádků'], ['row', 'rows']);
+    parts.push(L(`Importováno ${what}.`, `Imported ${what}.`));
+  } else {
+    parts.push(L(`Ze souboru ${file} se nepodařilo načíst nic. Nic nebylo změněno.`,
+      `Nothing could be read from the file ${file}. Nothing was changed.`));
+  }
+  const reasons = Object.entries(res.skipped || {});
+  if (reasons.length) {
+    const total = reasons.reduce((s, [, v]) => s + v.count, 0);
+    const list = reasons.map(([r, v]) => `${L(...REASONS[r])} (${lineList(lang, v)})`).join('; ');
+    parts.push(L(`Přeskočeno ${countOf(lang, total, ['řádek', 'řádky', 'řádků'], ['line', 'lines'])}: ${list}.`,
+      `Skipped ${countOf(lang, total, ['řádek', 'řádky', 'řádků'], ['line', 'lines'])}: ${list}.`));
+  }
+  const a = res.ambiguous;
+  if (res.count > 0 && a && a.count > 0) {
+    const what = countOf(lang, a.count, ['částka', 'částky', 'částek'], ['amount', 'amounts']);
+    const eg = `${a.sample.text} = ${fmtNum(a.sample.value)}`;
+    parts.push(L(`${what} s tečkou nebo čárkou před třemi číslicemi: čteno jako tisíce (např. ${eg}), ${lineList(lang, a)}. Zkontrolujte je.`,
+      `${what} with a point or comma before three digits: read as thousands (e.g. ${eg}), ${lineList(lang, a)}. Please check them.`));
+  }
+  return parts.join('\n');
 }
 
 // ---- the page ------------------------------------------------------------------
@@ -500,22 +778,20 @@ function adopt(result) {
   commit();
 }
 
-export function importMonthCSV(mi, text) {
-  const res = readMonthCSV(ui.data, mi, text, pageContext());
-  if (!res) return;
-  adopt(res);
-  if (res.count > 0) {
-    say(pair(ui.lang, `Importováno ${res.count} položek.`, `Imported ${res.count} items.`));
-  }
+// An import that added nothing changes nothing: no save, no redraw; the
+// message says why. `name` is the file's name, for the message.
+function finish(res, kind, name) {
+  if (res && !res.wrongKind && res.count > 0) adopt(res);
+  say(importMessage(res, { lang: ui.lang, kind, name }));
+  return res;
 }
 
-export function importYearCSV(text) {
-  const res = readYearCSV(ui.data, text, pageContext());
-  if (!res) return;
-  adopt(res);
-  if (res.count > 0) {
-    say(pair(ui.lang, `Importováno ${res.count} řádků.`, `Imported ${res.count} rows.`));
-  }
+export function importMonthCSV(mi, text, name = '') {
+  return finish(readMonthCSV(ui.data, mi, text, pageContext()), 'month', name);
+}
+
+export function importYearCSV(text, name = '') {
+  return finish(readYearCSV(ui.data, text, pageContext()), 'year', name);
 }
 
 function webDownload(body, name) {
@@ -565,15 +841,16 @@ export function exportYearCSV() {
 
 const FILE_FIELD_ID = 'csv-file';
 
-// Reads the picked file as UTF-8 (a byte-order mark dropped, invalid bytes as
-// U+FFFD) and imports it into month mi, or as a year file without a month.
+// Reads the picked file's bytes, turns them into text (decodeCSV) and imports
+// it into month mi, or as a year file without a month.
 // The field stays in the page until the next pick, so it can be reached
 // while its chooser is open; a pick without a file does nothing.
 export function triggerFileImport(mi) {
   document.getElementById(FILE_FIELD_ID)?.remove();
   const input = document.createElement('input');
   input.type = 'file';
-  input.accept = '.csv';
+  // Tab-separated text from a spreadsheet is often saved as .tsv or .txt.
+  input.accept = '.csv,.tsv,.txt';
   input.id = FILE_FIELD_ID;
   input.hidden = true;
   const month = typeof mi === 'number' ? mi : null;
@@ -583,15 +860,15 @@ export function triggerFileImport(mi) {
     input.remove();
     let text;
     try {
-      text = await file.text();
+      text = decodeCSV(await file.arrayBuffer());
     } catch (e) {
       say(pair(ui.lang,
         `Soubor „${file.name}“ se nepodařilo přečíst. Nic nebylo změněno.`,
         `The file “${file.name}” could not be read. Nothing was changed.`));
       return;
     }
-    if (month === null) importYearCSV(text);
-    else importMonthCSV(month, text);
+    if (month === null) importYearCSV(text, file.name);
+    else importMonthCSV(month, text, file.name);
   });
   document.body.append(input);
   input.click();

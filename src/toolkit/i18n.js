@@ -302,6 +302,20 @@ export function pick(cs, en) {
   return ui.lang === 'en' ? en : cs;
 }
 
+// A count with its noun in the form the language wants: Czech has one form
+// for 1, one for 2 to 4 and one for the rest (1 položka, 3 položky,
+// 5 položek, 0 položek), English one for 1 and one for the rest. `cs` is
+// [one, few, other], `en` [one, other]; the count is written in plain digits.
+const PLURALS = { cs: new Intl.PluralRules('cs'), en: new Intl.PluralRules('en') };
+export function countOf(lang, n, cs, en) {
+  const code = lang === 'en' ? 'en' : 'cs';
+  const cat = PLURALS[code].select(n);
+  const word = code === 'en'
+    ? (cat === 'one' ? en[0] : en[1])
+    : (cat === 'one' ? cs[0] : cat === 'few' ? cs[1] : cs[2]);
+  return `${n} ${word}`;
+}
+
 export function t(key) {
   const table = S[ui.lang];
   return table && Object.hasOwn(table, key) ? table[key] : key;

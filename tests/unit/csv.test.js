@@ -4,6 +4,7 @@ import { readFileSync } from 'node:fs';
 import { freshEmpty, freshTemplate } from '../../src/core/data.js';
 import {
   monthCSV, yearCSV, readMonthCSV, readYearCSV, parseCSVRow, csvFileName, numText,
+  csvRecords, detectSeparator, decodeCSV, importMessage,
 } from '../../src/io/csv.js';
 
 const fixture = (name) => readFileSync(new URL(`./fixtures/${name}`, import.meta.url), 'utf8');
@@ -98,12 +99,31 @@ describe('parseCSVRow', () => {
       ['"a";"b"', ['a', 'b']],
       ['"a;b";c', ['a;b', 'c']],
       ['"say ""hi""";x', ['say "hi"', 'x']],
-      ['ab"c;d"e;f', ['abc;de', 'f']],
+      // A quote opens a quoted field only at its start; after the closing
+      // quote the rest of the field is kept as it stands.
+      ['ab"c;d"e;f', ['ab"c', 'd"e', 'f']],
+      ['"ab"c;  "d;e" ;f', ['abc', 'd;e ', 'f']],
       ['"";;" x "', ['', '', ' x ']],
       ['"unclosed;still one', ['unclosed;still one']],
-      ['a;b\r', ['a', 'b\r']],
+      ['a;b\r\nc', ['a', 'b']],
     ];
     for (const [line, want] of cases) assert.deepEqual(parseCSVRow(line), want, line);
+    assert.deepEqual(parseCSVRow('a,"b,c",d', ','), ['a', 'b,c', 'd']);
+    assert.deepEqual(parseCSVRow('a\t"b\tc"\td', '\t'), ['a', 'b\tc', 'd']);
+  });
+
+  test('records: line breaks inside quotes belong to the field; a quote that never closes stays on its line', () => {
+    const text = '\uFEFFh1;h2\r\n"a";"one\r\ntwo\n\nthree"\r\n\r\n"b";x\r"c";"open\nd;e\n';
+    assert.deepEqual(csvRecords(text).map((r) => [r.line, r.fields]), [
+      [1, ['h1', 'h2']], [2, ['a', 'one two three']], [6, ['']], [7, ['b', 'x']],
+      [8, ['c', 'open']], [9, ['d', 'e']],
+    ]);
+  });
+
+  test('the separator is the one under which the header has the most fields', () => {
+    const cases = [['"Název";"Den";"Částka"', ';'], ['Name,Day,Amount', ','], ['Name\tDay\tAmount', '\t'],
+      ['"Částka, Kč";"Den"', ';'], ['"a,b,c"', ';'], ['Položka', ';'], ['a;b,c,d', ',']];
+    for (const [header, want] of cases) assert.equal(detectSeparator(header + '\nx'), want, header);
   });
 });
 
@@ -202,13 +222,17 @@ describe('round trip', () => {
     assert.deepEqual(d, before);
   });
 
-  test('a Czech year file read in English brings accounts and recurring items, no one-time items', () => {
+  test('a year or month file written in one language reads the same in the other', () => {
     const src = richTemplate();
-    const res = readYearCSV(freshEmpty(2025), yearCSV(src, ctx({ lang: 'cs' })), ctx({ lang: 'en' }));
-    const got = carried(res.doc);
-    assert.deepEqual(got.ven, carried(src).ven);
-    assert.equal(got.pevne.length, 3);
-    assert.deepEqual(got.ot, []);
+    for (const [write, read] of [['cs', 'en'], ['en', 'cs']]) {
+      const same = readYearCSV(freshEmpty(2025), yearCSV(src, ctx({ lang: write })), ctx({ lang: write }));
+      const other = readYearCSV(freshEmpty(2025), yearCSV(src, ctx({ lang: write })), ctx({ lang: read }));
+      assert.deepEqual(other.doc, same.doc, `${write} → ${read}`);
+      assert.equal(other.count, same.count);
+      assert.deepEqual(other.skipped, {});
+      const m1 = readMonthCSV(src, 3, monthCSV(src, 3, ctx({ lang: write })), ctx({ lang: read }));
+      assert.deepEqual(m1.doc.ot[3].slice(2).map((o) => o.type), src.ot[3].map((o) => o.type));
+    }
   });
 
   test('a month file adds its one-time items (again) and never its recurring rows, LF or CR LF', () => {
@@ -273,11 +297,15 @@ describe('year file rules', () => {
           assert.deepEqual(d.recSkip, { 4: ['r1'] });
         }],
       ['amount 0 and unknown month names skip the row; text amounts read as 0',
-        ['Jednorázové položky', '"A";"1";"0";"Ven";"";"";"Leden"', '"B";"1";"abc";"Ven";"";"";"Leden"', '"C";"1";"5";"Ven";"";"";"January"', '"D";"0";"-7";"DOVNITŘ";"p";"Jídlo";"Prosinec"'],
-        (d) => assert.deepEqual(d.ot, { 11: [{ id: 'n1', name: 'D', amount: -7, day: 1, type: 'dovnitr', note: 'p', cat: 'jidlo' }] })],
-      ['names like header and summary words are skipped, also as accounts',
+        ['Jednorázové položky', '"A";"1";"0";"Ven";"";"";"Leden"', '"B";"1";"abc";"Ven";"";"";"Leden"', '"C";"1";"5";"Ven";"";"";"Únor"', '"D";"0";"-7";"DOVNITŘ";"p";"Jídlo";"Prosinec"', '"E";"2";"3";"Income";"";"";" jan "', '"F";"2";"3";"Ven";"";"";"Smarch"'],
+        (d) => assert.deepEqual(d.ot, {
+          1: [{ id: 'n1', name: 'C', amount: 5, day: 1, type: 'ven', note: '' }],
+          11: [{ id: 'n2', name: 'D', amount: -7, day: 1, type: 'dovnitr', note: 'p', cat: 'jidlo' }],
+          0: [{ id: 'n3', name: 'E', amount: 3, day: 2, type: 'dovnitr', note: '' }],
+        })],
+      ['names like header and summary words of either language are skipped, also as accounts',
         ['Opakující se — Ven', '"Income";"5"', '"Příjmy";"5"', '"Name";"5"', '"Month";"5"', '"recurring";"5"', '"Částka";"5"', '"Amount";"5"'],
-        (d) => assert.deepEqual(d.rec.ven.map((r) => r.name), ['Nájem', 'Amount'])],
+        (d) => assert.deepEqual(d.rec.ven.map((r) => r.name), ['Nájem'])],
       ['labels match only exactly; rows outside a section are ignored',
         ['"pevné — snapshot stavu"', '"X";"5"', '"Fixed — status snapshot "', '"Y";"5"'],
         (d) => assert.deepEqual([d.pevne.length, d.rec.ven.length], [1, 1])],
@@ -320,6 +348,152 @@ describe('month file rules', () => {
       ['V', 3, 1200, 'ven', ''],
     ]);
     assert.equal(res.count, 5);
+  });
+});
+
+// ---- files as other programs save them --------------------------------------------
+
+// The bytes of a text in Windows-1250, what Czech spreadsheet programs save.
+const CP1250 = new Map();
+{
+  const dec = new TextDecoder('windows-1250');
+  for (let b = 0; b < 256; b++) CP1250.set(dec.decode(new Uint8Array([b])), b);
+}
+const win1250 = (text) => Uint8Array.from([...text], (c) => {
+  if (!CP1250.has(c)) throw new Error(`no ${c} in Windows-1250`);
+  return CP1250.get(c);
+});
+const utf8 = (text) => new TextEncoder().encode(text);
+const utf16le = (text) => {
+  const out = new Uint8Array(2 + text.length * 2);
+  out.set([0xFF, 0xFE]);
+  for (let i = 0; i < text.length; i++) out.set([text.charCodeAt(i) & 0xFF, text.charCodeAt(i) >> 8], 2 + 2 * i);
+  return out;
+};
+
+// One of our files as a spreadsheet writes it back: its own separator, quotes
+// only where a field needs them, its own line ends, a line end after the last row.
+function resave(text, { sep, eol }) {
+  const needs = (f) => f.includes(sep) || /["\r\n]/.test(f) || f !== f.trim();
+  return csvRecords(text, ';')
+    .map((r) => r.fields.map((f) => (needs(f) ? `"${f.replace(/"/g, '""')}"` : f)).join(sep))
+    .join(eol) + eol;
+}
+
+describe('files as spreadsheet programs save them', () => {
+  // Names and notes with the separators and quotes in them.
+  const src = () => {
+    const d = richTemplate();
+    d.ot[3] = [{ id: 'x1', name: 'Kolo, servis; "velký"', amount: 1890, day: 4, type: 'ven', note: 'tab\there', cat: 'jidlo' },
+      ...(d.ot[3] || [])];
+    return d;
+  };
+  const saves = [
+    ['LibreOffice: comma, UTF-8 without the mark, LF', (t) => utf8(resave(t, { sep: ',', eol: '\n' }))],
+    ['Czech spreadsheet: semicolon, Windows-1250, CR LF', (t) => win1250(resave(t, { sep: ';', eol: '\r\n' }))],
+    ['"CSV UTF-8": comma, the byte-order mark, CR LF', (t) => utf8('\uFEFF' + resave(t, { sep: ',', eol: '\r\n' }))],
+    ['"Unicode text": tab, UTF-16 LE, CR LF', (t) => utf16le(resave(t, { sep: '\t', eol: '\r\n' }))],
+    ['our own file, byte for byte', (t) => utf8('\uFEFF' + t)],
+  ];
+
+  test('our month and year files in either language read as before after any of them', () => {
+    for (const lang of ['cs', 'en']) {
+      const year = yearCSV(src(), ctx({ lang }));
+      const month = monthCSV(src(), 3, ctx({ lang }));
+      const wantY = readYearCSV(freshEmpty(2025), year, ctx({ lang }));
+      const wantM = readMonthCSV(src(), 3, month, ctx({ lang }));
+      for (const [label, save] of saves) {
+        for (const readLang of ['cs', 'en']) {
+          const what = `${label}, written in ${lang}, read in ${readLang}`;
+          const y = readYearCSV(freshEmpty(2025), decodeCSV(save(year)), ctx({ lang: readLang }));
+          assert.deepEqual(y.doc, wantY.doc, what);
+          assert.deepEqual([y.count, y.skipped, y.ambiguous.count], [wantY.count, {}, 0], what);
+          const m = readMonthCSV(src(), 3, decodeCSV(save(month)), ctx({ lang: readLang }));
+          assert.deepEqual(m.doc, wantM.doc, what);
+          assert.deepEqual([m.count, m.ambiguous.count], [wantM.count, 0], what);
+        }
+      }
+    }
+  });
+
+  test('files written elsewhere: what lands in the month', () => {
+    const row = (o) => [o.name, o.day, o.amount, o.type, o.note];
+    const cases = [
+      ['Windows-1250, semicolons, CR LF, nothing quoted, amounts as shown',
+        win1250('Název;Den;Částka;Typ;Poznámka;Kategorie;recurring\r\nŘízek;5;1 234,50 Kč;Ven;žluťoučký kůň;;no\r\n'
+          + 'Příjem;10;-15,00 Kč;Dovnitř;;;no\r\nNájem;1;12 000 Kč;Ven;;;yes\r\n'),
+        [['Řízek', 5, 1234, 'ven', 'žluťoučký kůň'], ['Příjem', 10, -15, 'dovnitr', '']],
+        { recurring: { count: 1, lines: [4] } }, 0],
+      ['commas, English grouping, a note over two lines',
+        utf8('Name,Day,Amount,Type,Note,Category,recurring\nBooks,3,"1,234.00",Expense,"first line\nsecond line",,no\n'
+          + 'Rent,1,"12,000",Expense,,,no\nGift,2,"$ 50",Income\n'),
+        [['Books', 3, 1234, 'ven', 'first line second line'], ['Rent', 1, 12000, 'ven', ''], ['Gift', 2, 50, 'dovnitr', '']],
+        {}, 0],
+      ['tabs; a grouping point the file does not explain',
+        utf8('Name\tDay\tAmount\tType\nA\t1\t1.234\tExpense\nB\t2\t2.500\tExpense\nC\t3\t99\tExpense\n'),
+        [['A', 1, 1234, 'ven', ''], ['B', 2, 2500, 'ven', ''], ['C', 3, 99, 'ven', '']], {}, 2],
+      ['the same points beside a decimal comma are grouping, beside a decimal point decimals',
+        utf8('N;D;A;T\nA;1;1.234;Ven\nB;1;7,50;Ven\n'), [['A', 1, 1234, 'ven', ''], ['B', 1, 7, 'ven', '']], {}, 0],
+      ['every reason to skip a line, counted with its lines',
+        utf8('N;D;A;T;P;K;recurring\nok;1;5;Ven\nshort;1\n;1;5;Ven\nx;1;abc;Ven\ny;1;12a5;Ven\nz;1;0;Ven\n'
+          + 'big;1;1 000 000 000 000;Ven\nr;1;5;Ven;;;yes\n"quote never closes;1;5;Ven\nlast;2;6;Ven'),
+        [['ok', 1, 5, 'ven', ''], ['last', 2, 6, 'ven', '']],
+        { fields: { count: 2, lines: [3, 10] }, name: { count: 1, lines: [4] }, amount: { count: 3, lines: [5, 6, 8] },
+          zero: { count: 1, lines: [7] }, recurring: { count: 1, lines: [9] } }, 0],
+    ];
+    for (const [label, bytes, want, skipped, ambiguous] of cases) {
+      const res = readMonthCSV(freshEmpty(2025), 6, decodeCSV(bytes), ctx());
+      assert.deepEqual((res.doc.ot[6] || []).map(row), want, label);
+      assert.equal(res.count, want.length, label);
+      assert.deepEqual(res.skipped, skipped, label);
+      assert.equal(res.ambiguous.count, ambiguous, label);
+    }
+  });
+
+  test('a year file in the month import and a month file in the year import change nothing', () => {
+    const d = richTemplate();
+    const m = readMonthCSV(d, 1, yearCSV(d, ctx({ lang: 'en' })), ctx());
+    assert.equal(m.wrongKind, 'year');
+    assert.deepEqual([m.count, m.doc], [0, d]);
+    const y = readYearCSV(d, monthCSV(d, 1, ctx()), ctx({ lang: 'en' }));
+    assert.equal(y.wrongKind, 'month');
+    assert.deepEqual([y.count, y.doc], [0, d]);
+  });
+
+  test('decodeCSV: UTF-8 with or without the mark, else Windows-1250; UTF-16 by its mark', () => {
+    const text = 'Název;Částka\n"Řízek";"5"';
+    for (const bytes of [utf8(text), utf8('\uFEFF' + text), win1250(text), utf16le(text)]) assert.equal(decodeCSV(bytes), text);
+    assert.equal(decodeCSV(win1250('Kč').buffer), 'Kč', 'an ArrayBuffer as the file field gives it');
+  });
+});
+
+describe('the import message', () => {
+  const res = (count, skipped = {}, ambiguous = { count: 0, lines: [], sample: null }) => ({ count, skipped, ambiguous });
+  test('counts in the plural forms of each language', () => {
+    const cases = [
+      [1, 'month', 'cs', 'Importováno 1 položka.'], [2, 'month', 'cs', 'Importováno 2 položky.'],
+      [5, 'month', 'cs', 'Importováno 5 položek.'], [22, 'month', 'cs', 'Importováno 22 položek.'],
+      [1, 'month', 'en', 'Imported 1 item.'], [2, 'month', 'en', 'Imported 2 items.'],
+      [1, 'year', 'cs', 'Importováno 1 řádek.'], [3, 'year', 'cs', 'Importováno 3 řádky.'],
+      [38, 'year', 'cs', 'Importováno 38 řádků.'], [1, 'year', 'en', 'Imported 1 row.'], [38, 'year', 'en', 'Imported 38 rows.'],
+    ];
+    for (const [n, kind, lang, want] of cases) assert.equal(importMessage(res(n), { lang, kind, name: 'a.csv' }), want);
+  });
+
+  test('skipped lines with their reasons, ambiguous amounts, nothing read', () => {
+    const skipped = { recurring: { count: 4, lines: [2, 3, 5] }, amount: { count: 1, lines: [9] } };
+    const amb = { count: 2, lines: [4, 7], sample: { text: '1.234', value: 1234 } };
+    assert.equal(importMessage(res(2, skipped, amb), { lang: 'cs', kind: 'month', name: 'a.csv' }), [
+      'Importováno 2 položky.',
+      'Přeskočeno 5 řádků: opakující se položka (ty se ze souboru měsíce nenačítají) (řádky 2, 3, 5, …); částka, kterou nelze přečíst (řádek 9).',
+      '2 částky s tečkou nebo čárkou před třemi číslicemi: čteno jako tisíce (např. 1.234 = 1\u00A0234), řádky 4, 7. Zkontrolujte je.',
+    ].join('\n'));
+    assert.equal(importMessage(res(0, { zero: { count: 1, lines: [2] } }), { lang: 'en', kind: 'month', name: 'b.csv' }),
+      'Nothing could be read from the file “b.csv”. Nothing was changed.\nSkipped 1 line: amount of 0 (line 2).');
+    assert.equal(importMessage(null, { lang: 'cs', kind: 'year', name: 'c.csv' }),
+      'Soubor „c.csv“ neobsahuje žádné řádky s daty. Nic nebylo změněno.');
+    assert.equal(importMessage({ ...res(0), wrongKind: 'year' }, { lang: 'en', kind: 'month', name: 'd.csv' }),
+      'The file “d.csv” is a year file; import it from the annual view. Nothing was changed.');
   });
 });
 
