@@ -74,18 +74,17 @@ export function openAccValModal(rowName, monthLabel, cur, cb) {
   buildFormModal(text(rowName), monthLabel, [{
     key: 'val',
     label: `${t('currencyLabel')} (${curLabel()})`,
-    type: 'number',
-    min: 0,
+    type: 'amount',
     // 0 and no value both show an empty field, ready for typing.
     value: cur ? cur : '',
-  }], (vals) => cb(pN(vals.val)));
+  }], (vals) => cb(vals.val));
 }
 
 export function openNewFixedModal(curMo) {
   buildFormModal(t('newFixed'), '', [
     { key: 'name', label: t('name') },
     { key: 'kind', label: t('kindCol'), type: 'select', value: 'asset', options: [['asset', t('asset')], ['liability', t('liability')]] },
-    { key: 'val', label: valLabel(curMo), type: 'number', min: 0 },
+    { key: 'val', label: valLabel(curMo), type: 'amount' },
     { key: 'inNetAssets', label: t('inNetAssets'), type: 'select', value: 'true', options: [['true', t('inNetAssetsYes')], ['false', t('inNetAssetsNo')]] },
     { key: 'note', label: t('note') },
   ], (vals) => {
@@ -97,7 +96,7 @@ export function openNewFixedModal(curMo) {
 export function openNewLiquidModal(curMo) {
   buildFormModal(t('newLiquid'), '', [
     { key: 'name', label: t('name') },
-    { key: 'val', label: valLabel(curMo), type: 'number', min: 0 },
+    { key: 'val', label: valLabel(curMo), type: 'amount' },
     { key: 'note', label: t('note') },
   ], (vals) => {
     ui.data.tekute.push(newLiquidRow(vals, curMo, uid()));

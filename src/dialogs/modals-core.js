@@ -3,6 +3,7 @@ import { t, fmt, pick } from '../toolkit/i18n.js';
 import { ui } from '../core/state.js';
 import { findRecById } from '../core/calc.js';
 import { pushLayer, closeLayer, layerOf, openLayers, topLayer, LEVEL } from '../toolkit/layers.js';
+import { amountField } from './form-parts.js';
 
 // The page has a single dialog layer (#modal with #modal-bg and #modal-box).
 // Every dialog is drawn into it, so opening one replaces whatever was shown
@@ -118,7 +119,18 @@ function optionPair(o) {
   return Array.isArray(o) ? { value: o[0], label: o[1] } : o;
 }
 
+// A control and how its value is read: a list or an input as text, an
+// amount (type 'amount') as a number, or null when it cannot be read.
 function buildControl(f) {
+  if (f.type === 'amount') {
+    const field = amountField(f.value);
+    return { el: field.el, read: field.read };
+  }
+  const el = buildPlainControl(f);
+  return { el, read: () => el.value };
+}
+
+function buildPlainControl(f) {
   if (f.type === 'select') {
     const sel = h('select');
     const want = f.value == null ? '' : String(f.value);
@@ -148,7 +160,7 @@ export function buildFormModal(title, subtitle, fields, onSave, onDel) {
     for (const f of fields || []) {
       const row = h('div', 'form-row');
       const ctl = buildControl(f);
-      row.append(h('label', null, { textContent: f.label == null ? '' : String(f.label) }), ctl);
+      row.append(h('label', null, { textContent: f.label == null ? '' : String(f.label) }), ctl.el);
       body.append(row);
       controls.push([f.key, ctl]);
     }
@@ -156,13 +168,23 @@ export function buildFormModal(title, subtitle, fields, onSave, onDel) {
     if (onDel) buttons.push(button('btn-del', t('del'), onDel));
     buttons.push(button('btn-cc', t('cancel')));
     // Read before closing: the values are the controls' text exactly as held
-    // (a number field with unparsable text reports ''); callers convert.
+    // (a number field with unparsable text reports ''), callers convert; an
+    // amount is its number. An amount that cannot be read keeps the dialog
+    // open with the field marked.
     buttons.push(h('button', 'btn-ok', {
       type: 'button',
       textContent: t('save'),
       onclick: () => {
         const vals = {};
-        for (const [key, ctl] of controls) vals[key] = ctl.value;
+        let unread = false;
+        for (const [key, ctl] of controls) {
+          vals[key] = ctl.read();
+          if (vals[key] === null) unread = true;
+        }
+        if (unread) {
+          body.querySelector('.amount-field.invalid input')?.focus();
+          return;
+        }
         closeModal();
         if (onSave) onSave(vals);
       },

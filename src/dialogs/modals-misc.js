@@ -14,7 +14,7 @@ import {
 } from '../core/year-edits.js';
 import { openModal, closeModal, makeCatBtn } from './modals-core.js';
 import { triggerFileImport } from '../io/csv.js';
-import { formRow, select } from './form-parts.js';
+import { formRow, select, amountField } from './form-parts.js';
 
 const NAME_FOCUS_DELAY_MS = 60;
 
@@ -97,7 +97,7 @@ export function openNewPaymentModal() {
     modeBtns.append(otBtn, recBtn);
 
     const name = h('input', null, { type: 'text', value: '' });
-    const amount = h('input', null, { type: 'number', min: '0', value: '' });
+    const amount = amountField('');
     const day = select(DAY_OPTIONS, v.day);
     const dir = select([['ven', t('out2')], ['dovnitr', t('into2')]], v.dir);
     const month = select(monthOptions(), v.month);
@@ -127,7 +127,7 @@ export function openNewPaymentModal() {
     body.append(
       formRow(pick('Typ platby', 'Payment type'), modeBtns),
       formRow(t('name'), name),
-      formRow(`${t('currencyLabel')} (${curLabel()})`, amount),
+      formRow(`${t('currencyLabel')} (${curLabel()})`, amount.el),
       formRow(t('dayMonth'), day),
       formRow(t('dir'), dir),
       monthRow,
@@ -141,8 +141,10 @@ export function openNewPaymentModal() {
       type: 'button',
       textContent: t('save'),
       onclick: () => {
+        const typed = amount.read();
+        if (typed === null) return;
         const p = paymentFromForm({
-          name: name.value, amount: amount.value, day: day.value, dir: dir.value, cat: v.cat,
+          name: name.value, amount: typed, day: day.value, dir: dir.value, cat: v.cat,
           month: month.value, from: from.value, to: to.value,
         });
         closeModal();

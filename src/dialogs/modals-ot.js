@@ -4,13 +4,13 @@
 import { ui } from '../core/state.js';
 import { commit, uid } from '../core/data.js';
 import { saveOtItem, deleteOt, otToRecPrefill } from '../core/items.js';
-import { t, pN, pick } from '../toolkit/i18n.js';
+import { t, pick } from '../toolkit/i18n.js';
 import { DAY_OPTIONS } from '../core/lists.js';
 import { h } from '../toolkit/utils.js';
 import { openModal, closeModal, makeCatBtn } from './modals-core.js';
 import { openChoiceModal } from './modals-choice.js';
 import { openRecModalFull, amountLabel } from './modals-rec.js';
-import { formRow, select } from './form-parts.js';
+import { formRow, select, amountField } from './form-parts.js';
 
 // Initial values: the item's own, else today's day (not the default-day
 // setting, which is for recurring items) and the default direction.
@@ -34,7 +34,7 @@ export function openOtModal(mi, item) {
   openModal(editing ? t('editOt') : t('newOt'), '', (body) => {
     let cat = init.cat;
     const nameInp = h('input', null, { type: 'text', value: init.name });
-    const amtInp = h('input', null, { type: 'number', min: '0', value: init.amount });
+    const amt = amountField(init.amount);
     const daySel = select(DAY_OPTIONS, init.day);
     const dirSel = select([['dovnitr', t('into2')], ['ven', t('out2')]], init.type);
     const catRow = formRow(t('category'), makeCatBtn(cat, (k) => { cat = k; }));
@@ -42,22 +42,22 @@ export function openOtModal(mi, item) {
     dirSel.onchange = showCat;
     body.append(
       formRow(t('name'), nameInp),
-      formRow(amountLabel(), amtInp),
+      formRow(amountLabel(), amt.el),
       formRow(t('dayMonth'), daySel),
       formRow(t('dir'), dirSel),
       catRow,
     );
     showCat();
 
-    const values = () => ({
-      name: nameInp.value,
-      amount: pN(amtInp.value),
-      day: daySel.value,
-      type: dirSel.value,
-      cat,
-    });
+    // null while the amount cannot be read: the dialog then stays open.
+    const values = () => {
+      const amount = amt.read();
+      if (amount === null) return null;
+      return { name: nameInp.value, amount, day: daySel.value, type: dirSel.value, cat };
+    };
     const save = () => {
       const vals = values();
+      if (!vals) return;
       closeModal();
       saveOtItem(ui.data, mi, editing, vals, editing ? null : uid());
       commit();
@@ -66,6 +66,7 @@ export function openOtModal(mi, item) {
     // recurring dialog closed any other way leaves the document as it was.
     const convert = () => {
       const vals = values();
+      if (!vals) return;
       const prefill = otToRecPrefill(editing, vals, mi);
       const type = vals.type === 'dovnitr' ? 'dovnitr' : 'ven';
       closeModal();

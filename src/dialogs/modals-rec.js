@@ -9,12 +9,12 @@ import {
   saveRecItem, setRecOverride, deleteRecOverride, skipRecFrom,
   linkedFixedRows, deleteRecEverywhere,
 } from '../core/items.js';
-import { t, pN, curLabel, pick } from '../toolkit/i18n.js';
+import { t, curLabel, pick } from '../toolkit/i18n.js';
 import { DAY_OPTIONS } from '../core/lists.js';
 import { h } from '../toolkit/utils.js';
 import { openModal, closeModal, buildFormModal, makeCatBtn } from './modals-core.js';
 import { openChoiceModal } from './modals-choice.js';
-import { formRow, select } from './form-parts.js';
+import { formRow, select, amountField } from './form-parts.js';
 
 export const amountLabel = () => `${t('currencyLabel')} (${curLabel()})`;
 
@@ -58,7 +58,7 @@ export function openRecModalFull(type, item, defaultMi, prefill, afterSave) {
 
     const dirSel = type ? null : select([['dovnitr', t('into2')], ['ven', t('out2')]], 'ven');
     const nameInp = h('input', null, { type: 'text', value: init.name });
-    const amtInp = h('input', null, { type: 'number', min: '0', value: init.amount });
+    const amt = amountField(init.amount);
     const daySel = select(DAY_OPTIONS, init.day);
     const catRow = formRow(t('category'), makeCatBtn(cat, (k) => { cat = k; }));
     const direction = () => (dirSel ? dirSel.value : type);
@@ -101,7 +101,7 @@ export function openRecModalFull(type, item, defaultMi, prefill, afterSave) {
     }
     body.append(
       formRow(t('name'), nameInp),
-      formRow(amountLabel(), amtInp),
+      formRow(amountLabel(), amt.el),
       formRow(t('dayMonth'), daySel),
       catRow,
       formRow(pick('Opakování', 'Repeat'), modes),
@@ -111,10 +111,12 @@ export function openRecModalFull(type, item, defaultMi, prefill, afterSave) {
     showMode();
 
     const save = () => {
+      const amount = amt.read();
+      if (amount === null) return;
       const dir = direction() === 'dovnitr' ? 'dovnitr' : 'ven';
       const vals = {
         name: nameInp.value,
-        amount: pN(amtInp.value),
+        amount,
         day: daySel.value,
         cat,
         mode,
@@ -171,11 +173,11 @@ export function openRecOverrideModal(type, item, mi) {
     item.name,
     [
       { key: 'name', label: t('name'), value: val('name') },
-      { key: 'amount', label: amountLabel(), type: 'number', min: 0, value: val('amount') },
+      { key: 'amount', label: amountLabel(), type: 'amount', value: val('amount') },
       { key: 'day', label: t('dayMonth'), type: 'select', options: DAY_OPTIONS, value: val('day') },
     ],
     (v) => {
-      setRecOverride(ui.data, mi, item, { name: v.name, amount: pN(v.amount), day: v.day });
+      setRecOverride(ui.data, mi, item, { name: v.name, amount: v.amount, day: v.day });
       commit();
     },
     onDel,

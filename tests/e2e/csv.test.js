@@ -50,11 +50,6 @@ async function messageBox(app, shot) {
   await alert.accept();
   return text;
 }
-const noMessageBox = async (app) => {
-  await sleep(1000);
-  const shown = await app.driver.switchTo().alert().then(() => true, () => false);
-  assert.equal(shown, false, 'no message box');
-};
 
 describe('export to the chosen path', () => {
   let target;
@@ -147,12 +142,13 @@ describe('import', () => {
     await openMonth(app, 2);
     await (await headerButton(app, 'Import')).click();
     await pick(file);
-    assert.equal(await messageBox(app, 'csv-import-message.png'), 'Importováno 2 položek.');
+    const said = 'Importováno 2 položky.\nPřeskočeno 1 řádek: opakující se položka (ty se ze souboru měsíce nenačítají) (řádek 2).';
+    assert.equal(await messageBox(app, 'csv-import-message.png'), said);
     // Read out too: the message box is drawn where a screen reader cannot see.
     assert.deepEqual(await inPage(app, () => {
       const live = document.getElementById('live');
       return [live.getAttribute('role'), live.getAttribute('aria-live'), live.textContent];
-    }), ['status', 'polite', 'Importováno 2 položek.']);
+    }), ['status', 'polite', said]);
     const d = await doc();
     assert.deepEqual(d.ot[2].map((o) => [o.name, o.day, o.amount, o.type, o.note]), [
       ['Knížky', 3, 650, 'ven', 'antikvariát'],
@@ -200,7 +196,78 @@ describe('import', () => {
     writeFileSync(junk, Buffer.from([0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0x00, 0xFF, 0x22, 0x3B, 0x0A, 0xC3, 0x28]));
     await importYear();
     await pick(junk);
-    await noMessageBox(app);
-    assert.deepEqual(JSON.parse(await readStorage(app, `bgt4_empty_${YEAR}`)), JSON.parse(before));
+    assert.match(await messageBox(app), /^Ze souboru „obrázek\.csv“ se nepodařilo načíst nic\. Nic nebylo změněno\.\nPřeskočeno 3 řádky: mimo oddíl ročního souboru \(řádky 2, 3, 4\)\.$/);
+    assert.equal(await readStorage(app, `bgt4_empty_${YEAR}`), before);
+
+    const empty = join(app.home, 'prázdný.csv');
+    writeFileSync(empty, '\uFEFF"Název";"Den"\r\n\r\n');
+    await importYear();
+    await pick(empty);
+    assert.equal(await messageBox(app), 'Soubor „prázdný.csv“ neobsahuje žádné řádky s daty. Nic nebylo změněno.');
+    assert.equal(await readStorage(app, `bgt4_empty_${YEAR}`), before);
+  });
+});
+
+// The files of the people who reported what went wrong, as their programs
+// saved them: each ends as meant or with a clear message.
+describe('files people bring', () => {
+  const app = useApp({ ready: READY });
+  const doc = async () => JSON.parse(await readStorage(app, `bgt4_empty_${YEAR}`) || 'null');
+  const pick = async (path) => app.driver.findElement(By.id('csv-file')).sendKeys(path);
+  const win1250 = (text) => {
+    const dec = new TextDecoder('windows-1250');
+    const map = new Map(Array.from({ length: 256 }, (_, b) => [dec.decode(new Uint8Array([b])), b]));
+    return Buffer.from([...text].map((c) => map.get(c)));
+  };
+  const importInto = async (mi, file) => {
+    await openMonth(app, mi);
+    await (await headerButton(app, 'Import')).click();
+    await pick(file);
+    const said = await messageBox(app);
+    await app.driver.findElement(By.css('.back-btn')).click();
+    await waitFor(app, READY);
+    return said;
+  };
+  const fresh = (lang) => app.seed({ profiles: PROFILES, activeProfile: 'empty', ...(lang ? { ps_empty: JSON.stringify({ lang }) } : {}) }, { clear: true });
+
+  test('commas, Windows-1250, CR LF and a line break inside quotes', async () => {
+    await fresh();
+    const file = join(app.home, 'výdaje.csv');
+    writeFileSync(file, win1250('Název,Den,Částka,Typ,Poznámka,Kategorie,recurring\r\n'
+      + 'Řízek,5,"1 234,00 Kč",Ven,"první řádek\r\ndruhý řádek",,no\r\n'
+      + 'Žluťoučký kůň,6,250,Ven,,,no\r\n'));
+    assert.equal(await importInto(4, file), 'Importováno 2 položky.');
+    assert.deepEqual((await doc()).ot[4].map((o) => [o.name, o.day, o.amount, o.type, o.note]), [
+      ['Řízek', 5, 1234, 'ven', 'první řádek druhý řádek'],
+      ['Žluťoučký kůň', 6, 250, 'ven', ''],
+    ]);
+  });
+
+  test('a year file written in English reads whole in Czech, and the other way round', async () => {
+    for (const [write, read, said] of [['en', 'cs', 'Importováno 38 řádků.'], ['cs', 'en', 'Imported 38 rows.']]) {
+      await fresh(read);
+      const text = await inPage(app, async (y, lang) => {
+        const csv = await import('/io/csv.js');
+        const { freshTemplate } = await import('/core/data.js');
+        return csv.yearCSV(freshTemplate(y), { ...csv.pageContext(), lang });
+      }, YEAR, write);
+      const file = join(app.home, `rok-${write}.csv`);
+      writeFileSync(file, '\uFEFF' + text);
+      await (await headerButton(app, 'Import')).click();
+      const btn = await app.driver.wait(async () => (await app.driver.findElements(By.css('#modal-box .choice-btn')))[0], 5000);
+      await btn.click();
+      await pick(file);
+      assert.equal(await messageBox(app), said);
+      const d = await doc();
+      assert.equal(Object.values(d.ot).flat().length, 24, `${write} → ${read}: every one-time item`);
+      assert.equal(d.ot[1].length, 2);
+    }
+  });
+
+  test('counts in English: one item', async () => {
+    await fresh('en');
+    const file = join(app.home, 'one.csv');
+    writeFileSync(file, 'Name;Day;Amount;Type\nBooks;3;650;Expense\n');
+    assert.equal(await importInto(2, file), 'Imported 1 item.');
   });
 });

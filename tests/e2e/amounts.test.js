@@ -1,0 +1,125 @@
+// The amount field of every dialog that takes an amount or a balance, typed
+// into with the keyboard in the real program: what it reads, what it refuses
+// (the field marked, a message under it, Save waiting), and what is stored.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { By } from 'selenium-webdriver';
+import { useApp, inPage, waitFor } from './harness.js';
+import { DASH, seed, stored, dialogOpen, clickText } from './items-helpers.js';
+
+const app = useApp({ ready: DASH });
+const NB = '\u00A0';
+
+// Each dialog: how to open it (in the page), and where its amount lands.
+const DIALOGS = [
+  ['recurring item', async () => (await import('/dialogs/modals-rec.js')).openRecModal('ven', null),
+    (d) => d.rec.ven.at(-1).amount],
+  ['month override', async () => {
+    const { ui } = await import('/core/state.js');
+    (await import('/dialogs/modals-rec.js')).openRecOverrideModal('ven', ui.data.rec.ven[0], 3);
+  }, (d) => Object.values(d.recOverrides[3])[0].amount],
+  ['one-time item', async () => (await import('/dialogs/modals-ot.js')).openOtModal(4, null),
+    (d) => d.ot[4].at(-1).amount],
+  ['new payment', async () => document.querySelector('.new-payment-btn').click(),
+    (d) => Object.values(d.ot).flat().at(-1).amount],
+  ['account value', async () => {
+    const { ui } = await import('/core/state.js');
+    const { commit } = await import('/core/data.js');
+    const row = ui.data.tekute[0];
+    (await import('/dialogs/modals-accounts.js')).openAccValModal(row.name, 'Led', 0, (v) => { row.v[0] = v; commit(); });
+  }, (d) => d.tekute[0].v[0]],
+  ['new liquid account', async () => (await import('/dialogs/modals-accounts.js')).openNewLiquidModal(2),
+    (d) => d.tekute.at(-1).v[2]],
+];
+
+const amountInput = () => app.driver.findElement(By.css('#modal-box .amount-field input'));
+// The line is read after its colour transition has run.
+const fieldState = () => inPage(app, async () => {
+  await new Promise((r) => setTimeout(r, 400));
+  const f = document.querySelector('#modal-box .amount-field');
+  const inp = f.querySelector('input');
+  const msg = f.querySelector('.field-msg');
+  return {
+    type: inp.type,
+    mode: inp.inputMode,
+    invalid: f.classList.contains('invalid'),
+    aria: inp.getAttribute('aria-invalid'),
+    msg: msg.hidden ? null : msg.textContent,
+    focused: document.activeElement === inp,
+    line: getComputedStyle(inp).borderBottomColor,
+  };
+});
+const pressSave = () => clickText(app, '.btn-ok', '', { inDialog: true });
+
+async function open(fn) {
+  await inPage(app, fn);
+  await waitFor(app, `!!document.querySelector('#modal-box .amount-field')`);
+  // Past the dialogs' own first focus (50 to 60 ms), which would take the keys.
+  await inPage(app, () => new Promise((r) => setTimeout(r, 120)));
+}
+async function typeAmount(text) {
+  const inp = await amountInput();
+  await inp.clear();
+  await inp.click();
+  if (text) await inp.sendKeys(text);
+}
+
+test('every amount dialog reads amounts as people write them', async () => {
+  // typed → stored
+  const typed = [['1 234', 1234], [`12${NB}500,50`, 12500], ['12,5', 12], ['1 234 Kč', 1234], ['$ 12', 12], ['-40', -40], ['', 0]];
+  for (const [name, openIt, where] of DIALOGS) {
+    for (const [text, want] of typed) {
+      await seed(app);
+      await open(openIt);
+      const f = await fieldState();
+      assert.deepEqual([f.type, f.mode], ['text', 'numeric'], name);
+      await typeAmount(text);
+      await pressSave();
+      await waitFor(app, async () => !(await dialogOpen(app)));
+      assert.equal(where(await stored(app)), want, `${name}: ${JSON.stringify(text)}`);
+    }
+  }
+});
+
+test('what an amount field cannot read is marked, explained, and not saved until mended', async () => {
+  const refused = [
+    ['abc', 'Zadejte částku číslicemi, např. 1 234 nebo 12,50.'],
+    ['12a5', 'Zadejte částku číslicemi, např. 1 234 nebo 12,50.'],
+    ['1e9', 'Zadejte částku číslicemi, např. 1 234 nebo 12,50.'],
+    ['1,234.50', 'Zadejte částku číslicemi, např. 1 234 nebo 12,50.'],
+    ['99999999999999999999', `Tak velká částka být nemůže: nejvýše 999${NB}999${NB}999${NB}999.`],
+  ];
+  for (const [name, openIt, where] of DIALOGS) {
+    await seed(app);
+    const before = await stored(app);
+    await open(openIt);
+    const clean = (await fieldState()).line;
+    for (const [text, msg] of refused) {
+      await typeAmount(text);
+      await pressSave();
+      const f = await fieldState();
+      assert.equal(await dialogOpen(app), true, `${name}: ${text} keeps the dialog open`);
+      assert.deepEqual([f.invalid, f.aria, f.msg, f.focused], [true, 'true', msg, true], `${name}: ${text}`);
+      assert.notEqual(f.line, clean, 'the line turns red');
+    }
+    assert.deepEqual(await stored(app), before, `${name}: nothing stored`);
+    // Mending the text takes the mark away at once; Save then stores it.
+    await typeAmount('999 999 999 999');
+    const f = await fieldState();
+    assert.deepEqual([f.invalid, f.aria, f.msg], [false, null, null], name);
+    await pressSave();
+    await waitFor(app, async () => !(await dialogOpen(app)));
+    assert.equal(where(await stored(app)), 999999999999, name);
+  }
+});
+
+test('the message speaks the interface language; leaving the field marks it at once', async () => {
+  await seed(app, { lang: 'en' });
+  await open(DIALOGS[0][1]);
+  await typeAmount('12a5');
+  await app.driver.findElement(By.css('#modal-box input[type=text]')).click(); // the name field
+  assert.equal((await fieldState()).msg, 'Enter the amount in digits, e.g. 1 234 or 12.50.');
+  await typeAmount('1000000000000');
+  await pressSave();
+  assert.equal((await fieldState()).msg, `An amount can be at most 999${NB}999${NB}999${NB}999.`);
+});
