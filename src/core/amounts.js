@@ -6,7 +6,7 @@
 // whole part is kept, truncated towards zero, as pN keeps it), so 12,90
 // is 12 and -12,90 is -12.
 //
-// pN (frame/i18n.js) stays what it is: the lenient reader of stored text.
+// pN (toolkit/i18n.js) stays what it is: the lenient reader of stored text.
 // These readers are strict instead: what they cannot read is reported, so the
 // caller can ask again or say which line it skipped.
 

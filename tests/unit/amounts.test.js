@@ -3,7 +3,7 @@ import assert from 'node:assert/strict';
 import {
   readTypedAmount, readFileAmount, fileDecimalMark, MAX_AMOUNT,
 } from '../../src/core/amounts.js';
-import { pN } from '../../src/frame/i18n.js';
+import { pN } from '../../src/toolkit/i18n.js';
 
 const NB = '\u00A0';
 
