@@ -299,6 +299,14 @@ export function redo() {
   return step(redoPlan);
 }
 
+// Replaces the contents of document d by those of next, in place: whoever
+// holds d (ui.data) keeps holding the displayed document. An import and the
+// clearing of a year change the whole document this way.
+export function replaceDocument(d, next) {
+  for (const k of Object.keys(d)) if (!Object.hasOwn(next, k)) delete d[k];
+  Object.assign(d, next);
+}
+
 // Skips the recurring item `id` in month mi (once, however often asked).
 export function skipRecThisMonth(d, mi, id) {
   if (!d.recSkip || typeof d.recSkip !== 'object') d.recSkip = {};
@@ -355,25 +363,4 @@ export function uid() {
 
 export function resetUid(ms) {
   uidCounter = ms;
-}
-
-// Removes the entries with this id from an account list in place (a list is
-// a stored array the views hold on to, so it is never replaced).
-export function removeRowById(list, id) {
-  for (let i = list.length - 1; i >= 0; i--) {
-    if (list[i] && list[i].id === id) list.splice(i, 1);
-  }
-}
-
-// A month value entered in the account tables. A fixed row also remembers the
-// day it was entered, which decides whether a linked payment of that month is
-// already in the value.
-export function setAccValue(row, mo, value, day) {
-  if (!Array.isArray(row.v)) row.v = [];
-  while (row.v.length < 12) row.v.push(null);
-  row.v[mo] = value;
-  if (day != null) {
-    if (!row.vday || typeof row.vday !== 'object') row.vday = {};
-    row.vday[mo] = day;
-  }
 }

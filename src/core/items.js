@@ -119,6 +119,12 @@ export function setItemCat(item, key) {
   item.cat = key == null ? '' : String(key);
 }
 
+// A one-time item's own note; a recurring item's notes are per month
+// (setRecNote of data.js).
+export function setOtNote(item, note) {
+  item.note = note == null ? '' : String(note);
+}
+
 // vals: { name, amount, day, type, cat }. The note is not the dialog's to
 // change: an edited item keeps it, a new one starts empty.
 export function saveOtItem(d, mi, editing, vals, newId) {

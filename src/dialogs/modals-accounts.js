@@ -5,6 +5,7 @@
 
 import { ui } from '../core/state.js';
 import { commit, uid } from '../core/data.js';
+import { addAccountRow, setInNetAssets, linkFixedRow } from '../core/accounts.js';
 import { t, fmt, pN, curLabel, pick } from '../toolkit/i18n.js';
 import { h } from '../toolkit/utils.js';
 import { openModal, closeModal, buildFormModal } from './modals-core.js';
@@ -88,7 +89,7 @@ export function openNewFixedModal(curMo) {
     { key: 'inNetAssets', label: t('inNetAssets'), type: 'select', value: 'true', options: [['true', t('inNetAssetsYes')], ['false', t('inNetAssetsNo')]] },
     { key: 'note', label: t('note') },
   ], (vals) => {
-    ui.data.pevne.push(newFixedRow(vals, curMo, uid()));
+    addAccountRow(ui.data, 'pevne', newFixedRow(vals, curMo, uid()));
     commit();
   });
 }
@@ -99,7 +100,7 @@ export function openNewLiquidModal(curMo) {
     { key: 'val', label: valLabel(curMo), type: 'amount' },
     { key: 'note', label: t('note') },
   ], (vals) => {
-    ui.data.tekute.push(newLiquidRow(vals, curMo, uid()));
+    addAccountRow(ui.data, 'tekute', newLiquidRow(vals, curMo, uid()));
     commit();
   });
 }
@@ -116,8 +117,7 @@ function choiceBtn(main, sub, active, action) {
 
 export function openFixedNetAssetsModal(row) {
   const on = row.inNetAssets !== false;
-  // Stored even when unchanged: the choice is the user's word on the row.
-  const set = (v) => () => { row.inNetAssets = v; commit(); };
+  const set = (v) => () => { setInNetAssets(row, v); commit(); };
   openModal(t('inNetAssets'), text(row.name), (body) => {
     const list = h('div', 'choice-modal');
     list.append(
@@ -148,7 +148,7 @@ export function openLinkedPickerModal(row) {
   const cur = row.linkedRecId == null ? null : row.linkedRecId;
   const noneText = t('noLinked');
   const choose = (id) => {
-    row.linkedRecId = id;
+    linkFixedRow(row, id);
     closeModal();
     commit();
   };

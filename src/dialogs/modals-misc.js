@@ -8,7 +8,7 @@ import { t, pN, curLabel, pick } from '../toolkit/i18n.js';
 import { DAY_OPTIONS } from '../core/lists.js';
 import { showMonth } from '../toolkit/nav.js';
 import { ui } from '../core/state.js';
-import { load, save, commit, freshEmpty } from '../core/data.js';
+import { load, commit, freshEmpty, replaceDocument } from '../core/data.js';
 import {
   addOneTimePayment, addRecurringPayment, transferFromPrev, clearMonth,
 } from '../core/year-edits.js';
@@ -156,12 +156,8 @@ export function openNewPaymentModal() {
           // From the annual overview the user follows the payment to its
           // month; the month view stays on the shown month, wherever the
           // payment went. The sort the month view had is kept.
-          if (ui.view === 'month') {
-            commit();
-          } else {
-            save();
-            showMonth(p.month);
-          }
+          if (ui.view === 'month') commit();
+          else showMonth(p.month, { changed: true });
         }
       },
     });
@@ -237,7 +233,7 @@ export function openDeleteYearModal() {
       actionBtn('btn-del', pick(`Smazat rok ${year}`, `Delete ${year}`), () => {
         // Stored over the year at once, also for "template": an emptied year
         // must not come back as the example document at the next start.
-        ui.data = freshEmpty(year);
+        replaceDocument(ui.data, freshEmpty(year));
         commit();
       }),
     ));

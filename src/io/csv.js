@@ -13,7 +13,7 @@
 // length, numbers as plain digits with a leading "-" when negative.
 
 import { ui, now, today } from '../core/state.js';
-import { uid, commit } from '../core/data.js';
+import { uid, commit, replaceDocument } from '../core/data.js';
 import {
   calcBil, recActive, isRecSkipped, recAmtForMonth, recDayForMonth, getRecNote,
 } from '../core/calc.js';
@@ -770,11 +770,8 @@ export function importMessage(res, { lang, kind, name }) {
 
 const say = (msg) => globalThis.alert?.(msg);
 
-// Replaces the document's contents in place: whoever holds ui.data keeps
-// holding the displayed document.
 function adopt(result) {
-  for (const k of Object.keys(ui.data)) if (!Object.hasOwn(result.doc, k)) delete ui.data[k];
-  Object.assign(ui.data, result.doc);
+  replaceDocument(ui.data, result.doc);
   commit();
 }
 

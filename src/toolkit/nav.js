@@ -3,7 +3,7 @@
 // held in memory.
 
 import { ui, redraw } from '../core/state.js';
-import { load } from '../core/data.js';
+import { load, commit } from '../core/data.js';
 
 // Another view or month starts at its top. A redraw after an edit keeps the
 // place (the content element stays), but a month opened from a tile far down
@@ -20,8 +20,10 @@ export function goYear(y) {
 
 // The month view of month mi of the displayed year. freshSort starts it in
 // the default sort of the settings, as a month opened from the dashboard's
-// tiles does.
-export function showMonth(mi, { freshSort = false } = {}) {
+// tiles does. changed: the document was changed just before (a payment
+// entered elsewhere that the user follows to its month), so the move ends in
+// commit() and the page is saved and drawn once.
+export function showMonth(mi, { freshSort = false, changed = false } = {}) {
   if (freshSort) {
     ui.sortKey = ui.advSortKey;
     ui.sortDir = 1;
@@ -29,7 +31,8 @@ export function showMonth(mi, { freshSort = false } = {}) {
   const moved = ui.view !== 'month' || ui.viewMo !== mi;
   ui.viewMo = mi;
   ui.view = 'month';
-  redraw();
+  if (changed) commit();
+  else redraw();
   if (moved) toTop();
 }
 

@@ -4,32 +4,22 @@
 // its handle, so text in the row stays selectable and clicks on the row keep
 // their meaning.
 
-import { save } from '../core/data.js';
+import { commit } from '../core/data.js';
+import { moveEntry } from '../core/accounts.js';
 import { t } from '../toolkit/i18n.js';
-
-// Moves the entry at `from` so that it ends up exactly at `to`; the entries in
-// between shift by one towards its old place. Returns whether anything moved.
-export function moveEntry(arr, from, to) {
-  const n = arr.length;
-  if (!Number.isInteger(from) || !Number.isInteger(to)) return false;
-  if (from === to || from < 0 || to < 0 || from >= n || to >= n) return false;
-  const [x] = arr.splice(from, 1);
-  arr.splice(to, 0, x);
-  return true;
-}
 
 // One dragged index per call, so a drop can only come from a row of the same
 // list: a row of another list, a file or text dragged in from outside leaves
 // it unset and the drop changes nothing.
 // Returns add(row, i) for a row drawn later at position i of the list (a long
 // list draws its rest after the first frame): it joins the same drag.
-function setupDrag(rows, arr, onDone) {
+function setupDrag(rows, arr) {
   let dragged = null;
   const bind = (row, i) => {
     const handle = row.querySelector('.drag-handle');
     if (!handle) return;
     row.draggable = false;
-    keyboardMoves(handle, arr, i, onDone);
+    keyboardMoves(handle, arr, i);
     handle.addEventListener('mousedown', () => { row.draggable = true; });
     handle.addEventListener('mouseup', () => { row.draggable = false; });
     row.addEventListener('dragstart', (e) => {
@@ -58,10 +48,7 @@ function setupDrag(rows, arr, onDone) {
       row.classList.remove('drag-over');
       const from = dragged;
       dragged = null;
-      if (from !== null && moveEntry(arr, from, i)) {
-        save();
-        onDone();
-      }
+      if (from !== null && moveEntry(arr, from, i)) commit();
     });
   };
   rows.forEach(bind);
@@ -72,7 +59,7 @@ function setupDrag(rows, arr, onDone) {
 // row by one place. The redraw replaces every row, so the focus is handed to
 // the handle that now stands where the moved row went; handles of all lists
 // keep their order in the page, only this list's changed.
-function keyboardMoves(handle, arr, i, onDone) {
+function keyboardMoves(handle, arr, i) {
   handle.tabIndex = 0;
   handle.setAttribute('role', 'button');
   handle.setAttribute('aria-label', t('a11yDragHandle'));
@@ -85,16 +72,17 @@ function keyboardMoves(handle, arr, i, onDone) {
     const all = [...document.querySelectorAll('.drag-handle')];
     const at = all.indexOf(handle);
     if (!moveEntry(arr, i, i + step)) return;
-    save();
-    onDone();
+    commit();
     document.querySelectorAll('.drag-handle')[at + step]?.focus();
   });
 }
 
-export function setupRowDrag(rows, arr, onDone) {
-  return setupDrag(rows, arr, onDone);
+// A move of a row is a change of the document like any other: it ends in
+// commit(), which saves and redraws.
+export function setupRowDrag(rows, arr) {
+  return setupDrag(rows, arr);
 }
 
-export function setupRecDrag(items, arr, onDone) {
-  return setupDrag(items, arr, onDone);
+export function setupRecDrag(items, arr) {
+  return setupDrag(items, arr);
 }

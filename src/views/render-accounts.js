@@ -5,7 +5,10 @@
 
 import { ui, today, redraw } from '../core/state.js';
 import { liqVal, fixedAutoAdj, fixedSetDay, findRecById } from '../core/calc.js';
-import { commit, removeRowById, setAccValue } from '../core/data.js';
+import { commit } from '../core/data.js';
+import {
+  removeRowById, setAccValue, renameAccount, setAccountNote, setFixedKind,
+} from '../core/accounts.js';
 import { t, fmt, pick } from '../toolkit/i18n.js';
 import { NET_ASSETS_ICON, TRASH_ICON } from '../toolkit/icons.js';
 import { h, inlineText } from '../toolkit/utils.js';
@@ -68,10 +71,8 @@ function nameCell(row) {
   const td = h('td', 'name-col');
   const span = h('span', 'row-name-edit', { textContent: row.name });
   span.onclick = () => inlineText(span, row.name, (val) => {
-    // A name of blanks would read as no name at all; keep the old one.
-    if (String(val).trim() === '' || val === row.name) { redraw(); return; }
-    row.name = val;
-    commit();
+    if (renameAccount(row, val)) commit();
+    else redraw();
   });
   td.append(span);
   return td;
@@ -86,7 +87,7 @@ function noteCell(row) {
   return h('td', note ? 'note-cell' : 'note-cell empty', {
     textContent: note || '—',
     title: note,
-    onclick: () => openNoteModal(note, (txt) => { row.note = txt; commit(); }),
+    onclick: () => openNoteModal(note, (txt) => { setAccountNote(row, txt); commit(); }),
   });
 }
 
@@ -136,7 +137,7 @@ function liquidTable(curMo, valHead) {
     body.append(tr);
   }
   table.append(body);
-  setupRowDrag(rows, list, redraw);
+  setupRowDrag(rows, list);
   return section('liquidAccounts', () => openNewLiquidModal(curMo), table);
 }
 
@@ -147,9 +148,7 @@ function kindCell(row) {
     type: 'button',
     textContent: asset ? 'A' : 'Z',
     title: t(asset ? 'asset' : 'liability'),
-    // inNetAssets stays as it is, so an asset that was a liability for a
-    // while comes back with its former inclusion.
-    onclick: () => { row.kind = asset ? 'liability' : 'asset'; commit(); },
+    onclick: () => { setFixedKind(row, asset ? 'liability' : 'asset'); commit(); },
   }));
   return td;
 }
@@ -216,7 +215,7 @@ function fixedTable(curMo, valHead, when) {
     body.append(tr);
   }
   table.append(body);
-  setupRowDrag(rows, list, redraw);
+  setupRowDrag(rows, list);
   return section('fixedAccounts', () => openNewFixedModal(curMo), table);
 }
 

@@ -239,7 +239,7 @@ function renderRecCol(type, totals) {
     };
     const first = Math.min(list.length, FIRST_ROWS);
     drawRows(0, first);
-    drag = setupRecDrag(rows, list, redraw);
+    drag = setupRecDrag(rows, list);
     if (first < list.length) drawLater(col, first, list.length, drawRows);
   }
   return col;

@@ -5,7 +5,7 @@
 import { ui, redraw } from '../core/state.js';
 import { commit, skipRecThisMonth, setRecNote } from '../core/data.js';
 import { getActiveProfile } from '../core/profiles-core.js';
-import { deleteRecEverywhere, deleteOt, setItemCat } from '../core/items.js';
+import { deleteRecEverywhere, deleteOt, setItemCat, setOtNote } from '../core/items.js';
 import { t, fmt, pick } from '../toolkit/i18n.js';
 import { h } from '../toolkit/utils.js';
 import { openModal, makeCatBtn, confirmDelOtModal } from '../dialogs/modals-core.js';
@@ -162,7 +162,7 @@ function catCell(row) {
 // A recurring item's note belongs to this month only; a one-time item has one.
 function storeNote(mi, row, text) {
   if (row.isRec) setRecNote(ui.data, mi, row.id, text);
-  else row.item.note = text;
+  else setOtNote(row.item, text);
   commit();
 }
 

@@ -2,11 +2,11 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 
 import { ui } from '../../src/core/state.js';
-import { freshEmpty, freshTemplate, setAccValue, removeRowById } from '../../src/core/data.js';
+import { freshEmpty, freshTemplate } from '../../src/core/data.js';
+import { setAccValue, removeRowById, moveEntry } from '../../src/core/accounts.js';
 import { liqVal } from '../../src/core/calc.js';
 import { accRefMonth, fixedBase, fixedShown, linkView } from '../../src/views/render-accounts.js';
 import { newFixedRow, newLiquidRow, pickerEntries, filterPicker } from '../../src/dialogs/modals-accounts.js';
-import { moveEntry } from '../../src/views/drag.js';
 
 const N = null;
 const on = (NM, ND) => ({ current: true, NM, ND });
