@@ -63,6 +63,30 @@ async function printed(seed, { prepare, redrawFirst = false } = {}) {
 const pagesOf = (pdf) => Number(/Pages:\s+(\d+)/.exec(run('pdfinfo', [pdf]))[1]);
 const textOf = (pdf, n) => run('pdftotext', ['-f', String(n), '-l', String(n), '-layout', pdf, '-']);
 const squash = (s) => s.replace(/\s+/g, ' ');
+const MM = 72 / 25.4;
+
+// Every word of the PDF as { page, text, x0, y0, x1, y1 } in points.
+function wordsOf(pdf) {
+  const out = [];
+  const bbox = run('pdftotext', ['-bbox', pdf, '-']);
+  let page = 0;
+  for (const m of bbox.matchAll(/<page |<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</g)) {
+    if (m[0] === '<page ') { page++; continue; }
+    const [x0, y0, x1, y1] = m.slice(1, 5).map(Number);
+    out.push({ page, text: m[5], x0, y0, x1, y1 });
+  }
+  return out;
+}
+
+// Nothing runs into the margins: a row across a page break would reach past
+// the bottom edge of the printable area (14 mm top and bottom, 16 mm sides).
+function assertInsideMargins(pdf) {
+  const pageH = 841.9;
+  for (const w of wordsOf(pdf)) {
+    assert.ok(w.y0 >= 14 * MM - 1 && w.y1 <= pageH - 14 * MM + 1 && w.x0 >= 16 * MM - 1 && w.x1 <= 595.3 - 16 * MM + 1,
+      `"${w.text}" on page ${w.page} lies inside the margins (${w.x0}, ${w.y0}, ${w.x1}, ${w.y1})`);
+  }
+}
 
 describe('print layout', () => {
   test('the dashboard prints on A4 with the header line, profile, year and card figures and no controls', async () => {
@@ -139,15 +163,58 @@ describe('print layout', () => {
     }
     assert.ok(checked > 20, `enough rows were found on paper to judge (${checked})`);
 
-    // Nothing runs into the margins: a row across a page break would reach
-    // past the bottom edge of the printable area.
-    const mm = 72 / 25.4;
-    const bbox = run('pdftotext', ['-bbox', pdf, '-']);
-    const pageH = Number(/<page width="[\d.]+" height="([\d.]+)"/.exec(bbox)[1]);
-    for (const m of bbox.matchAll(/<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</g)) {
-      const [x0, y0, x1, y1] = m.slice(1, 5).map(Number);
-      assert.ok(y0 >= 14 * mm - 1 && y1 <= pageH - 14 * mm + 1 && x0 >= 16 * mm - 1 && x1 <= 595.3 - 16 * mm + 1,
-        `"${m[5]}" lies inside the margins (${x0}, ${y0}, ${x1}, ${y1})`);
+    assertInsideMargins(pdf);
+  });
+
+  test('rows with names wrapped over two lines stay whole on one page in both views', async () => {
+    // Every seventh name of the large year's accounts, recurring items and
+    // one-time items of March runs to two lines or more, between a word that
+    // opens it and one that closes it. A row cut by a page break shows its
+    // two ends on two pages, or pushes the closing line into the margin.
+    const entries = largeProfileEntries(YEAR);
+    const key = `bgt4_${LARGE_PROFILE}_${YEAR}`;
+    const doc = JSON.parse(entries[key]);
+    const marked = [];
+    const lengthen = (list, tag) => list.forEach((row, i) => {
+      if (i % 7 !== 3) return;
+      row.name = `Zacatek${tag}${i} ${row.name} s dlouhým dovětkem, který se v úzkém sloupci zalomí Konec${tag}${i}`;
+      marked.push(`${tag}${i}`);
+    });
+    lengthen(doc.tekute, 'T');
+    lengthen(doc.pevne, 'P');
+    lengthen(doc.rec.dovnitr, 'D');
+    lengthen(doc.rec.ven, 'V');
+    lengthen(doc.ot['2'], 'O');
+    // Overrides carry a name of their own, which the month would show instead.
+    for (const m of Object.values(doc.recOverrides)) for (const o of Object.values(m)) delete o.name;
+    entries[key] = JSON.stringify(doc);
+
+    const views = {
+      dashboard: { tags: ['T', 'P', 'D', 'V'] },
+      month: {
+        tags: ['O'],
+        prepare: async (app) => {
+          await inPage(app, async () => (await import('/toolkit/nav.js')).showMonth(2, { freshSort: true }));
+          await waitFor(app, `document.querySelector('.it-table') !== null`);
+        },
+      },
+    };
+    for (const [view, { tags, prepare }] of Object.entries(views)) {
+      const { pdf } = await printed(entries, { prepare });
+      assert.ok(pagesOf(pdf) >= 3, `the ${view} takes several pages`);
+      const words = wordsOf(pdf);
+      const where = (w) => words.filter((x) => x.text === w);
+      let wrapped = 0;
+      for (const m of marked.filter((x) => tags.includes(x[0]))) {
+        const [open] = where(`Zacatek${m}`);
+        const closes = where(`Konec${m}`);
+        assert.ok(open, `the ${view} prints the row "${m}"`);
+        assert.equal(closes.length, 1, `the ${view} prints the end of "${m}" once`);
+        assert.equal(closes[0].page, open.page, `the ${view} prints the row "${m}" on one page`);
+        if (closes[0].y0 > open.y1) wrapped++;
+      }
+      assert.ok(wrapped > 10, `the names do wrap in the ${view} (${wrapped})`);
+      assertInsideMargins(pdf);
     }
   });
 
