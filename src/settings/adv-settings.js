@@ -17,7 +17,9 @@ import { t, S, pick } from '../toolkit/i18n.js';
 import { pushLayer, closeLayer, LEVEL } from '../toolkit/layers.js';
 import { CAT_COLOR_PALETTE } from '../toolkit/categories.js';
 import { manualFor, BR } from './manual-content.js';
+import { isUnlocked } from '../core/profiles-core.js';
 import { FONTS, applyFont, applyCompact, applyFontSize, logoSrc } from './theme-apply.js';
+import { optionButton, optionGroup, rebuildKeepingFocus, lockedNote } from './panel-controls.js';
 
 // --- pure part -------------------------------------------------------------------
 
@@ -205,29 +207,41 @@ function applyLook() {
   applyFontSize();
 }
 
-function saveOption(field, key, value) {
-  ui[field] = value;
+// The profile's own record cannot be written while it is locked; the
+// global defaults can.
+function frozen() {
+  return panel.scope === 'profile' && !isUnlocked();
+}
+
+// A written value reaches `ui` through the reload of saveScopedSetting
+// (a global default does not show where the profile has its own); a refused
+// write changes nothing on the screen either. The focus stays on the button
+// used.
+function saveOption(key, value) {
+  if (frozen()) return;
   saveScopedSetting(panel.scope, key, value);
   applyLook();
-  rebuild();
+  rebuild(`opt:${key}:${value}`);
   redraw();
 }
 
 // The whole list is saved under the current scope after each change.
-function saveCategories(cats, { rebuildPanel = false, redrawPage = true } = {}) {
+function saveCategories(cats, { rebuildPanel = false, redrawPage = true, focus, fallback } = {}) {
+  if (frozen()) return;
   ui.advCategories = cats;
   saveScopedSetting(panel.scope, 'advCategories', cats);
-  if (rebuildPanel) rebuild();
+  if (rebuildPanel) rebuild(focus, fallback);
   if (redrawPage) redraw();
 }
 
 function optionRow(r) {
-  const group = h('div', 'ps-btn-group');
+  const group = optionGroup('ps-btn-group', r.label);
   for (const o of r.options) {
-    group.append(h('button', 'ps-btn' + (o.active ? ' active' : ''), {
-      type: 'button',
-      textContent: o.label,
-      onclick: () => saveOption(r.field, r.key, o.value),
+    group.append(optionButton('ps-btn', {
+      ctl: `opt:${r.key}:${o.value}`,
+      active: o.active,
+      label: o.label,
+      onclick: () => saveOption(r.key, o.value),
     }));
   }
   const row = h('div', 'adv-row');
@@ -301,14 +315,15 @@ function categoryRow(cats, i, sumEl) {
     saveCategories(cats);
   };
 
-  const dir = h('div', 'cat-edit-dir');
-  const dirBtn = (glyph, below, tip) => h('button', 'cat-dir-btn' + (!!c.goodBelow === below ? ' active' : ''), {
-    type: 'button',
-    textContent: glyph,
-    title: tip,
+  const dir = optionGroup('cat-edit-dir', pick('Směr odchýlení', 'Deviation'));
+  const dirBtn = (glyph, below, tip) => optionButton('cat-dir-btn', {
+    ctl: `cat:${i}:${below ? 'below' : 'above'}`,
+    active: !!c.goodBelow === below,
+    label: glyph,
+    name: tip,
     onclick: () => {
       c.goodBelow = below;
-      saveCategories(cats, { rebuildPanel: true });
+      saveCategories(cats, { rebuildPanel: true, focus: `cat:${i}:${below ? 'below' : 'above'}` });
     },
   });
   dir.append(
@@ -320,8 +335,14 @@ function categoryRow(cats, i, sumEl) {
     type: 'button',
     textContent: '×',
     title: t('del'),
-    onclick: () => saveCategories(cats.filter((_, j) => j !== i), { rebuildPanel: true }),
+    // The focus goes to the delete button of the row that took this one's
+    // place, or to the add button when the last row went.
+    onclick: () => saveCategories(cats.filter((_, j) => j !== i),
+      { rebuildPanel: true, focus: `cat:${i}:del`, fallback: 'cat:add' }),
   });
+  del.dataset.ctl = `cat:${i}:del`;
+  name.dataset.ctl = `cat:${i}:name`;
+  target.dataset.ctl = `cat:${i}:target`;
 
   row.append(wrap, name, target, dir, del);
   return row;
@@ -334,6 +355,7 @@ function restoreRow() {
     type: 'button',
     textContent: pick('Obnovit výchozí kategorie', 'Restore default categories'),
   });
+  btn.dataset.ctl = 'cat:restore';
   btn.onclick = () => {
     ctl.querySelector('.cat-reset-confirm')?.remove();
     const box = h('div', 'cat-reset-confirm');
@@ -343,7 +365,7 @@ function restoreRow() {
       h('button', 'act-btn act-del', {
         type: 'button',
         textContent: pick('Přepsat', 'Overwrite'),
-        onclick: () => saveCategories(copyDefaultCategories(), { rebuildPanel: true }),
+        onclick: () => saveCategories(copyDefaultCategories(), { rebuildPanel: true, focus: 'cat:restore' }),
       }),
     );
     box.append(h('div', 'cat-reset-msg', {
@@ -382,8 +404,15 @@ function categoriesTab(content) {
   const add = h('button', 'add-btn cat-add-btn', {
     type: 'button',
     textContent: pick('+ přidat kategorii', '+ add category'),
-    onclick: () => saveCategories([...cats, newCategory(cats, ui.lang)], { rebuildPanel: true, redrawPage: false }),
+    // The new row's name is ready to be typed over.
+    onclick: () => {
+      saveCategories([...cats, newCategory(cats, ui.lang)],
+        { rebuildPanel: true, redrawPage: false, focus: `cat:${cats.length}:name` });
+      const name = panel?.box.querySelector(`[data-ctl="cat:${cats.length}:name"]`);
+      if (name && document.activeElement === name) name.select();
+    },
   });
+  add.dataset.ctl = 'cat:add';
 
   content.append(hdr, list, sumEl, add,
     footnote([pick('* Preferovaný směr odchýlení od cílového podílu: ↑ žádoucí být nad cílem (typicky příjmy, úspory), '
@@ -407,49 +436,59 @@ function manualTab(content) {
   content.append(wrap);
 }
 
-function rebuild() {
-  if (!panel) return;
+function draw() {
   const { box } = panel;
   // Keep the reader's place: a rebuild after an option click must not jump
   // the content back to the top.
   const scrolled = box.querySelector('.adv-content')?.scrollTop || 0;
   box.replaceChildren();
 
-  box.append(h('button', 'modal-close-btn', {
+  const close = h('button', 'modal-close-btn', {
     type: 'button',
     textContent: '✕',
     title: pick('Zavřít', 'Close'),
     onclick: closeAdvancedSettingsPanel,
-  }));
+  });
+  close.dataset.ctl = 'close';
+  box.append(close);
 
   const scopeRow = h('div', 'adv-scope-row');
-  scopeRow.append(
-    h('img', 'adv-logo', { src: logoSrc(), alt: 'Zorvanta' }),
-    h('span', 'adv-scope-label', { textContent: pick('Platí pro:', 'Apply to:') }),
-  );
+  const scopeLabel = pick('Platí pro:', 'Apply to:');
+  const scopes = optionGroup('adv-scope-group', scopeLabel);
   for (const [scope, label] of [['profile', pick('Tento profil', 'This profile')],
     ['global', pick('Globálně (výchozí)', 'Global (default)')]]) {
-    scopeRow.append(h('button', 'adv-scope-btn' + (panel.scope === scope ? ' active' : ''), {
-      type: 'button',
-      textContent: label,
-      onclick: () => { panel.scope = scope; rebuild(); },
+    scopes.append(optionButton('adv-scope-btn', {
+      ctl: `scope:${scope}`,
+      active: panel.scope === scope,
+      label,
+      onclick: () => { panel.scope = scope; rebuild(`scope:${scope}`); },
     }));
   }
+  scopeRow.append(
+    h('img', 'adv-logo', { src: logoSrc(), alt: 'Zorvanta' }),
+    h('span', 'adv-scope-label', { textContent: scopeLabel }),
+    scopes,
+  );
   box.append(scopeRow);
   if (panel.scope === 'global') {
     box.append(h('div', 'adv-scope-note', {
       textContent: pick('Globální nastavení platí pro nové profily a profily, kde toto nastavení nebylo ručně přepsáno.',
         "Global settings apply to new profiles and profiles where this setting hasn't been explicitly overridden."),
     }));
+  } else if (frozen()) {
+    box.append(lockedNote(pick(
+      'Profil je zamčený (heslo nebylo zadáno): nastavení pro tento profil se nedá měnit, globální ano.',
+      'The profile is locked (its password was not entered): settings for this profile cannot be changed, global ones can.')));
   }
 
   const main = h('div', 'adv-main');
-  const tabs = h('div', 'adv-tabs');
+  const tabs = optionGroup('adv-tabs', pick('Oddíly nastavení', 'Settings sections'));
   for (const tb of TABS) {
-    tabs.append(h('button', 'adv-tab' + (panel.tab === tb.key ? ' active' : ''), {
-      type: 'button',
-      textContent: say(tb.label, ui.lang),
-      onclick: () => { panel.tab = tb.key; rebuild(); box.querySelector('.adv-content').scrollTop = 0; },
+    tabs.append(optionButton('adv-tab', {
+      ctl: `tab:${tb.key}`,
+      active: panel.tab === tb.key,
+      label: say(tb.label, ui.lang),
+      onclick: () => { panel.tab = tb.key; rebuild(`tab:${tb.key}`); box.querySelector('.adv-content').scrollTop = 0; },
     }));
   }
   const content = h('div', 'adv-content');
@@ -460,6 +499,7 @@ function rebuild() {
     content.append(optionRow(r));
     if (r.key === 'advAssetsMode') content.append(assetsFootnote());
   }
+  if (frozen()) for (const el of content.querySelectorAll('button, input')) el.disabled = true;
   main.append(tabs, content);
   box.append(main, storageRow());
   content.scrollTop = scrolled;
@@ -477,6 +517,13 @@ function storageRow() {
   meter.setAttribute('aria-labelledby', 'adv-storage-text');
   row.append(label, meter);
   return row;
+}
+
+// Draws the panel anew; the focus goes to the control in the place of `ctl`
+// (the one just used; by default the one that had it), else to `fallback`.
+function rebuild(ctl, fallback) {
+  if (!panel) return;
+  rebuildKeepingFocus(panel.box, draw, { ctl, fallback });
 }
 
 /**

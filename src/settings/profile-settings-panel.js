@@ -6,13 +6,15 @@
 
 import { ui, redraw } from '../core/state.js';
 import { saveCurrentProfileSettings } from '../core/settings-io.js';
+import { isUnlocked } from '../core/profiles-core.js';
 import { settingByKey } from '../core/settings-table.js';
 import { h } from '../toolkit/utils.js';
-import { t, setLang } from '../toolkit/i18n.js';
+import { t, pick, setLang } from '../toolkit/i18n.js';
 import { CURRENCIES } from '../core/lists.js';
 import { pushLayer, closeLayer, LEVEL } from '../toolkit/layers.js';
 import { applyTheme, applyFontSize } from './theme-apply.js';
 import { openAdvancedSettingsPanel, closeAdvancedSettingsPanel } from './adv-settings.js';
+import { optionButton, optionGroup, rebuildKeepingFocus, lockedNote } from './panel-controls.js';
 
 // --- pure part -------------------------------------------------------------------
 
@@ -27,10 +29,12 @@ export function steppedFontSize(size, step) {
   return next === Number(size) ? null : next;
 }
 
+// The signs of the theme buttons say nothing to a screen reader: each has a
+// name in words as well, which its tooltip shows too.
 export const THEME_BUTTONS = Object.freeze([
-  { value: 'auto', label: 'Auto' },
-  { value: 'light', label: '☀' },
-  { value: 'dark', label: '☾' },
+  { value: 'auto', label: 'Auto', name: { cs: 'Auto (podle systému)', en: 'Auto (follow the system)' } },
+  { value: 'light', label: '☀', name: { cs: 'Světlý vzhled', en: 'Light theme' } },
+  { value: 'dark', label: '☾', name: { cs: 'Tmavý vzhled', en: 'Dark theme' } },
 ]);
 
 // --- drawing part ----------------------------------------------------------------
@@ -48,19 +52,22 @@ function section(label, ...children) {
   return s;
 }
 
-function saveAndRebuild() {
+// Every choice writes the profile's record and draws the panel anew, the
+// focus staying on the control that was used (`ctl`).
+function chosen(ctl) {
   saveCurrentProfileSettings();
-  rebuild();
+  rebuild(ctl);
 }
 
 function langSwitch() {
-  const sw = h('div', 'lang-sw');
+  const sw = optionGroup('lang-sw', pick('Jazyk', 'Language'));
   for (const code of settingByKey('lang').values) {
-    sw.append(h('button', 'lang-btn' + (ui.lang === code ? ' active' : ''), {
-      type: 'button',
-      textContent: code.toUpperCase(),
+    sw.append(optionButton('lang-btn', {
+      ctl: `lang:${code}`,
+      active: ui.lang === code,
+      label: code.toUpperCase(),
       // setLang saves the profile's record and redraws the page.
-      onclick: () => { setLang(code); rebuild(); },
+      onclick: () => { setLang(code); rebuild(`lang:${code}`); },
     }));
   }
   return sw;
@@ -68,42 +75,51 @@ function langSwitch() {
 
 function fontSizeRow() {
   const row = h('div', 'ps-row ps-fs-row');
-  const step = (by) => () => {
+  const step = (by, ctl) => () => {
     const next = steppedFontSize(ui.fontSize, by);
     if (next === null) return;
     ui.fontSize = next;
     applyFontSize();
-    saveAndRebuild();
+    chosen(ctl);
+  };
+  const btn = (cls, sign, tip, by) => {
+    const b = h('button', `ps-btn ${cls}`, { type: 'button', textContent: sign, title: tip, onclick: step(by, cls) });
+    b.dataset.ctl = cls;
+    return b;
   };
   row.append(
-    h('button', 'ps-btn ps-fs-down', { type: 'button', textContent: '−', title: t('a11yFontSmaller'), onclick: step(-1) }),
+    btn('ps-fs-down', '−', t('a11yFontSmaller'), -1),
     h('span', 'ps-fs-val', { textContent: `${ui.fontSize}px` }),
-    h('button', 'ps-btn ps-fs-up', { type: 'button', textContent: '+', title: t('a11yFontLarger'), onclick: step(1) }),
+    btn('ps-fs-up', '+', t('a11yFontLarger'), 1),
   );
   return row;
 }
 
-function themeRow() {
-  const row = h('div', 'ps-row ps-theme-row');
+function themeRow(label) {
+  const row = optionGroup('ps-row ps-theme-row', label);
   for (const b of THEME_BUTTONS) {
-    row.append(h('button', 'ps-btn' + (ui.themeMode === b.value ? ' active' : ''), {
-      type: 'button',
-      textContent: b.label,
+    const btn = optionButton('ps-btn', {
+      ctl: `theme:${b.value}`,
+      active: ui.themeMode === b.value,
+      label: b.label,
+      name: pick(b.name.cs, b.name.en),
       // The page's colours follow the tokens by themselves: no redraw.
-      onclick: () => { ui.themeMode = b.value; saveCurrentProfileSettings(); applyTheme(); rebuild(); },
-    }));
-    row.lastChild.dataset.theme = b.value;
+      onclick: () => { ui.themeMode = b.value; applyTheme(); chosen(`theme:${b.value}`); },
+    });
+    btn.dataset.theme = b.value;
+    row.append(btn);
   }
   return row;
 }
 
-function currencyGrid() {
-  const grid = h('div', 'ps-cur-grid');
+function currencyGrid(label) {
+  const grid = optionGroup('ps-cur-grid', label);
   for (const c of CURRENCIES) {
-    const btn = h('button', 'ps-btn' + (ui.currency === c.code ? ' active' : ''), {
-      type: 'button',
+    const btn = optionButton('ps-btn', {
+      ctl: `currency:${c.code}`,
+      active: ui.currency === c.code,
       // Amounts keep their values; only the symbol changes.
-      onclick: () => { ui.currency = c.code; saveCurrentProfileSettings(); redraw(); rebuild(); },
+      onclick: () => { ui.currency = c.code; saveCurrentProfileSettings(); redraw(); rebuild(`currency:${c.code}`); },
     });
     btn.dataset.currency = c.code;
     btn.append(h('strong', null, { textContent: c.code }), document.createTextNode(' '),
@@ -119,23 +135,34 @@ function langAndSize() {
   return row;
 }
 
-function rebuild() {
+function rebuild(ctl) {
   if (!panel) return;
   const { box } = panel;
-  box.replaceChildren(
-    h('div', 'prof-title', { textContent: t('profSettings') }),
-    section(ui.lang === 'en' ? 'Language / Font size' : 'Jazyk / Velikost písma', langAndSize()),
-    section(ui.lang === 'en' ? 'Theme' : 'Vzhled', themeRow()),
-    section(t('currencyLabel'), currencyGrid()),
-  );
-  const adv = h('div', 'ps-section');
-  adv.append(h('button', 'ps-adv-btn', {
-    type: 'button',
-    textContent: `${t('advSettings')} ›`,
-    // On top, and owned by this panel: closing this one takes it along.
-    onclick: () => openAdvancedSettingsPanel('zobrazeni', { owner: panel.layer }),
-  }));
-  box.append(adv);
+  rebuildKeepingFocus(box, () => {
+    const themeLabel = pick('Vzhled', 'Theme');
+    box.replaceChildren(
+      h('div', 'prof-title', { textContent: t('profSettings') }),
+      section(pick('Jazyk / Velikost písma', 'Language / Font size'), langAndSize()),
+      section(themeLabel, themeRow(themeLabel)),
+      section(t('currencyLabel'), currencyGrid(t('currencyLabel'))),
+    );
+    if (!isUnlocked()) {
+      box.querySelector('.prof-title').after(lockedNote(pick(
+        'Profil je zamčený (heslo nebylo zadáno): jeho nastavení se nedá měnit.',
+        'The profile is locked (its password was not entered): its settings cannot be changed.')));
+      for (const b of box.querySelectorAll('.ps-section button')) b.disabled = true;
+    }
+    const adv = h('div', 'ps-section');
+    const advBtn = h('button', 'ps-adv-btn', {
+      type: 'button',
+      textContent: `${t('advSettings')} ›`,
+      // On top, and owned by this panel: closing this one takes it along.
+      onclick: () => openAdvancedSettingsPanel('zobrazeni', { owner: panel.layer }),
+    });
+    advBtn.dataset.ctl = 'advanced';
+    adv.append(advBtn);
+    box.append(adv);
+  }, { ctl });
 }
 
 // The box lines up with the profile button wherever the header has put it
