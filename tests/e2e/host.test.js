@@ -39,7 +39,7 @@ describe('storage', () => {
 describe('bridge', () => {
   const app = useApp();
 
-  test('exposes the four groups and the build values, and nothing is callable beyond them', async () => {
+  test('exposes its groups and the build values, and nothing is callable beyond them', async () => {
     const shape = await inPage(app, () => {
       const b = window.hostBridge;
       const w = b.window.getCurrentWindow();
@@ -51,7 +51,7 @@ describe('bridge', () => {
         about: Object.entries(b.about).map(([k, v]) => [k, typeof v]).sort(),
       };
     });
-    assert.deepEqual(shape.groups, ['about', 'dialog', 'fs', 'shell', 'store', 'window']);
+    assert.deepEqual(shape.groups, ['about', 'backups', 'dialog', 'fs', 'shell', 'store', 'window']);
     // Plain texts only: nothing in there reaches the host.
     assert.deepEqual(shape.about, [['donationUrl', 'string'], ['makerName', 'string'], ['makerUrl', 'string'], ['version', 'string']]);
     assert.equal(shape.win.length, 6);
