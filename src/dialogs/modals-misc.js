@@ -5,6 +5,7 @@
 
 import { h } from '../toolkit/utils.js';
 import { t, pN, curLabel, pick } from '../toolkit/i18n.js';
+import { removedText } from '../toolkit/removed.js';
 import { DAY_OPTIONS } from '../core/lists.js';
 import { showMonth } from '../toolkit/nav.js';
 import { ui } from '../core/state.js';
@@ -191,7 +192,7 @@ export function openTransferFromModal() {
         // load() never writes: a year that was never stored yields its
         // fallback (the example document for "template") in memory only.
         transferFromPrev(ui.data, load(prev));
-        commit();
+        commit({ removed: removedText.transfer(prev) });
       }),
     ));
   });
@@ -221,11 +222,11 @@ export function openDeleteYearModal() {
   openModal(`${t('deleteYear')} ${year}`, '', (body) => {
     const block = ui.lang === 'cs'
       ? infoBlock('modal-info-block danger',
-        para(null, { b: 'Tato akce je nevratná.' }),
+        para(null, { b: 'Smazání lze vrátit zpět (Zpět, Ctrl+Z) jen do zavření programu.' }),
         para(null, `Všechna data roku ${year} budou trvale smazána.`),
         para('modal-info-sub', '💡 Tip: Pro oddělená data raději vytvořte nový profil (ikona ⊙ vpravo nahoře).'))
       : infoBlock('modal-info-block danger',
-        para(null, { b: 'This action is irreversible.' }),
+        para(null, { b: 'It can be undone (Undo, Ctrl+Z) only until the program is closed.' }),
         para(null, `All data for ${year} will be permanently deleted.`),
         para('modal-info-sub', '💡 Tip: To keep data separate, create a new profile (⊙ icon top right).'));
     body.append(block, actions(
@@ -234,7 +235,7 @@ export function openDeleteYearModal() {
         // Stored over the year at once, also for "template": an emptied year
         // must not come back as the example document at the next start.
         replaceDocument(ui.data, freshEmpty(year));
-        commit();
+        commit({ removed: removedText.year(year) });
       }),
     ));
   });
@@ -247,11 +248,11 @@ export function openDeleteMonthModal() {
   openModal(`${t('deleteMonth')} — ${mname} ${year}`, '', (body) => {
     const block = ui.lang === 'cs'
       ? infoBlock('modal-info-block danger',
-        para(null, { b: 'Tato akce je nevratná.' }),
+        para(null, { b: 'Smazání lze vrátit zpět (Zpět, Ctrl+Z) jen do zavření programu.' }),
         para(null, 'Smaže se: jednorázové položky, přeskočení a úpravy opakujících se položek pro měsíc ', { b: `${mname} ${year}` }, '.'),
         para('modal-info-sub', 'Opakující se položky samotné zůstanou zachovány (pokud nezaškrtnete možnost níže).'))
       : infoBlock('modal-info-block danger',
-        para(null, { b: 'This action is irreversible.' }),
+        para(null, { b: 'It can be undone (Undo, Ctrl+Z) only until the program is closed.' }),
         para(null, 'Deletes: one-time items, skips and overrides for recurring items in ', { b: `${mname} ${year}` }, '.'),
         para('modal-info-sub', 'Recurring items themselves are preserved (unless you check the option below).'));
     // The label wraps the box, so a click on the text toggles it.
@@ -270,7 +271,7 @@ export function openDeleteMonthModal() {
           const withRec = box.checked;
           closeModal();
           clearMonth(ui.data, mi, withRec);
-          commit();
+          commit({ removed: removedText.month(mi, year) });
         },
       }),
     ));

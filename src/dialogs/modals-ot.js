@@ -5,6 +5,7 @@ import { ui } from '../core/state.js';
 import { commit, uid } from '../core/data.js';
 import { saveOtItem, deleteOt, otToRecPrefill } from '../core/items.js';
 import { t, pick } from '../toolkit/i18n.js';
+import { removedText } from '../toolkit/removed.js';
 import { DAY_OPTIONS } from '../core/lists.js';
 import { h } from '../toolkit/utils.js';
 import { openModal, closeModal, makeCatBtn } from './modals-core.js';
@@ -97,6 +98,6 @@ export function openOtDeleteOrConvertModal(mi, item) {
     text: t('del'),
     sub: t('confirmDelOtSub'),
     danger: true,
-    action: () => { deleteOt(ui.data, mi, item.id); commit(); },
+    action: () => { deleteOt(ui.data, mi, item.id); commit({ removed: removedText.item(item.name) }); },
   }]);
 }

@@ -10,6 +10,7 @@ import {
   linkedFixedRows, deleteRecEverywhere,
 } from '../core/items.js';
 import { t, curLabel, pick } from '../toolkit/i18n.js';
+import { removedText } from '../toolkit/removed.js';
 import { DAY_OPTIONS } from '../core/lists.js';
 import { h } from '../toolkit/utils.js';
 import { openModal, closeModal, buildFormModal, makeCatBtn } from './modals-core.js';
@@ -166,7 +167,7 @@ export function openRecOverrideModal(type, item, mi) {
   const ov = recOvGet(ui.data, mi, item.id);
   const val = (f) => (ov && ov[f] != null ? ov[f] : item[f]);
   const onDel = ov
-    ? () => { deleteRecOverride(ui.data, mi, item.id); commit(); }
+    ? () => { deleteRecOverride(ui.data, mi, item.id); commit({ removed: removedText.override(item.name, mi) }); }
     : undefined;
   buildFormModal(
     pick(`Upravit pro ${ui.MO[mi]}`, `Edit for ${ui.MO[mi]}`),
@@ -206,7 +207,7 @@ const deleteAllChoice = (type, item) => ({
   text: t('delRecAll'),
   sub: t('delRecAllSub'),
   danger: true,
-  action: () => { deleteRecEverywhere(ui.data, type, item.id); commit(); },
+  action: () => { deleteRecEverywhere(ui.data, type, item.id); commit({ removed: removedText.itemInYear(item.name) }); },
 });
 
 export function openDelRecModal(type, item, mi) {
@@ -215,7 +216,7 @@ export function openDelRecModal(type, item, mi) {
     {
       text: t('delRecThisMonth'),
       sub: t('delRecThisMonthSub'),
-      action: () => { skipRecThisMonth(ui.data, mi, item.id); commit(); },
+      action: () => { skipRecThisMonth(ui.data, mi, item.id); commit({ removed: removedText.itemInMonth(item.name, mi) }); },
     },
     deleteAllChoice(type, item),
   ], linkedWarning(rows));
@@ -230,7 +231,7 @@ export function openDelRecFromDashModal(type, item) {
     {
       text: pick(`Od ${ui.MO[cur]} dále`, `From ${ui.MO[cur]} onwards`),
       sub: pick('Přeskočí zbývající měsíce tohoto roku', 'Skips remaining months this year'),
-      action: () => { skipRecFrom(ui.data, cur, item.id); commit(); },
+      action: () => { skipRecFrom(ui.data, cur, item.id); commit({ removed: removedText.itemFromMonth(item.name, cur) }); },
     },
     deleteAllChoice(type, item),
   ], linkedWarning(rows));

@@ -15,6 +15,7 @@ import { openCredits } from '../dialogs/modals-about.js';
 import { showStoreNotice } from './store-notice.js';
 import { installShortcuts } from './keyboard.js';
 import { announceMessageBoxes, watchIconButtons } from '../toolkit/a11y.js';
+import { installUndoNotice } from './undo-notice.js';
 
 // In automatic mode the tokens follow the system scheme by themselves;
 // applyTheme is needed again for the logo. An explicit mode ignores the system.
@@ -38,6 +39,7 @@ function start() {
   installLayerRules();
   // After the layer rules: a dialog's Escape closes the dialog and stops there.
   installShortcuts();
+  installUndoNotice();
   announceMessageBoxes();
   watchIconButtons();
 

@@ -9,6 +9,7 @@ import { openLayers } from '../toolkit/layers.js';
 import { shortcutFor, isEditing } from '../toolkit/shortcuts.js';
 import { openNewPaymentModal, openImportChoiceModal } from '../dialogs/modals-misc.js';
 import { exportMonthCSV, exportYearCSV, triggerFileImport } from '../io/csv.js';
+import { undoChange, redoChange } from './undo-notice.js';
 
 const ACTIONS = {
   newPayment: () => openNewPaymentModal(),
@@ -20,6 +21,8 @@ const ACTIONS = {
   prevMonth: () => showMonth(ui.viewMo - 1),
   nextMonth: () => showMonth(ui.viewMo + 1),
   back: () => showDash(),
+  undo: () => undoChange(),
+  redo: () => redoChange(),
 };
 
 function onKeydown(e) {

@@ -16,6 +16,7 @@ import {
 } from '../dialogs/modals-misc.js';
 import { exportMonthCSV, exportYearCSV, triggerFileImport } from '../io/csv.js';
 import { renderMonth } from '../views/render-month.js';
+import { syncUndoNotice } from './undo-notice.js';
 
 const byId = (id) => document.getElementById(id);
 
@@ -138,4 +139,6 @@ export function render() {
   }
   reachClickables(content);
   refocus();
+  // Another year or profile: the removal notice of the last one goes.
+  syncUndoNotice();
 }

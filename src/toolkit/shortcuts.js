@@ -17,6 +17,8 @@ export const SHORTCUT_KEYS = Object.freeze({
   prev: 'Page Up',
   next: 'Page Down',
   back: 'Esc, Alt+Home',
+  undo: 'Ctrl+Z',
+  redo: 'Ctrl+Shift+Z, Ctrl+Y',
 });
 
 const CTRL_LETTERS = { n: 'newPayment', p: 'print', e: 'export', i: 'import' };
@@ -37,7 +39,7 @@ function letterOf(ev) {
  *          editable element has the focus), layerOpen (any dialog, picker,
  *          popover or panel is open), locked (the profile is not unlocked) }
  * Actions: newPayment, print, export, import, prevYear, nextYear, prevMonth,
- * nextMonth, back.
+ * nextMonth, back, undo, redo.
  */
 export function shortcutFor(ev, ctx) {
   if (!ev || ev.defaultPrevented || ctx.locked || ctx.layerOpen) return null;
@@ -47,8 +49,13 @@ export function shortcutFor(ev, ctx) {
   if (ev.key === 'Escape') return mods === '' && month ? 'back' : null;
   if (ctx.editing) return null;
 
+  // Held down, they walk back (or forward) through the history, as in any
+  // editor. In a text field they are the field's own (ctx.editing above).
+  const letter = mods === 'c' || mods === 'cs' ? letterOf(ev) : '';
+  if (letter === 'z') return mods === 'c' ? 'undo' : 'redo';
+  if (letter === 'y' && mods === 'c') return 'redo';
   if (mods === 'c') {
-    const action = CTRL_LETTERS[letterOf(ev)];
+    const action = CTRL_LETTERS[letter];
     // A held-down Ctrl+N must not open the dialog over and over; a held
     // Page Down may well walk the months.
     return action && !ev.repeat ? action : null;

@@ -10,6 +10,7 @@ import {
   removeRowById, setAccValue, renameAccount, setAccountNote, setFixedKind,
 } from '../core/accounts.js';
 import { t, fmt, pick } from '../toolkit/i18n.js';
+import { removedText } from '../toolkit/removed.js';
 import { NET_ASSETS_ICON, TRASH_ICON } from '../toolkit/icons.js';
 import { h, inlineText } from '../toolkit/utils.js';
 import { confirmDelLiquidModal, confirmDelFixedModal } from '../dialogs/modals-core.js';
@@ -131,7 +132,7 @@ function liquidTable(curMo, valHead) {
         commit();
       })),
       noteCell(row),
-      delCell(() => confirmDelLiquidModal(row, () => { removeRowById(list, row.id); commit(); })),
+      delCell(() => confirmDelLiquidModal(row, () => { removeRowById(list, row.id); commit({ removed: removedText.account(row.name) }); })),
     );
     rows.push(tr);
     body.append(tr);
@@ -209,7 +210,7 @@ function fixedTable(curMo, valHead, when) {
       )),
       linkCell(row),
       noteCell(row),
-      delCell(() => confirmDelFixedModal(row, () => { removeRowById(list, row.id); commit(); })),
+      delCell(() => confirmDelFixedModal(row, () => { removeRowById(list, row.id); commit({ removed: removedText.account(row.name) }); })),
     );
     rows.push(tr);
     body.append(tr);

@@ -7,6 +7,7 @@ import { commit, skipRecThisMonth, setRecNote } from '../core/data.js';
 import { getActiveProfile } from '../core/profiles-core.js';
 import { deleteRecEverywhere, deleteOt, setItemCat, setOtNote } from '../core/items.js';
 import { t, fmt, pick } from '../toolkit/i18n.js';
+import { removedText } from '../toolkit/removed.js';
 import { h } from '../toolkit/utils.js';
 import { openModal, makeCatBtn, confirmDelOtModal } from '../dialogs/modals-core.js';
 import { choiceList } from '../dialogs/modals-choice.js';
@@ -217,7 +218,7 @@ function renderRow(tbody, mi, row) {
     del.onclick = () => openDelRecModal(row.recType, row.recObj, mi);
   } else {
     edit.onclick = () => openOtModal(mi, row.item);
-    del.onclick = () => confirmDelOtModal(row.name, () => { deleteOt(ui.data, mi, row.id); commit(); });
+    del.onclick = () => confirmDelOtModal(row.name, () => { deleteOt(ui.data, mi, row.id); commit({ removed: removedText.item(row.name) }); });
   }
   // Every row has the same two buttons; a screen reader names the row too.
   edit.setAttribute('aria-label', `${t('edit')}: ${row.name}`);
@@ -274,13 +275,13 @@ function rowActions(mi, r) {
     return [
       { text: pick('Upravit v celém roce', 'Edit entire year'), sub: pick('Změna se projeví ve všech měsících', 'Change applies to all months'), action: () => openRecModal(r.recType, r.recObj) },
       { text: pick('Upravit pouze tento měsíc', 'Edit this month only'), sub: pick('Originál zůstane zachován', 'Original remains unchanged'), action: () => openRecOverrideModal(r.recType, r.recObj, mi) },
-      { text: pick('Smazat tento měsíc', 'Delete this month'), sub: pick('Přeskočit v tomto měsíci, položka zůstane aktivní', 'Skip this month only'), action: () => { skipRecThisMonth(ui.data, mi, r.id); commit(); } },
-      { text: pick('Smazat v celém roce', 'Delete entire year'), sub: pick('Trvale odstranit ze všech měsíců', 'Permanently remove from all months'), danger: true, action: () => { deleteRecEverywhere(ui.data, r.recType, r.id); commit(); } },
+      { text: pick('Smazat tento měsíc', 'Delete this month'), sub: pick('Přeskočit v tomto měsíci, položka zůstane aktivní', 'Skip this month only'), action: () => { skipRecThisMonth(ui.data, mi, r.id); commit({ removed: removedText.itemInMonth(r.name, mi) }); } },
+      { text: pick('Smazat v celém roce', 'Delete entire year'), sub: pick('Trvale odstranit ze všech měsíců', 'Permanently remove from all months'), danger: true, action: () => { deleteRecEverywhere(ui.data, r.recType, r.id); commit({ removed: removedText.itemInYear(r.name) }); } },
     ];
   }
   return [
     { text: pick('Upravit', 'Edit'), sub: pick('Upravit jednorázovou položku', 'Edit one-time item'), action: () => openOtModal(mi, r.item) },
-    { text: pick('Smazat', 'Delete'), sub: pick('Trvale odstranit', 'Permanently remove'), danger: true, action: () => { deleteOt(ui.data, mi, r.id); commit(); } },
+    { text: pick('Smazat', 'Delete'), sub: pick('Trvale odstranit', 'Permanently remove'), danger: true, action: () => { deleteOt(ui.data, mi, r.id); commit({ removed: removedText.item(r.name) }); } },
   ];
 }
 

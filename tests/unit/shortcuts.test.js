@@ -43,6 +43,13 @@ test('keys and the action they ask for in each view', () => {
     ['Home', '', MONTH, null],
     ['Escape', 's', MONTH, null],
     ['x', 'c', DASH, null],
+    ['z', 'c', DASH, 'undo'],
+    ['z', 'c', MONTH, 'undo'],
+    ['Z', 'cs', MONTH, 'redo'],
+    ['y', 'c', DASH, 'redo'],
+    ['y', 'cs', DASH, null],
+    ['z', 'ca', DASH, null],
+    ['z', '', DASH, null],
   ];
   for (const [k, mods, ctx, want] of cases) {
     assert.equal(shortcutFor(key(k, mods), ctx), want, `${mods}+${k} in ${ctx.view} ${ctx.viewMo}`);
@@ -55,17 +62,19 @@ test('a non-Latin layout still finds the letter by its physical key', () => {
 });
 
 test('nothing fires behind a dialog, while typing or before unlocking; Escape only leaves the field', () => {
-  const every = [key('n', 'c'), key('e', 'c'), key('PageDown'), key('Home', 'a'), key('Escape')];
+  const every = [key('n', 'c'), key('e', 'c'), key('PageDown'), key('Home', 'a'), key('z', 'c'), key('Escape')];
   for (const ctx of [{ ...MONTH, layerOpen: true }, { ...MONTH, locked: true }]) {
     for (const ev of every) assert.equal(shortcutFor(ev, ctx), null, `${ev.key} ${JSON.stringify(ctx)}`);
   }
   const typing = { ...MONTH, editing: true };
-  assert.deepEqual(every.map((ev) => shortcutFor(ev, typing)), [null, null, null, null, 'back']);
+  // In a field, Ctrl+Z is the field's own undo.
+  assert.deepEqual(every.map((ev) => shortcutFor(ev, typing)), [null, null, null, null, null, 'back']);
   // A control that used the key for itself (an in-place editor's Escape) keeps it.
   assert.equal(shortcutFor(key('Escape', '', { defaultPrevented: true }), MONTH), null);
   // Held down, Ctrl+N opens one dialog; Page Down may walk on.
   assert.equal(shortcutFor(key('n', 'c', { repeat: true }), DASH), null);
   assert.equal(shortcutFor(key('PageDown', '', { repeat: true }), DASH), 'nextYear');
+  assert.equal(shortcutFor(key('z', 'c', { repeat: true }), DASH), 'undo');
 });
 
 test('which focused elements take typed keys', () => {
