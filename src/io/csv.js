@@ -791,8 +791,8 @@ export function importYearCSV(text, name = '') {
   return finish(readYearCSV(ui.data, text, pageContext()), 'year', name);
 }
 
-function webDownload(body, name) {
-  const url = URL.createObjectURL(new Blob([body], { type: 'text/csv;charset=utf-8;' }));
+function webDownload(body, name, type) {
+  const url = URL.createObjectURL(new Blob([body], { type }));
   const a = document.createElement('a');
   a.href = url;
   a.download = name;
@@ -808,24 +808,26 @@ function webDownload(body, name) {
 // dialog or the write fails. A cancelled dialog ends the export: the user
 // said no, and a file turning up in the download folder anyway would be a
 // surprise. Resolves with what happened: 'saved', 'cancelled', 'downloaded'.
-export async function downloadCSV(text, name) {
-  const body = '\uFEFF' + text;
+// `filter` is the save dialog's one file kind ({ name, extensions }).
+export async function saveTextFile(body, name, filter, type) {
   const bridge = globalThis.hostBridge;
   if (bridge && bridge.dialog && typeof bridge.dialog.save === 'function'
     && bridge.fs && typeof bridge.fs.writeTextFile === 'function') {
     try {
-      const path = await bridge.dialog.save({
-        defaultPath: name, filters: [{ name: 'CSV', extensions: ['csv'] }],
-      });
+      const path = await bridge.dialog.save({ defaultPath: name, filters: [filter] });
       if (path == null || path === '') return 'cancelled';
       await bridge.fs.writeTextFile(path, body);
       return 'saved';
     } catch (e) {
-      console.error('CSV save failed, using a download instead:', e);
+      console.error('Saving through the dialog failed, using a download instead:', e);
     }
   }
-  webDownload(body, name);
+  webDownload(body, name, type);
   return 'downloaded';
+}
+
+export function downloadCSV(text, name) {
+  return saveTextFile('\uFEFF' + text, name, { name: 'CSV', extensions: ['csv'] }, 'text/csv;charset=utf-8;');
 }
 
 export function exportMonthCSV(mi) {

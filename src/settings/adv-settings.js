@@ -20,6 +20,10 @@ import { manualFor, BR } from './manual-content.js';
 import { isUnlocked } from '../core/profiles-core.js';
 import { FONTS, applyFont, applyCompact, applyFontSize, logoSrc } from './theme-apply.js';
 import { optionButton, optionGroup, rebuildKeepingFocus, lockedNote } from './panel-controls.js';
+import { announce } from '../toolkit/a11y.js';
+import {
+  exportEverything, pickEverythingFile, readEverythingFile, importEverything,
+} from '../io/everything.js';
 
 // --- pure part -------------------------------------------------------------------
 
@@ -48,6 +52,7 @@ export const TABS = Object.freeze([
   { key: 'zobrazeni', label: pair('Zobrazení', 'Display') },
   { key: 'polozky', label: pair('Položky', 'Items') },
   { key: 'kategorie', label: pair('Kategorie', 'Categories') },
+  { key: 'zalohy', label: pair('Zálohy', 'Backups') },
   { key: 'navod', label: pair('Návod', 'Manual') },
 ]);
 
@@ -91,6 +96,7 @@ const OPTION_ROWS = Object.freeze({
       labels: { false: pair('Všechny položky', 'All items'), true: pair('Jen pravidelné', 'Recurring only') } },
     { key: 'advShowCat', label: pair('Sloupec kategorie', 'Category column'), labels: showHide },
   ],
+  zalohy: [],
   navod: [],
 });
 
@@ -184,6 +190,30 @@ export function dotColor(cat, index) {
 export function renamedTo(old, text) {
   const v = String(text ?? '').trim();
   return v === '' ? old : v;
+}
+
+const BACKUP_KINDS = Object.freeze({
+  daily: pair('Denní záloha', 'Daily backup'),
+  lastStart: pair('Při posledním spuštění', 'At the last start'),
+  beforeRestore: pair('Stav před obnovením', 'State before a restore'),
+});
+
+/**
+ * The rows of the backup list as the tab shows them: when the copy was
+ * taken (local date and time), what kind it is, and its size, in the order
+ * the host gives (newest first).
+ */
+export function backupRows(list, lang) {
+  const locale = lang === 'en' ? 'en-GB' : 'cs-CZ';
+  const when = new Intl.DateTimeFormat(locale, { dateStyle: 'medium', timeStyle: 'short' });
+  const num = new Intl.NumberFormat(locale, { maximumFractionDigits: 1 });
+  const size = (b) => (b >= 1024 * 1024 ? `${num.format(b / (1024 * 1024))} MB` : `${num.format(Math.max(1, Math.round(b / 1024)))} kB`);
+  return (Array.isArray(list) ? list : []).map((b) => ({
+    name: String(b.name),
+    when: when.format(new Date(Number(b.mtime) * 1000)),
+    kind: say(BACKUP_KINDS[b.kind] || BACKUP_KINDS.daily, lang),
+    size: size(Number(b.size) || 0),
+  }));
 }
 
 // --- drawing part ----------------------------------------------------------------
@@ -422,6 +452,221 @@ function categoriesTab(content) {
     restoreRow());
 }
 
+// ---- the Backups tab: moving to another computer, and the automatic backups
+
+const bridgeBackups = () => globalThis.hostBridge?.backups;
+
+function loadBackups() {
+  const b = bridgeBackups();
+  if (!b) {
+    panel.backups = { unavailable: true };
+    return;
+  }
+  panel.backups = { loading: true };
+  const mine = panel;
+  b.list().then(
+    (res) => { mine.backups = res; },
+    (err) => { mine.backups = { error: String(err && err.message ? err.message : err) }; },
+  ).then(() => { if (panel === mine && panel.tab === 'zalohy') rebuild(); });
+}
+
+// A message inside the tab, read out as the other messages are.
+function tabMessage(text, tone = '') {
+  announce(text);
+  return h('div', 'bk-msg' + (tone ? ' bk-msg-' + tone : ''), { textContent: text, role: tone === 'err' ? 'alert' : 'status' });
+}
+
+function section(title, ...parts) {
+  const el = h('section', 'bk-section');
+  el.append(h('h3', 'bk-title', { textContent: title }), ...parts);
+  return el;
+}
+
+function importPreview(imp) {
+  const box = h('div', 'bk-import');
+  const list = h('ul', 'bk-profiles');
+  for (const p of imp.contents) {
+    const li = h('li', 'bk-profile');
+    const years = p.years.length ? p.years.join(', ') : pick('žádný rok', 'no year');
+    li.append(
+      h('span', 'bk-profile-name', { textContent: p.name }),
+      h('span', 'bk-profile-years', { textContent: years }),
+    );
+    if (p.protected) li.append(h('span', 'bk-tag', { textContent: pick('s heslem', 'password') }));
+    li.append(h('span', 'bk-tag' + (p.exists ? ' bk-tag-here' : ' bk-tag-new'), {
+      textContent: p.exists ? pick('už je zde', 'already here') : pick('chybí zde', 'missing here'),
+    }));
+    list.append(li);
+  }
+  const missing = imp.contents.filter((p) => !p.exists).length;
+  const acts = h('div', 'bk-acts');
+  const replace = h('button', 'act-btn act-del', {
+    type: 'button',
+    textContent: pick('Nahradit data tohoto počítače', "Replace this computer's data"),
+    onclick: () => {
+      const res = importEverything(imp.items, 'replace');
+      if (!res.ok) {
+        panel.importing = { message: pick('Import se nepodařilo uložit; data tohoto počítače zůstala, jak byla.',
+          "The import could not be saved; this computer's data is as it was."), tone: 'err' };
+        rebuild();
+        return;
+      }
+      globalThis.alert?.(pick(`Data tohoto počítače byla nahrazena obsahem souboru „${imp.fileName}“. Program se nyní načte znovu.`,
+        `This computer's data was replaced by the content of “${imp.fileName}”. The program now loads again.`));
+      globalThis.location?.reload();
+    },
+  });
+  const add = h('button', 'act-btn act-edit', {
+    type: 'button',
+    textContent: pick('Přidat jen chybějící profily', 'Add only the missing profiles'),
+    disabled: missing === 0,
+    onclick: () => {
+      const res = importEverything(imp.items, 'add');
+      panel.importing = res.ok
+        ? { message: pick(`Přidané profily: ${res.added.join(', ')}.`, `Profiles added: ${res.added.join(', ')}.`), tone: 'ok' }
+        : { message: pick('Import se nepodařilo uložit; data tohoto počítače zůstala, jak byla.',
+          "The import could not be saved; this computer's data is as it was."), tone: 'err' };
+      rebuild();
+      redraw();
+    },
+  });
+  const cancel = h('button', 'act-btn', {
+    type: 'button',
+    textContent: t('cancel'),
+    onclick: () => { panel.importing = null; rebuild(); },
+  });
+  acts.append(replace, add, cancel);
+  box.append(
+    h('div', 'bk-import-head', {
+      textContent: pick(`Soubor „${imp.fileName}“ obsahuje tyto profily:`, `The file “${imp.fileName}” holds these profiles:`),
+    }),
+    list,
+    h('div', 'bk-note', {
+      textContent: pick('Nahradit: data tohoto počítače budou přesně jako v souboru (profily, roky, nastavení). '
+        + 'Přidat: profily, které zde chybí, se přidají i s hesly; nic jiného se nezmění.',
+      'Replace: this computer will hold exactly what the file holds (profiles, years, settings). '
+        + 'Add: the profiles missing here are added with their passwords; nothing else changes.'),
+    }),
+    acts,
+  );
+  return box;
+}
+
+function moveSection() {
+  const exportBtn = h('button', 'ps-btn', {
+    type: 'button',
+    textContent: pick('Exportovat vše', 'Export everything'),
+    onclick: async () => {
+      const how = await exportEverything();
+      if (!panel) return;
+      panel.importing = how === 'cancelled' ? null : {
+        message: how === 'saved'
+          ? pick('Všechna data byla uložena do souboru.', 'All data was saved to the file.')
+          : pick('Všechna data byla uložena do složky se staženými soubory.', 'All data was saved to the download folder.'),
+        tone: 'ok',
+      };
+      rebuild();
+    },
+  });
+  const importBtn = h('button', 'ps-btn', {
+    type: 'button',
+    textContent: pick('Importovat vše', 'Import everything'),
+    onclick: () => pickEverythingFile(async (file) => {
+      const res = await readEverythingFile(file);
+      if (!panel) return;
+      panel.importing = res.error ? { message: res.error, tone: 'err' } : { fileName: file.name, ...res };
+      rebuild();
+    }, panel.box),
+  });
+  const row = h('div', 'bk-acts');
+  row.append(exportBtn, importBtn);
+  const parts = [
+    h('p', 'bk-note', {
+      textContent: pick('Jeden soubor se všemi profily, roky a nastaveními tohoto počítače. Na jiném počítači jej načtete tlačítkem Importovat vše.',
+        'One file with every profile, year and setting of this computer. On another computer, read it with Import everything.'),
+    }),
+    row,
+  ];
+  const imp = panel.importing;
+  if (imp && imp.message) parts.push(tabMessage(imp.message, imp.tone));
+  else if (imp && imp.items) parts.push(importPreview(imp));
+  return section(pick('Přenos na jiný počítač', 'Moving to another computer'), ...parts);
+}
+
+function backupRow(r) {
+  const li = h('li', 'bk-row');
+  const restore = h('button', 'ps-btn bk-restore', {
+    type: 'button',
+    textContent: pick('Obnovit', 'Restore'),
+    onclick: () => { panel.confirmRestore = r.name; panel.restoreError = null; rebuild(); },
+  });
+  restore.setAttribute('aria-label', `${pick('Obnovit', 'Restore')}: ${r.when}`);
+  li.append(
+    h('span', 'bk-when', { textContent: r.when }),
+    h('span', 'bk-kind', { textContent: r.kind }),
+    h('span', 'bk-size', { textContent: r.size }),
+    restore,
+  );
+  if (panel.confirmRestore !== r.name) return li;
+  const box = h('div', 'cat-reset-confirm bk-confirm');
+  const acts = h('div', 'cat-reset-acts');
+  const yes = h('button', 'act-btn act-del', {
+    type: 'button',
+    textContent: pick('Obnovit a spustit znovu', 'Restore and start again'),
+    onclick: () => {
+      yes.disabled = true;
+      bridgeBackups().restore(r.name).catch((err) => {
+        if (!panel) return;
+        panel.restoreError = pick(`Zálohu se nepodařilo obnovit: ${err.message}. Nic nebylo změněno.`,
+          `The backup could not be restored: ${err.message}. Nothing was changed.`);
+        rebuild();
+      });
+    },
+  });
+  acts.append(
+    h('button', 'act-btn act-edit', { type: 'button', textContent: t('cancel'), onclick: () => { panel.confirmRestore = null; rebuild(); } }),
+    yes,
+  );
+  box.append(h('div', 'cat-reset-msg', {
+    textContent: pick(`Současný stav se nejdřív uloží jako záloha, pak se obnoví záloha z ${r.when} a program se spustí znovu.`,
+      `The current state is backed up first, then the backup of ${r.when} is restored and the program starts again.`),
+  }), acts);
+  li.append(box);
+  return li;
+}
+
+function backupsSection() {
+  const b = panel.backups;
+  const parts = [];
+  if (!b || b.loading) {
+    parts.push(h('p', 'bk-note', { textContent: pick('Načítám seznam záloh…', 'Reading the list of backups…') }));
+  } else if (b.unavailable) {
+    parts.push(h('p', 'bk-note', { textContent: pick('Zálohy jsou dostupné jen v programu.', 'Backups are available only in the program.') }));
+  } else if (b.error) {
+    parts.push(tabMessage(pick(`Seznam záloh se nepodařilo načíst: ${b.error}`, `The list of backups could not be read: ${b.error}`), 'err'));
+  } else {
+    parts.push(h('p', 'bk-note', {
+      textContent: pick('Program si při každém spuštění zálohuje data: kopii posledního spuštění a jednu kopii denně za posledních sedm dní. Složka záloh:',
+        'The program backs up the data at every start: a copy of the last start and one copy a day for the last seven days. The backup folder:'),
+    }), h('code', 'bk-folder', { textContent: b.folder || '' }));
+    const rows = backupRows(b.backups, ui.lang);
+    if (!rows.length) {
+      parts.push(h('p', 'bk-note', { textContent: pick('Zatím tu není žádná záloha; první vznikne při příštím spuštění.', 'There is no backup yet; the first is made at the next start.') }));
+    } else {
+      const list = h('ul', 'bk-list');
+      for (const r of rows) list.append(backupRow(r));
+      parts.push(list);
+    }
+    if (panel.restoreError) parts.push(tabMessage(panel.restoreError, 'err'));
+  }
+  return section(pick('Automatické zálohy', 'Automatic backups'), ...parts);
+}
+
+function backupsTab(content) {
+  if (!panel.backups) loadBackups();
+  content.append(moveSection(), backupsSection());
+}
+
 function manualTab(content) {
   const wrap = h('div', 'adv-manual-wrap');
   for (const sec of manualFor(ui.lang)) {
@@ -469,8 +714,10 @@ function draw() {
     h('span', 'adv-scope-label', { textContent: scopeLabel }),
     scopes,
   );
+  // Nothing on the Backups tab depends on the scope.
+  if (panel.tab === 'zalohy') scopeRow.classList.add('adv-scope-off');
   box.append(scopeRow);
-  if (panel.scope === 'global') {
+  if (panel.scope === 'global' && panel.tab !== 'zalohy') {
     box.append(h('div', 'adv-scope-note', {
       textContent: pick('Globální nastavení platí pro nové profily a profily, kde toto nastavení nebylo ručně přepsáno.',
         "Global settings apply to new profiles and profiles where this setting hasn't been explicitly overridden."),
@@ -488,12 +735,19 @@ function draw() {
       ctl: `tab:${tb.key}`,
       active: panel.tab === tb.key,
       label: say(tb.label, ui.lang),
-      onclick: () => { panel.tab = tb.key; rebuild(`tab:${tb.key}`); box.querySelector('.adv-content').scrollTop = 0; },
+      onclick: () => {
+        // The backups are read again each time the tab is chosen.
+        if (tb.key === 'zalohy') Object.assign(panel, { backups: null, importing: null, confirmRestore: null, restoreError: null });
+        panel.tab = tb.key;
+        rebuild(`tab:${tb.key}`);
+        box.querySelector('.adv-content').scrollTop = 0;
+      },
     }));
   }
   const content = h('div', 'adv-content');
   content.dataset.tab = panel.tab;
   if (panel.tab === 'kategorie') categoriesTab(content);
+  if (panel.tab === 'zalohy') backupsTab(content);
   if (panel.tab === 'navod') manualTab(content);
   for (const r of optionRows(panel.tab, ui, ui.lang)) {
     content.append(optionRow(r));
@@ -543,6 +797,10 @@ export function openAdvancedSettingsPanel(tab, { owner } = {}) {
     tab: TABS.some((x) => x.key === tab) ? tab : 'zobrazeni',
     scope: 'profile',
     layer: null,
+    backups: null,       // the host's list, read when the tab is first shown
+    importing: null,     // a file read for Import everything, or a message
+    confirmRestore: null, // the backup whose restore waits for a yes
+    restoreError: null,
   };
   rebuild();
   const mine = panel;
