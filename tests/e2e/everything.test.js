@@ -1,0 +1,136 @@
+// Export everything and Import everything in the real program: the file
+// carries every storage item byte for byte; a replace leaves exactly the
+// file, an add-only import brings only the missing profiles; a damaged,
+// cut or foreign file changes nothing and says why.
+import { test, describe } from 'node:test';
+import assert from 'node:assert/strict';
+import { readFileSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { By, until } from 'selenium-webdriver';
+import { useApp, inPage, waitFor, readStorage, makeHome } from './harness.js';
+import { unpackAll, packAll } from '../../src/core/pack.js';
+
+const READY = "document.querySelectorAll('.mo-btn').length === 12";
+const YEAR = new Date().getFullYear();
+
+async function openTab(app) {
+  await inPage(app, async () => (await import('/settings/adv-settings.js')).openAdvancedSettingsPanel('zalohy'));
+  await waitFor(app, "!!document.querySelector('.bk-section')");
+}
+const button = async (app, text) => {
+  for (const b of await app.driver.findElements(By.css('.adv-settings-box button'))) {
+    if ((await b.getText()) === text) return b;
+  }
+  throw new Error(`no button ${text}`);
+};
+
+// A profile with a password, made the way the profile dialog makes it.
+const addProtected = (app) => inPage(app, async (y) => {
+  const ops = await import('/core/profile-ops.js');
+  ops.hashing.iterations = 1000;
+  await ops.createProfile('Jana "J" <b>', 'tajné heslo', null);
+  localStorage.setItem(`bgt4_Jana "J" <b>_${y}`, JSON.stringify({ year: y, tekute: [{ id: 'a', name: 'řádek\n😀', v: [1] }] }));
+}, YEAR);
+
+const saveTo = join(makeHome().home, 'zorvanta-export.json');
+
+describe('export everything', () => {
+  const app = useApp({ seed: { activeProfile: 'template' }, ready: READY, env: { ZORVANTA_TEST_SAVE_PATH: saveTo } });
+
+  test('writes every storage item into one file, byte for byte', async () => {
+    await addProtected(app);
+    await openTab(app);
+    await (await button(app, 'Exportovat vše')).click();
+    await waitFor(app, "!!document.querySelector('.bk-msg-ok')", 10000);
+    const text = readFileSync(saveTo, 'utf8');
+    const head = JSON.parse(text);
+    assert.equal(head.format, 'zorvanta-data');
+    assert.equal(head.version, 1);
+    assert.deepEqual(unpackAll(text), await readStorage(app));
+    assert.doesNotMatch(text, /tajné heslo/);
+    const name = await inPage(app, async () => (await import('/io/everything.js')).everythingFileName(new Date()));
+    assert.match(name, /^zorvanta-\d{8}\.json$/);
+  });
+});
+
+describe('import everything', () => {
+  const app = useApp({ seed: { activeProfile: 'empty' }, ready: READY });
+  const PROFILES = JSON.stringify([{ name: 'empty', pwd: '' }, { name: 'mine', pwd: '' }]);
+  const here = {
+    profiles: PROFILES,
+    activeProfile: 'mine',
+    [`bgt4_mine_${YEAR}`]: JSON.stringify({ year: YEAR, tekute: [{ id: 'm', name: 'moje', v: [5] }] }),
+    globalSettings: JSON.stringify({ lang: 'cs' }),
+  };
+  const fileItems = () => {
+    const items = JSON.parse(readFileSync(saveTo, 'utf8')).items;
+    return items;
+  };
+  const reset = () => app.seed(here, { clear: true });
+  const pickFile = async (path) => {
+    await openTab(app);
+    await (await button(app, 'Importovat vše')).click();
+    await app.driver.findElement(By.id('everything-file')).sendKeys(path);
+  };
+
+  test('replacing leaves exactly the file, password hash included', async () => {
+    await reset();
+    await pickFile(saveTo);
+    await waitFor(app, "!!document.querySelector('.bk-import')");
+    const tags = await inPage(app, () => [...document.querySelectorAll('.bk-profile')].map((li) => li.textContent));
+    assert.ok(tags.some((x) => x.startsWith('Jana "J" <b>') && x.includes('s heslem') && x.includes('chybí zde')), tags.join(' | '));
+    assert.ok(tags.some((x) => x.startsWith('empty') && x.includes('už je zde')), tags.join(' | '));
+    await (await button(app, 'Nahradit data tohoto počítače')).click();
+    await app.driver.wait(until.alertIsPresent(), 5000);
+    const alert = await app.driver.switchTo().alert();
+    assert.match(await alert.getText(), /nahrazena/);
+    await alert.accept();
+    await waitFor(app, READY, 15000);
+    assert.deepEqual(await readStorage(app), fileItems());
+  });
+
+  test('adding brings only the missing profiles and changes nothing of this machine', async () => {
+    await reset();
+    await pickFile(saveTo);
+    await waitFor(app, "!!document.querySelector('.bk-import')");
+    await (await button(app, 'Přidat jen chybějící profily')).click();
+    await waitFor(app, "!!document.querySelector('.bk-msg-ok')");
+    const after = await readStorage(app);
+    const file = fileItems();
+    for (const k of ['activeProfile', `bgt4_mine_${YEAR}`, 'globalSettings']) assert.equal(after[k], here[k], k);
+    const list = JSON.parse(after.profiles);
+    assert.deepEqual(list.map((p) => p.name), ['empty', 'mine', 'template', 'Jana "J" <b>']);
+    const jana = JSON.parse(file.profiles).find((p) => p.name === 'Jana "J" <b>');
+    assert.deepEqual(list[3], jana);
+    assert.ok(jana.pwdHash);
+    assert.equal(after[`bgt4_Jana "J" <b>_${YEAR}`], file[`bgt4_Jana "J" <b>_${YEAR}`]);
+    assert.equal(after[`bgt4_template_${YEAR}`], file[`bgt4_template_${YEAR}`]);
+  });
+
+  test('a damaged, cut, newer or foreign file changes nothing and says why', async () => {
+    const good = readFileSync(saveTo, 'utf8');
+    const head = JSON.parse(good);
+    const cases = [
+      ['cut', good.slice(0, Math.floor(good.length * 0.6)), /poškozený nebo neúplný/],
+      ['altered', good.replace('"activeProfile": "template"', '"activeProfile": "empty"'), /poškozený/],
+      ['newer', JSON.stringify({ ...head, version: 2 }), /novější verze/],
+      ['foreign', '{"hello": "world"}', /není export/],
+      ['csv', '\uFEFF"a";"b"\n', /není export/],
+      // Signed, but its records are unusable: a profile list that is no list.
+      ['hostile', packAll({ ...head.items, profiles: '{"__proto__":{"x":1}}' }), /poškozený/],
+    ];
+    await reset();
+    const before = await readStorage(app);
+    for (const [what, text, message] of cases) {
+      const path = join(app.home, `${what}.json`);
+      writeFileSync(path, text);
+      await pickFile(path);
+      await waitFor(app, "!!document.querySelector('.bk-msg-err')");
+      const shown = await inPage(app, () => document.querySelector('.bk-msg-err').textContent);
+      assert.match(shown, message, what);
+      assert.match(await inPage(app, () => document.getElementById('live').textContent), /Nic nebylo změněno/);
+      assert.deepEqual(await readStorage(app), before, what);
+      await inPage(app, async () => (await import('/settings/adv-settings.js')).closeAdvancedSettingsPanel());
+    }
+  });
+});
