@@ -34,15 +34,16 @@ const change = (name) => inPage(app, async (kind) => {
   const data = await import('/core/data.js');
   const items = await import('/core/items.js');
   const year = await import('/core/year-edits.js');
+  const acc = await import('/core/accounts.js');
   const d = ui.data;
   const edits = {
     skipMonth: () => data.skipRecThisMonth(d, 2, d.rec.ven[0].id),
     deleteRecEverywhere: () => items.deleteRecEverywhere(d, 'ven', d.rec.ven[0].id),
     deleteOneTime: () => items.deleteOt(d, 0, d.ot[0][0].id),
-    deleteAccount: () => data.removeRowById(d.tekute, d.tekute[0].id),
+    deleteAccount: () => acc.removeRowById(d.tekute, d.tekute[0].id),
     clearMonth: () => year.clearMonth(d, 4, true),
     transfer: () => year.transferFromPrev(d, data.load(ui.yr - 1)),
-    accountValue: () => data.setAccValue(d.tekute[1], 3, 12345),
+    accountValue: () => acc.setAccValue(d.tekute[1], 3, 12345),
     addPayment: () => year.addOneTimePayment(d, 5, { name: 'x', amount: 1, day: 1, dir: 'ven' }),
   };
   edits[kind]();
