@@ -5,6 +5,8 @@
 // on to, so rows are added, removed and moved in place, never by replacing
 // the list.
 
+import { nameOr } from './items.js';
+
 // A new row at the end of the liquid (`tekute`) or fixed (`pevne`) list.
 export function addAccountRow(d, list, row) {
   if (!Array.isArray(d[list])) d[list] = [];
@@ -47,8 +49,8 @@ export function setAccValue(row, mo, value, day) {
 // A name of blanks would read as no name at all: the row keeps its old one.
 // Returns whether the name changed.
 export function renameAccount(row, name) {
-  const s = name == null ? '' : String(name);
-  if (s.trim() === '' || s === row.name) return false;
+  const s = nameOr(name, row.name);
+  if (s === row.name) return false;
   row.name = s;
   return true;
 }

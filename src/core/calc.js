@@ -10,16 +10,29 @@
 
 const own = (obj, key) => obj != null && typeof obj === 'object' && Object.hasOwn(obj, key);
 
-// The balance in force in month mo: the entered value, else the nearest
-// earlier entered one. An entered 0 is a balance; later months never count.
-export function liqVal(row, mo) {
+// The one rule for "the latest value of a row": the value of month mo, else
+// of the nearest earlier month that holds one; later months never count, and
+// a row with none is 0. What counts as holding one is the row's kind:
+// - liquid rows (liqVal): every entered number, 0 included (a balance of 0);
+// - fixed rows (fixedBase): a number other than 0, since a fixed month shows
+//   0 when nobody entered it. The carry-over into the next year and the
+//   year's net assets read a row's latest figure this way too, from December.
+function lastHeld(row, mo, zeroIsEmpty) {
   const v = row && row.v;
   if (!v) return 0;
   for (let m = mo; m >= 0; m--) {
     const x = v[m];
-    if (x !== null && x !== undefined) return x;
+    if (x !== null && x !== undefined && !(zeroIsEmpty && x === 0)) return x;
   }
   return 0;
+}
+
+export function liqVal(row, mo) {
+  return lastHeld(row, mo, false);
+}
+
+export function fixedBase(row, mo) {
+  return lastHeld(row, mo, true);
 }
 
 // Scheduled in month mi, skips not considered. Custom months win over the
@@ -299,12 +312,7 @@ export function fixedAutoAdj(d, row, curMo, setDay, when) {
 
 // The value of the latest month with a non-zero value, searching from
 // December back; a snapshot after today counts as well.
-function latestSnapshot(row) {
-  const v = row.v;
-  if (!v) return 0;
-  for (let m = 11; m >= 0; m--) if (v[m]) return v[m];
-  return 0;
-}
+const latestSnapshot = (row) => fixedBase(row, 11);
 
 // The year in one pass: the balance figures of calcBil and the twelve month
 // saldos of moSaldo, which the dashboard and the month view both show. Every

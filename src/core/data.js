@@ -117,12 +117,15 @@ const isObj = (x) => x !== null && typeof x === 'object' && !Array.isArray(x);
 // replacing it would drop its entries at the next save.
 const isMap = (x) => x !== null && typeof x === 'object';
 
-// A stored number as the program uses it: a finite integer. A numeric text
-// (from a hand edit or an older import) is read as its number; anything else
-// is 0, so that "1200" + 300 can never become "1200300" in a balance.
-export function toInt(v) {
+// The one rule for a whole number the program stores (an amount, a balance,
+// a day, a month): a finite number, or a numeric text (from a hand edit, an
+// older import or a form's select), keeps its whole part, truncated towards
+// zero as the amount readers do (12.9 is 12, -12.9 is -12); anything else is
+// the fallback, 0 unless told, so that "1200" + 300 can never become
+// "1200300" in a balance.
+export function toInt(v, fallback = 0) {
   const x = typeof v === 'string' && v.trim() !== '' ? Number(v) : v;
-  return typeof x === 'number' && Number.isFinite(x) ? Math.round(x) : 0;
+  return typeof x === 'number' && Number.isFinite(x) ? Math.trunc(x) + 0 : fallback;
 }
 
 const toDay = (v) => Math.min(31, Math.max(1, toInt(v) || 1));

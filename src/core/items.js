@@ -3,23 +3,20 @@
 // the caller ends with commit(). Amounts arrive already read with pN (typed
 // text is the dialogs' business); days and months may still be text.
 
-import { skipRecThisMonth } from './data.js';
+import { skipRecThisMonth, toInt } from './data.js';
 
 // The same word in both languages: it is data, not interface text.
 export const DEFAULT_ITEM_NAME = 'položka';
 
-// A name of blanks only is as good as no name: it would show as an empty row.
-function nameOr(entered, fallback) {
+// The one rule for a name entered in a dialog: a name of blanks only is as
+// good as no name (it would show as an empty row), so the fallback is stored
+// instead: the generic name for a new item or account, the old name for an
+// edit. Every dialog that writes a name goes through this.
+export function nameOr(entered, fallback) {
   const s = entered == null ? '' : String(entered);
   return s.trim() === '' ? fallback : s;
 }
 
-const amountOf = (v) => (Number.isFinite(Number(v)) ? Math.trunc(Number(v)) : 0);
-
-const toInt = (v, fallback) => {
-  const n = parseInt(v, 10);
-  return Number.isFinite(n) ? n : fallback;
-};
 
 function recList(d, type) {
   if (!d.rec || typeof d.rec !== 'object') d.rec = { dovnitr: [], ven: [] };
@@ -39,7 +36,7 @@ export function recFromForm(vals, id) {
   const it = {
     id,
     name: nameOr(vals.name, DEFAULT_ITEM_NAME),
-    amount: amountOf(vals.amount),
+    amount: toInt(vals.amount),
     day: toInt(vals.day, 1),
     cat: vals.cat == null ? '' : String(vals.cat),
   };
@@ -85,7 +82,7 @@ export function setRecOverride(d, mi, item, vals) {
   if (!d.recOverrides[mi] || typeof d.recOverrides[mi] !== 'object') d.recOverrides[mi] = {};
   d.recOverrides[mi][item.id] = {
     name: nameOr(vals.name, item.name),
-    amount: amountOf(vals.amount),
+    amount: toInt(vals.amount),
     day: toInt(vals.day, item.day),
   };
 }
@@ -132,7 +129,7 @@ export function saveOtItem(d, mi, editing, vals, newId) {
   const fresh = {
     id: editing ? editing.id : newId,
     name: nameOr(vals.name, DEFAULT_ITEM_NAME),
-    amount: amountOf(vals.amount),
+    amount: toInt(vals.amount),
     day: toInt(vals.day, 1),
     type: vals.type === 'dovnitr' ? 'dovnitr' : 'ven',
     cat: vals.cat == null ? '' : String(vals.cat),
@@ -159,7 +156,7 @@ export function deleteOt(d, mi, id) {
 // into a recurring item: the dialog's current values, the item's own name and
 // amount where the fields were cleared, running from its month to December.
 export function otToRecPrefill(item, vals, mi) {
-  const amount = amountOf(vals.amount);
+  const amount = toInt(vals.amount);
   return {
     name: nameOr(vals.name, item.name),
     amount: amount === 0 ? item.amount : amount,

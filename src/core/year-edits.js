@@ -3,53 +3,40 @@
 // edits: they read no storage, no UI state and no clock; new ids come from the
 // `makeId` argument (uid of data.js in the page).
 
-import { recActive } from './calc.js';
+import { recActive, fixedBase } from './calc.js';
 import { uid } from './data.js';
+import { saveOtItem, saveRecItem } from './items.js';
 
 const isObj = (x) => x !== null && typeof x === 'object' && !Array.isArray(x);
 
-// An empty name becomes the generic one in both languages, as in the item
-// dialogs; nothing else is checked.
-export function paymentName(text) {
-  const s = text == null ? '' : String(text);
-  return s === '' ? 'položka' : s;
-}
+// A payment entered from anywhere (p: { name, amount, day, dir, cat, from,
+// to }) is stored by the same writers as the item dialogs' (items.js), so a
+// name of blanks becomes the generic one and amounts and days follow one
+// rule whichever dialog made the item.
 
 // One-time payment appended to month mi's list (created when missing).
 export function addOneTimePayment(d, mi, p, makeId = uid) {
-  if (!d.ot || typeof d.ot !== 'object') d.ot = {};
-  if (!Array.isArray(d.ot[mi])) d.ot[mi] = [];
-  const item = {
-    id: makeId(), name: paymentName(p.name), amount: p.amount, day: p.day,
-    type: p.dir, cat: p.cat || '', note: '',
-  };
-  d.ot[mi].push(item);
-  return item;
+  return saveOtItem(d, mi, null, {
+    name: p.name, amount: p.amount, day: p.day, type: p.dir, cat: p.cat,
+  }, makeId());
 }
 
 // Recurring payment in range form. A start after the end is kept as entered:
 // such an item is active in no month, which the user sees and can mend.
 export function addRecurringPayment(d, p, makeId = uid) {
-  const list = d.rec[p.dir === 'dovnitr' ? 'dovnitr' : 'ven'];
-  const item = {
-    id: makeId(), name: paymentName(p.name), amount: p.amount, day: p.day,
-    cat: p.cat || '', from: p.from, to: p.to,
-  };
-  list.push(item);
-  return item;
+  return saveRecItem(d, p.dir === 'dovnitr' ? 'dovnitr' : 'ven', null, {
+    name: p.name, amount: p.amount, day: p.day, cat: p.cat, mode: 'range', from: p.from, to: p.to,
+  }, makeId());
 }
 
 const present = (x) => x !== null && x !== undefined;
 
 // The row's last known figure: from December back, the first month that holds
-// a value other than 0. A balance entered as 0 in December says nothing about
-// what to carry over, so the search goes on to November.
+// a value other than 0, for liquid rows too. A balance entered as 0 in
+// December says nothing about what to carry over, so the search goes on to
+// November.
 export function latestValue(row) {
-  const v = row && Array.isArray(row.v) ? row.v : [];
-  for (let m = 11; m >= 0; m--) {
-    if (present(v[m]) && v[m] !== 0) return v[m];
-  }
-  return 0;
+  return fixedBase(row, 11);
 }
 
 function newFixedRow(src, makeId) {

@@ -6,6 +6,7 @@
 import { ui } from '../core/state.js';
 import { commit, uid } from '../core/data.js';
 import { addAccountRow, setInNetAssets, linkFixedRow } from '../core/accounts.js';
+import { nameOr } from '../core/items.js';
 import { t, fmt, pN, curLabel, pick } from '../toolkit/i18n.js';
 import { h } from '../toolkit/utils.js';
 import { openModal, closeModal, buildFormModal } from './modals-core.js';
@@ -20,7 +21,7 @@ export function newFixedRow(vals, curMo, id) {
   const kind = vals.kind === 'liability' ? 'liability' : 'asset';
   const row = {
     id,
-    name: text(vals.name) || 'položka',
+    name: nameOr(vals.name, 'položka'),
     kind,
     v: new Array(12).fill(0),
     note: text(vals.note),
@@ -34,7 +35,7 @@ export function newFixedRow(vals, curMo, id) {
 // A liquid month without a value is null and takes the balance of the months
 // before it; the chosen month gets an entered value, 0 when left empty.
 export function newLiquidRow(vals, curMo, id) {
-  const row = { id, name: text(vals.name) || 'účet', v: new Array(12).fill(null), note: text(vals.note) };
+  const row = { id, name: nameOr(vals.name, 'účet'), v: new Array(12).fill(null), note: text(vals.note) };
   row.v[curMo] = pN(vals.val);
   return row;
 }

@@ -15,7 +15,7 @@
 import { ui, now, today } from '../core/state.js';
 import { uid, commit, replaceDocument } from '../core/data.js';
 import {
-  calcBil, recActive, isRecSkipped, recAmtForMonth, recDayForMonth, getRecNote,
+  calcBil, recActive, isRecSkipped, recAmtForMonth, recDayForMonth, getRecNote, liqVal,
 } from '../core/calc.js';
 import { S, countOf, fmtNum } from '../toolkit/i18n.js';
 import { monthListsFor, MO_CS, MO_EN, MS_CS, MS_EN } from '../core/lists.js';
@@ -118,12 +118,6 @@ export function monthCSV(d, mi, ctx) {
   return lines.join('\n');
 }
 
-// The value of the last month that holds one, looking from December back.
-function latestLiquid(r) {
-  const v = Array.isArray(r.v) ? r.v : [];
-  for (let m = 11; m >= 0; m--) if (v[m] !== null && v[m] !== undefined) return v[m];
-  return 0;
-}
 
 function recRow(d, it, ctx) {
   const custom = Array.isArray(it.months);
@@ -171,7 +165,7 @@ export function yearCSV(d, ctx) {
   lines.push(row([L('tekute')]));
   for (const r of d.tekute || []) {
     if (!r || typeof r !== 'object') continue;
-    lines.push(row([r.name, yearNum(latestLiquid(r)), r.note || '']));
+    lines.push(row([r.name, yearNum(liqVal(r, 11)), r.note || '']));
   }
   const b = calcBil(d, ctx.when);
   lines.push('',

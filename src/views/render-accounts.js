@@ -4,7 +4,7 @@
 // rules and are tested in Node; renderAccTables draws them.
 
 import { ui, today, redraw } from '../core/state.js';
-import { liqVal, fixedAutoAdj, fixedSetDay, findRecById } from '../core/calc.js';
+import { liqVal, fixedBase, fixedAutoAdj, fixedSetDay, findRecById } from '../core/calc.js';
 import { commit } from '../core/data.js';
 import {
   removeRowById, setAccValue, renameAccount, setAccountNote, setFixedKind,
@@ -24,15 +24,6 @@ import { setupRowDrag } from './drag.js';
 // December in any other. It does not follow the month view.
 export function accRefMonth(when) {
   return when.current ? when.NM : 11;
-}
-
-// A fixed row's own value for month mo, or the nearest earlier one. Unlike a
-// liquid balance, a stored 0 here means nothing was entered.
-export function fixedBase(row, mo) {
-  const v = row && row.v;
-  if (!v) return 0;
-  for (let m = mo; m >= 0; m--) if (v[m]) return v[m];
-  return 0;
 }
 
 // What a fixed row shows: its base value plus the linked payment of the month

@@ -4,8 +4,8 @@ import assert from 'node:assert/strict';
 import { ui } from '../../src/core/state.js';
 import { freshEmpty, freshTemplate } from '../../src/core/data.js';
 import { setAccValue, removeRowById, moveEntry } from '../../src/core/accounts.js';
-import { liqVal } from '../../src/core/calc.js';
-import { accRefMonth, fixedBase, fixedShown, linkView } from '../../src/views/render-accounts.js';
+import { liqVal, fixedBase } from '../../src/core/calc.js';
+import { accRefMonth, fixedShown, linkView } from '../../src/views/render-accounts.js';
 import { newFixedRow, newLiquidRow, pickerEntries, filterPicker } from '../../src/dialogs/modals-accounts.js';
 
 const N = null;
