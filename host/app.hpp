@@ -2,7 +2,9 @@
 #pragma once
 
 #include "config.hpp"
+#include "journal_file.hpp"
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,6 +28,12 @@ struct App {
     std::vector<long long> crashes;    // monotonic times the page process ended
     int width = 0, height = 0;  // last size seen, to report only real changes
     bool restart = false;       // a backup is to be restored: start again once the window is gone
+    // store_guard.cpp and journal.cpp: the journal of the page's writes, what
+    // the page is told about its store at start, and the script that tells it.
+    std::unique_ptr<store::Journal> journal;
+    std::optional<store::Notice> store_notice;
+    WebKitUserScript* store_script = nullptr;
+    bool quitting = false;  // a quit signal came; the window closes shortly
 };
 
 // bundle.cpp: when run from a relocatable bundle, points WebKit at the

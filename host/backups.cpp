@@ -183,7 +183,7 @@ bool write_request(const std::string& path, const backups::Request& request) {
 StoreNotice failed(const std::string& backup, const std::string& why) {
     std::fprintf(stderr, "%.*s: the backup %s was not restored: %s\n", int(kProductName.size()),
                  kProductName.data(), backup.c_str(), why.c_str());
-    return StoreNotice{"restoreFailed", "", backup, ""};
+    return StoreNotice{"restoreFailed", "", backup, "", ""};
 }
 
 gboolean close_for_restart(gpointer data) {
@@ -302,7 +302,7 @@ std::optional<StoreNotice> apply_pending_restore(const Config& config) {
 
     struct stat st {};
     std::string taken = ::stat(chosen.c_str(), &st) == 0 ? local_time(st.st_mtime) : "";
-    return StoreNotice{"userRestored", join(dir, request->saved), request->backup, taken};
+    return StoreNotice{"userRestored", join(dir, request->saved), request->backup, taken, ""};
 }
 
 void restart_program(char** argv) {

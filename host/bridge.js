@@ -79,7 +79,7 @@
     fs: Object.freeze({ writeTextFile: (path, text) => call('fs.writeTextFile', { path, text }) }),
     // Every storage write (text) and removal (no text) of the page, kept by
     // the host until the web view's own store has it.
-    store: Object.freeze({ journal: (key, text) => call('store.journal', { key, text }) }),
+    store: Object.freeze({ journal: (key, text, prev) => call('store.journal', { key, text, prev }) }),
     // The automatic backups (newest first, with the folder they are in), and
     // the restore of one: the program then starts again on it.
     backups: Object.freeze({

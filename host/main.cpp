@@ -60,7 +60,7 @@ int main(int argc, char** argv) {
 
     zv::App app;
     app.config = zv::build_config_or_exit();
-    zv::open_store_or_exit(app.config);
+    zv::open_store_or_exit(app);
     zv::create_main_window(app);
     gtk_main();
     if (app.restart) zv::restart_program(argv);

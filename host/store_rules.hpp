@@ -102,7 +102,4 @@ struct Reconciled {
 Reconciled reconcile(const std::vector<Record>& journal,
                      const std::map<std::string, std::string>& store, bool store_restored);
 
-// `text` (UTF-8) as a JavaScript string literal, safe inside any script.
-std::string js_string(std::string_view text);
-
 }  // namespace zv::store

@@ -129,6 +129,21 @@ export function toInt(v, fallback = 0) {
 }
 
 const toDay = (v) => Math.min(31, Math.max(1, toInt(v) || 1));
+
+// A stored text as the program uses it: a string. A number (a hand edit)
+// reads as its digits; anything else (an object, a list, true) as empty
+// text, which the views can draw and compare.
+export function toText(v) {
+  if (typeof v === 'string') return v;
+  return typeof v === 'number' && Number.isFinite(v) ? String(v) : '';
+}
+
+// The text fields of a row or an item: `name` always, the others when the
+// record has them (an absent note or category keeps its meaning).
+function textRules(it, optional) {
+  it.name = toText(it.name);
+  for (const f of optional) if (it[f] !== undefined) it[f] = toText(it[f]);
+}
 const isMonthIndex = (m) => Number.isInteger(m) && m >= 0 && m <= 11;
 
 // Only objects are entries of a list: a null or a number in a list would
@@ -171,7 +186,7 @@ function valueRules(row) {
 
 // Fills what older or hand-edited documents may lack, and reads what they
 // hold the way the program writes it (lists of objects, integer amounts and
-// days, months 0 to 11). Fields that are present keep their meaning (an
+// days, months 0 to 11, names, categories and notes as text). Fields that are present keep their meaning (an
 // inNetAssets of false stays false). The document is the one of year y
 // whatever its own field says, so a save never lands on another year.
 export function withDefaults(doc, y) {
@@ -188,6 +203,7 @@ export function withDefaults(doc, y) {
   for (const row of doc.pevne) {
     if (row.kind === undefined) row.kind = 'asset';
     if (row.note === undefined) row.note = '';
+    textRules(row, ['note']);
     if (row.linkedRecId === undefined) row.linkedRecId = null;
     if (row.inNetAssets === undefined) row.inNetAssets = true;
     if (!isObj(row.vday)) row.vday = {};
@@ -196,9 +212,11 @@ export function withDefaults(doc, y) {
   }
   for (const row of doc.tekute) {
     if (row.note === undefined) row.note = '';
+    textRules(row, ['note']);
     valueRules(row);
   }
   for (const it of [...doc.rec.dovnitr, ...doc.rec.ven]) {
+    textRules(it, ['cat', 'note']);
     amountDayRules(it);
     scheduleRules(it);
   }
@@ -208,7 +226,15 @@ export function withDefaults(doc, y) {
       continue;
     }
     doc.ot[m] = objectsOnly(doc.ot[m]);
-    for (const o of doc.ot[m]) amountDayRules(o);
+    for (const o of doc.ot[m]) {
+      textRules(o, ['cat', 'note']);
+      amountDayRules(o);
+    }
+  }
+  for (const m of Object.keys(doc.recNotes)) {
+    const month = doc.recNotes[m];
+    if (!isObj(month)) continue;
+    for (const id of Object.keys(month)) month[id] = toText(month[id]);
   }
   for (const m of Object.keys(doc.recOverrides)) {
     const month = doc.recOverrides[m];

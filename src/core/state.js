@@ -88,6 +88,14 @@ export const hooks = {
       : `Úložiště je zaplněno z ${pct} %. Než dojde místo, smažte nebo vyexportujte roky či profily, které už nepotřebujete.`;
     globalThis.alert?.(msg);
   },
+  // The first write that is kept after writes were refused: it carries the
+  // whole document, so everything in memory is stored again.
+  storageRecovered() {
+    const msg = ui.lang === 'en'
+      ? 'Saving works again: all changes are now stored.'
+      : 'Ukládání opět funguje: všechny změny jsou nyní uložené.';
+    globalThis.alert?.(msg);
+  },
 };
 
 // Redraws the whole header and content from ui and ui.data. Changes that do
@@ -190,29 +198,85 @@ function tellStorageError(err) {
 //
 // The door stays synchronous: the value goes into storage now, so the page
 // reads it back at once, and the journal's answer comes later. A failure
-// that arrives after the write was reported as saved is told then; until a
-// journal write succeeds again, every further write is reported as failed
-// at once (the change stays in memory, and each write still sends its whole
-// value to the journal, so the next one that gets through carries it).
+// that arrives after the write was reported as saved is told then. Until a
+// journal write succeeds again, every further write returns false (it is
+// not known to be kept) and its answer is told when it comes: a refusal as
+// a failure, the first write kept as the end of the trouble (the change
+// stays in memory, and each write sends its whole value to the journal, so
+// the one that gets through carries everything).
 let journalBroken = false;
 
-function journal(key, text) {
+// The fingerprint of a stored value as the host's journal makes it: 64-bit
+// FNV-1a over the text's UTF-8 bytes, in hex; an absent value has its own.
+// In 16-bit parts, as the page's numbers hold 53 bits.
+export function valueFingerprint(text) {
+  if (text == null) return 'absent';
+  let h0 = 0x2325, h1 = 0x8422, h2 = 0x9ce4, h3 = 0xcbf2;
+  const add = (b) => {
+    h0 ^= b;
+    // × 0x100000001b3 = × 0x1b3 plus a shift by 40 bits.
+    const t0 = h0 * 0x1b3;
+    let t1 = h1 * 0x1b3;
+    let t2 = h2 * 0x1b3 + (h0 << 8);
+    const t3 = h3 * 0x1b3 + (h1 << 8);
+    t1 += t0 >>> 16;
+    t2 += t1 >>> 16;
+    h0 = t0 & 0xffff;
+    h1 = t1 & 0xffff;
+    h3 = (t3 + (t2 >>> 16)) & 0xffff;
+    h2 = t2 & 0xffff;
+  };
+  for (let i = 0; i < text.length; i++) {
+    let c = text.charCodeAt(i);
+    if (c >= 0xd800 && c <= 0xdbff && i + 1 < text.length) {
+      const d = text.charCodeAt(i + 1);
+      if (d >= 0xdc00 && d <= 0xdfff) {
+        c = 0x10000 + ((c - 0xd800) << 10) + (d - 0xdc00);
+        i++;
+      }
+    }
+    if (c >= 0xd800 && c <= 0xdfff) c = 0xfffd;
+    if (c < 0x80) add(c);
+    else if (c < 0x800) { add(0xc0 | (c >> 6)); add(0x80 | (c & 63)); } else if (c < 0x10000) {
+      add(0xe0 | (c >> 12)); add(0x80 | ((c >> 6) & 63)); add(0x80 | (c & 63));
+    } else {
+      add(0xf0 | (c >> 18)); add(0x80 | ((c >> 12) & 63)); add(0x80 | ((c >> 6) & 63)); add(0x80 | (c & 63));
+    }
+  }
+  return [h3, h2, h1, h0].map((x) => x.toString(16).padStart(4, '0')).join('');
+}
+
+// Keys this page has already told the journal what it replaced. The first
+// write of a key says what the page saw there: a page shown another store
+// than the one on disk (one the engine could not open reads as empty) must
+// never have its values put back over the real ones.
+const chained = new Set();
+
+function journal(key, text, prev) {
   const send = globalThis.hostBridge?.store?.journal;
   if (typeof send !== 'function') return true; // the page outside the program
   const reportedOk = !journalBroken;
   let answer;
   try {
-    answer = send(key, text);
+    answer = chained.has(key) ? send(key, text) : send(key, text, prev);
+    chained.add(key);
   } catch (err) {
     journalBroken = true;
+    tellStorageError(err);
     return false;
   }
   Promise.resolve(answer).then(
-    () => { journalBroken = false; },
+    () => {
+      const recovered = journalBroken && !reportedOk;
+      journalBroken = false;
+      if (recovered) {
+        try { hooks.storageRecovered(); } catch { /* as for storageError */ }
+      }
+    },
     (err) => {
       const first = !journalBroken;
       journalBroken = true;
-      if (reportedOk && first) tellStorageError(err);
+      if (!reportedOk || first) tellStorageError(err);
     });
   return reportedOk;
 }
@@ -226,9 +290,11 @@ function journal(key, text) {
 // save must not wait for. Only when the store is full is it done at once.
 export function writeItem(key, text) {
   let raw = text;
+  let prev;
   try {
     const s = store();
     if (!s) throw new Error('storage unavailable');
+    if (!chained.has(key)) prev = valueFingerprint(s.getItem(key));
     let before = used == null ? null : s.getItem(key);
     try {
       s.setItem(key, raw);
@@ -248,9 +314,7 @@ export function writeItem(key, text) {
   }
   // The journal keeps the stored form: what it puts back at the next start
   // goes into the store as it is.
-  if (journal(key, raw)) return true;
-  tellStorageError(new Error('the journal cannot keep the change'));
-  return false;
+  return journal(key, raw, prev);
 }
 
 // Large values waiting for their compact form, rewritten together once the
@@ -288,7 +352,7 @@ export function compactWaiting() {
       if (packed === raw) continue;
       s.setItem(key, packed);
       countChange(key, raw, packed);
-      journal(key, packed);
+      journal(key, packed, chained.has(key) ? undefined : valueFingerprint(raw));
       n++;
     } catch { /* stays plain; see above */ }
   }
@@ -299,24 +363,25 @@ export function compactWaiting() {
 // Like writeItem, journal included: a refusal is told to the user and
 // reported as false.
 export function removeItem(key) {
+  let prev;
   try {
     const s = store();
     if (!s) throw new Error('storage unavailable');
     const before = used == null ? null : s.getItem(key);
+    if (!chained.has(key)) prev = valueFingerprint(s.getItem(key));
     s.removeItem(key);
     afterStoredChange(key, before, null);
   } catch (err) {
     tellStorageError(err);
     return false;
   }
-  if (journal(key, undefined)) return true;
-  tellStorageError(new Error('the journal cannot keep the change'));
-  return false;
+  return journal(key, undefined, prev);
 }
 
 // Test seam: forget an earlier journal failure and the counted space.
 export function resetJournalState() {
   journalBroken = false;
+  chained.clear();
   used = null;
   warnedUpTo = 0;
   waitingCompact.clear();
@@ -337,6 +402,17 @@ export function compactStore() {
   const n = compactWaiting();
   storageUse(); // counted now, so the first write that fills the store past a mark warns
   return n;
+}
+
+// Whether writing `text` under `key` stays within the quota, counted in the
+// form the door would store it; a write that does not fit is refused as a
+// whole, so a caller can refuse a large change before making it.
+export function storageRoom(key, text) {
+  const { used: now, quota } = storageUse();
+  let before = null;
+  try { before = store()?.getItem(key) ?? null; } catch { /* read as absent */ }
+  const bytes = now - (before == null ? 0 : storedBytes(key, before)) + storedBytes(key, toStored(text));
+  return { fits: bytes <= quota, bytes, quota };
 }
 
 // Parsed JSON under key, or null when absent or unreadable.

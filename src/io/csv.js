@@ -12,8 +12,8 @@
 // double quotes (a quote doubled inside), an empty row as a line of zero
 // length, numbers as plain digits with a leading "-" when negative.
 
-import { ui, now, today } from '../core/state.js';
-import { uid, commit, replaceDocument } from '../core/data.js';
+import { ui, now, today, storageRoom } from '../core/state.js';
+import { uid, commit, replaceDocument, sk } from '../core/data.js';
 import {
   calcBil, recActive, isRecSkipped, recAmtForMonth, recDayForMonth, getRecNote, liqVal,
 } from '../core/calc.js';
@@ -764,15 +764,27 @@ export function importMessage(res, { lang, kind, name }) {
 
 const say = (msg) => globalThis.alert?.(msg);
 
+// An import that storage could not keep is
+// refused before anything changes: adopted, it would stay in memory and make
+// every later save of the session fail.
 function adopt(result) {
+  const room = storageRoom(sk(ui.data.year), JSON.stringify(result.doc));
+  if (!room.fits) {
+    const mib = (b) => (b / 1048576).toFixed(1).replace('.', ui.lang === 'en' ? '.' : ',');
+    say(pair(ui.lang,
+      `Import je pro úložiště příliš velký: data by zabrala ${mib(room.bytes)} MB, úložiště pojme ${mib(room.quota)} MB. Nic nebylo změněno.`,
+      `The import is too large for the storage: the data would take ${mib(room.bytes)} MB of the ${mib(room.quota)} MB it holds. Nothing was changed.`));
+    return false;
+  }
   replaceDocument(ui.data, result.doc);
   commit();
+  return true;
 }
 
 // An import that added nothing changes nothing: no save, no redraw; the
 // message says why. `name` is the file's name, for the message.
 function finish(res, kind, name) {
-  if (res && !res.wrongKind && res.count > 0) adopt(res);
+  if (res && !res.wrongKind && res.count > 0 && !adopt(res)) return res; // refused, and said so
   say(importMessage(res, { lang: ui.lang, kind, name }));
   return res;
 }

@@ -1,18 +1,29 @@
 // What the host found wrong with the storage at start, told once the page
 // has drawn. The host leaves the finding on window.__zorvantaStoreNotice
 // before any page script runs: kind "restored" (the damaged store was moved
-// aside and the newest good backup put in its place), "lost" (moved aside,
-// no good backup to restore, the program starts empty) or "readonly" (the
-// store cannot be written; `damaged` names the part that refuses), and after
-// a restore the person asked for, "userRestored" (`backup` restored, taken at
+// aside and the newest good backup put in its place) or "lost" (moved
+// aside, no good backup to restore, the program starts empty); after a
+// restore the person asked for, "userRestored" (`backup` restored, taken at
 // `taken`; `damaged` names the copy of the state it replaced) or
-// "restoreFailed" (nothing was changed).
+// "restoreFailed" (nothing was changed); and `backups`, why no backup could
+// be taken at this start. (A store that cannot be written is no notice: the
+// host does not start on it.)
 
 import { ui } from '../core/state.js';
 
 // The message for a notice in the page's language, or null for none.
 export function storeNoticeText(notice, lang) {
   if (!notice || typeof notice !== 'object') return null;
+  const store = storeText(notice, lang);
+  const why = notice.backups ? String(notice.backups) : '';
+  if (!why) return store;
+  const backups = lang === 'en'
+    ? `No backup of the budget could be taken at this start:\n${why}\n\nThe program works as usual, but until this is put right there is no copy to go back to.`
+    : `Při tomto spuštění se nepodařilo zálohovat rozpočet:\n${why}\n\nProgram pracuje jako obvykle, ale dokud se to nenapraví, není k dispozici žádná kopie, ke které by se dalo vrátit.`;
+  return store ? `${store}\n\n${backups}` : backups;
+}
+
+function storeText(notice, lang) {
   const where = String(notice.damaged ?? '');
   const en = lang === 'en';
   if (notice.kind === 'restored') {
@@ -21,11 +32,6 @@ export function storeNoticeText(notice, lang) {
     return en
       ? `The budget storage was damaged. It has been restored from the backup ${from}${taken}, with the later changes the program still had.\n\nThe damaged file was kept as:\n${where}`
       : `Úložiště rozpočtu bylo poškozené. Bylo obnoveno ze zálohy ${from}${taken} spolu s pozdějšími změnami, které program ještě měl.\n\nPoškozený soubor byl uschován jako:\n${where}`;
-  }
-  if (notice.kind === 'readonly') {
-    return en
-      ? `The budget storage cannot be written to:\n${where}\n\nChanges will not be saved until this is fixed.`
-      : `Do úložiště rozpočtu nelze zapisovat:\n${where}\n\nZměny se neuloží, dokud to nebude napraveno.`;
   }
   if (notice.kind === 'userRestored') {
     const taken = notice.taken ? ` (${notice.taken})` : '';

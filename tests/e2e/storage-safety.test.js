@@ -46,7 +46,9 @@ function collectStorageErrors(app) {
     const { hooks, resetJournalState } = await import('/core/state.js');
     resetJournalState();
     window.__errors = [];
+    window.__recovered = 0;
     hooks.storageError = (e) => window.__errors.push(String(e && e.message !== undefined ? e.message : e));
+    hooks.storageRecovered = () => { window.__recovered += 1; };
   });
 }
 
@@ -208,6 +210,28 @@ describe('backups', () => {
     const rows = sh('sqlite3', [last, "SELECT count(*) FROM ItemTable WHERE key = 'bgt4_empty_" + YEAR + "'"]);
     assert.equal(rows.trim(), '1');
   });
+  test('a backups folder that cannot be made: the user is told at start, the program runs on', async () => {
+    await saveMarker(app, 'no backups');
+    await app.quit();
+    const dir = join(app.dataDir, 'backups');
+    rmSync(dir, { recursive: true, force: true });
+    writeFileSync(dir, 'a file where the folder should be');
+    try {
+      await app.restart();
+      const shown = await takeAlert(app);
+      const notice = await app.driver.executeScript('return window.__zorvantaStoreNotice || null;');
+      assert.ok(notice?.backups.includes(dir), JSON.stringify(notice));
+      if (shown !== null) assert.ok(shown.includes(dir), shown);
+      assert.ok(await hasMarker(app, 'no backups'));
+      assert.equal(await saveMarker(app, 'saved without backups'), true, 'the program works on');
+    } finally {
+      await app.quit();
+      rmSync(dir);
+    }
+    await app.restart();
+    assert.equal(await app.driver.executeScript('return window.__zorvantaStoreNotice || null;'), null);
+    assert.ok(existsSync(join(dir, 'localstorage-last-start.sqlite')));
+  });
 });
 
 // --- refused starts ------------------------------------------------------------------------
@@ -245,16 +269,21 @@ describe('a small disk', { skip: isRoot ? false : 'mounting a small tmpfs needs 
     fill(512 * 1024);
     await saveMarker(app, 'no room');
     await waitFor(app, 'window.__errors.length > 0', 5000);
-    assert.equal(await saveMarker(app, 'still no room'), false, 'known to fail: refused at once');
+    assert.equal(await saveMarker(app, 'still no room'), false, 'not known to be kept');
+    await waitFor(app, 'window.__errors.length === 2', 5000);
     rmSync(filler());
-    await saveMarker(app, 'room again'); // gets through, and clears the failure
-    await sleep(300);
+    assert.equal(await saveMarker(app, 'room again'), false, 'not known yet when it returns');
+    await waitFor(app, 'window.__recovered === 1', 5000);
     assert.equal(await saveMarker(app, 'and again'), true);
-    // The failure arriving late, then the two saves refused at once.
-    assert.equal(await inPage(app, () => window.__errors.length), 3);
+    await sleep(300);
+    // The failure arriving late and the refusal of the save after it; the
+    // save that got through was told as kept, not as failed.
+    assert.deepEqual(await inPage(app, () => [window.__errors.length, window.__recovered]), [2, 1]);
+    await app.restart();
+    assert.ok(await hasMarker(app, 'room again'));
   });
 
-  test('a read-only store: the save is refused with a message, and a start says so', async () => {
+  test('a store made read-only while running: the save is refused with a message', async () => {
     await collectStorageErrors(app);
     const dir = join(app.dataDir, 'localstorage');
     sh('mount', ['--bind', dir, dir]);
@@ -263,16 +292,38 @@ describe('a small disk', { skip: isRoot ? false : 'mounting a small tmpfs needs 
       await saveMarker(app, 'read-only');
       await waitFor(app, 'window.__errors.length > 0', 5000);
       assert.match(await inPage(app, () => window.__errors[0]), /read-only/);
-      await app.restart();
-      await takeAlert(app);
-      const notice = await app.driver.executeScript('return window.__zorvantaStoreNotice || null;');
-      assert.equal(notice?.kind, 'readonly');
-      assert.ok(notice.damaged.startsWith(dir), notice.damaged);
     } finally {
       await app.quit(); // its files on the read-only mount keep it busy
       sh('umount', [dir]);
       await app.restart();
     }
+  });
+
+  test('a read-only store at start: no start on it, a dialog says which folder, the store untouched', async () => {
+    await saveMarker(app, 'kept before read-only');
+    await app.quit();
+    const dir = join(app.dataDir, 'localstorage');
+    const store = join(dir, STORE);
+    const snapshot = () => ['', '-wal', '-shm'].map((x) => (existsSync(store + x) ? readFileSync(store + x) : null));
+    const journal = join(app.dataDir, 'storage-journal');
+    const journalBefore = existsSync(journal) ? readFileSync(journal) : null;
+    const before = snapshot();
+    sh('mount', ['--bind', dir, dir]);
+    try {
+      sh('mount', ['-o', 'remount,bind,ro', dir]);
+      const r = await runHost({ HOME: dirs.home, XDG_DATA_HOME: dirs.XDG_DATA_HOME, XDG_CACHE_HOME: dirs.XDG_CACHE_HOME,
+        XDG_CONFIG_HOME: dirs.XDG_CONFIG_HOME }, [], { closeDialog: true });
+      assert.equal(r.status, 101, r.stderr);
+      assert.equal(r.dialog, 'Zorvanta', 'a message dialog was shown');
+      assert.ok(r.stderr.includes(dir), r.stderr);
+      assert.match(r.stderr, /cannot be read and written.*Read-only file system/s);
+    } finally {
+      sh('umount', [dir]);
+    }
+    assert.deepEqual(snapshot(), before, 'the store is untouched');
+    assert.deepEqual(existsSync(journal) ? readFileSync(journal) : null, journalBefore, 'and so is the journal');
+    await app.restart();
+    assert.ok(await hasMarker(app, 'kept before read-only'));
   });
 
   test('too little free space at start: refused with a dialog, the store untouched', async () => {

@@ -155,14 +155,6 @@ TEST(Replay, AfterARestoreEveryLastValueGoesBack) {
     EXPECT_EQ(r.replay[0].value, text("v2"));
 }
 
-TEST(ScriptText, StringsCannotLeaveTheirLiteral) {
-    EXPECT_EQ(js_string("a\"b\\c\nd"), "\"a\\\"b\\\\c\\nd\"");
-    EXPECT_EQ(js_string("</script><!--"), "\"\\u003c/script>\\u003c!--\"");
-    EXPECT_EQ(js_string(std::string("\x01\x1f", 2)), "\"\\u0001\\u001f\"");
-    EXPECT_EQ(js_string("x\u2028y\u2029z"), "\"x\\u2028y\\u2029z\"");
-    EXPECT_EQ(js_string("Výchozí"), "\"Výchozí\"");
-}
-
 TEST(Replay, ACompactedJournalAnswersLikeTheWholeOne) {
     std::vector<Record> journal;
     std::optional<std::string> prev;

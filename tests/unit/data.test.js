@@ -268,6 +268,29 @@ describe('hostile stored documents', () => {
     assert.deepEqual([set.months, set.day], [[0, 2], 1]);
   });
 
+  test('names, categories and notes that are not texts read as texts, and the month draws from them', async () => {
+    const { monthRows, sortRows, searchRows } = await import('../../src/views/month-rows.js');
+    // An object JSON gives that has no text form at all ("No default value").
+    const odd = JSON.parse('{"toString":1,"valueOf":2}');
+    const d = stored({ ...base(),
+      pevne: [{ id: 'p', name: odd, note: [1], v: [] }],
+      tekute: [{ id: 't', name: 42, note: odd, v: [] }],
+      rec: { dovnitr: [{ id: 'r', name: odd, cat: odd, note: true, amount: 1, day: 2, from: 0 }], ven: [] },
+      ot: { 0: [{ id: 'o', name: odd, cat: ['x'], note: odd, amount: 3, day: 1, type: 'ven' }] },
+      recNotes: { 0: { r: odd, ok: 'kept' } } });
+    assert.deepEqual([d.pevne[0].name, d.pevne[0].note, d.tekute[0].name, d.tekute[0].note], ['', '', '42', '']);
+    const [r] = d.rec.dovnitr;
+    const [o] = d.ot[0];
+    assert.deepEqual([r.name, r.cat, r.note, o.name, o.cat, o.note], ['', '', '', '', '', '']);
+    assert.deepEqual(d.recNotes[0], { r: '', ok: 'kept' });
+    const none = stored({ ...base(), rec: { dovnitr: [{ id: 'n', amount: 1, day: 1, from: 0 }], ven: [] } });
+    assert.equal('cat' in none.rec.dovnitr[0], false, 'an absent category stays absent');
+    ui.data = d;
+    const rows = monthRows(d, 0);
+    for (const key of ['name', 'cat', 'day']) sortRows(rows, key, 1);
+    searchRows(rows, 'x');
+  });
+
   test('a document stored under one year but naming another is saved under its own key', () => {
     s.setItem('bgt4_empty_2025', JSON.stringify({ ...base(), year: 2025, tekute: [{ id: 'keep', name: 'x', v: [] }] }));
     ui.data = stored({ ...base(), year: 2025 });
