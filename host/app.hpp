@@ -37,8 +37,24 @@ struct App {
 };
 
 // bundle.cpp: when run from a relocatable bundle, points WebKit at the
-// bundle's own helper processes. Before GTK starts.
+// bundle's own helper processes and GLib at its schemas, image loaders and
+// GIO modules. Before GTK starts.
 void prepare_bundle();
+// A program started from ours gets the environment we were started with,
+// not the bundle's settings (which would make it load our modules).
+void forget_bundle_environment(GAppLaunchContext* context);
+// While one lives, the working folder is the home folder instead of the
+// bundle's lib/ (GTK's file chooser lists the working folder among its
+// places). Outside a bundle it does nothing.
+class HomeAsWorkingFolder {
+public:
+    HomeAsWorkingFolder();
+    ~HomeAsWorkingFolder();
+    HomeAsWorkingFolder(const HomeAsWorkingFolder&) = delete;
+    HomeAsWorkingFolder& operator=(const HomeAsWorkingFolder&) = delete;
+private:
+    bool moved_ = false;
+};
 // window.cpp
 void create_main_window(App& app);
 // navigation.cpp

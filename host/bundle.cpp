@@ -1,5 +1,7 @@
 // Running from a relocatable bundle: bin/zorvanta beside lib/, which holds
-// GTK, WebKitGTK and WebKit's helper processes (lib/webkit2gtk-4.1/).
+// GTK, WebKitGTK and WebKit's helper processes (lib/webkit2gtk-4.1/), the
+// image loaders, GTK's print backends, the GIO modules, and share/ with GTK's compiled settings
+// schemas (scripts/bundle.sh makes it).
 //
 // The executable finds the libraries through its RPATH ($ORIGIN/../lib).
 // The helpers are another matter: WebKit starts them from a folder compiled
@@ -8,8 +10,15 @@
 // script therefore rewrites that folder in the bundled copy of the library
 // to the relative "webkit2gtk-4.1", and the program runs with lib/ as its
 // working folder, where that name resolves to the bundle's own helpers. The
-// program opens no file by a relative name, so the working folder is free
-// for this; the save dialog always opens in a folder of its own choosing.
+// image loaders' cache names the loaders relative to lib/ in the same way, so
+// the bundle can be moved. The program opens no file of its own by a
+// relative name, so the working folder is free for this.
+//
+// On a machine without GTK there are no settings schemas (GLib then aborts the
+// first time the file chooser reads its settings), no image loaders, no print
+// backends and no dconf module: the bundle's own are put first. The variables that say so are
+// for this process and WebKit's helpers only; a program we start (the
+// browser, the mail program) gets the environment we were started with.
 #include "app.hpp"
 
 #include <glib.h>
@@ -18,34 +27,111 @@
 #include <climits>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace zv {
+
+namespace {
+
+// The variables the bundle set, each with the value it had before (or none).
+struct SavedVariable {
+    std::string name;
+    bool had = false;
+    std::string value;
+};
+std::string& bundle_lib() {
+    static std::string lib;
+    return lib;
+}
+std::vector<SavedVariable>& bundle_variables() {
+    static std::vector<SavedVariable> vars;
+    return vars;
+}
+
+void set_for_bundle(const char* name, const std::string& value) {
+    const char* old = g_getenv(name);
+    bundle_variables().push_back({name, old != nullptr, old ? old : ""});
+    g_setenv(name, value.c_str(), TRUE);
+}
+
+std::string path_of(std::initializer_list<const char*> parts) {
+    std::string out;
+    for (const char* p : parts) {
+        if (!out.empty() && out.back() != '/') out += '/';
+        out += p;
+    }
+    return out;
+}
+
+// dconf keeps settings through its own service on the session bus; where the
+// system has none, every write (the file chooser saves its size and columns
+// when it closes) would end in a warning. GLib's key-file backend keeps them
+// in ~/.config/glib-2.0/settings without a service.
+bool system_has_dconf_service() {
+    const gchar* const* dirs = g_get_system_data_dirs();
+    for (const gchar* const* d = dirs; d && *d; ++d) {
+        std::string service = path_of({*d, "dbus-1", "services", "ca.desrt.dconf.service"});
+        if (g_file_test(service.c_str(), G_FILE_TEST_EXISTS)) return true;
+    }
+    return false;
+}
+
+}  // namespace
 
 void prepare_bundle() {
     char self[PATH_MAX];
     ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
     if (n <= 0) return;
     self[n] = '\0';
-    char* bin = g_path_get_dirname(self);
-    char* lib = g_build_filename(bin, "..", "lib", nullptr);
-    char* helper = g_build_filename(lib, "webkit2gtk-4.1", "WebKitWebProcess", nullptr);
-    if (g_file_test(helper, G_FILE_TEST_IS_EXECUTABLE)) {
-        char* injected = g_build_filename(lib, "webkit2gtk-4.1", "injected-bundle", nullptr);
-        g_setenv("WEBKIT_INJECTED_BUNDLE_PATH", injected, TRUE);
-        g_free(injected);
-        // Image loaders (the window icon, the page's PNGs in GTK's own use)
-        // and GIO modules come from the bundle too, when it carries them.
-        char* loaders = g_build_filename(lib, "gdk-pixbuf-2.0", "loaders.cache", nullptr);
-        if (g_file_test(loaders, G_FILE_TEST_EXISTS)) g_setenv("GDK_PIXBUF_MODULE_FILE", loaders, TRUE);
-        g_free(loaders);
-        char* gio = g_build_filename(lib, "gio", "modules", nullptr);
-        if (g_file_test(gio, G_FILE_TEST_IS_DIR)) g_setenv("GIO_MODULE_DIR", gio, TRUE);
-        g_free(gio);
-        if (chdir(lib) != 0) std::perror("cannot enter the bundle's lib folder");
+    char* bin_c = g_path_get_dirname(self);
+    char* top_c = g_path_get_dirname(bin_c);
+    const std::string top = top_c;
+    g_free(top_c);
+    g_free(bin_c);
+    const std::string lib = path_of({top.c_str(), "lib"});
+    const std::string helper = path_of({lib.c_str(), "webkit2gtk-4.1", "WebKitWebProcess"});
+    if (!g_file_test(helper.c_str(), G_FILE_TEST_IS_EXECUTABLE)) return;
+
+    set_for_bundle("WEBKIT_INJECTED_BUNDLE_PATH",
+                   path_of({lib.c_str(), "webkit2gtk-4.1", "injected-bundle"}));
+    const std::string schemas = path_of({top.c_str(), "share", "glib-2.0", "schemas"});
+    if (g_file_test(path_of({schemas.c_str(), "gschemas.compiled"}).c_str(), G_FILE_TEST_EXISTS))
+        set_for_bundle("GSETTINGS_SCHEMA_DIR", schemas);
+    const std::string loaders = path_of({lib.c_str(), "gdk-pixbuf-2.0", "2.10.0", "loaders.cache"});
+    if (g_file_test(loaders.c_str(), G_FILE_TEST_EXISTS)) set_for_bundle("GDK_PIXBUF_MODULE_FILE", loaders);
+    // GTK looks for its print backends in <dir>/3.0.0/printbackends of each
+    // folder of GTK_PATH before its own, compiled-in one.
+    const std::string gtk = path_of({lib.c_str(), "gtk-3.0"});
+    if (g_file_test(gtk.c_str(), G_FILE_TEST_IS_DIR)) {
+        const char* old = g_getenv("GTK_PATH");
+        set_for_bundle("GTK_PATH", old && *old ? gtk + ":" + old : gtk);
     }
-    g_free(helper);
-    g_free(lib);
-    g_free(bin);
+    const std::string gio = path_of({lib.c_str(), "gio", "modules"});
+    if (g_file_test(gio.c_str(), G_FILE_TEST_IS_DIR)) {
+        set_for_bundle("GIO_MODULE_DIR", gio);
+        if (!g_getenv("GSETTINGS_BACKEND") && !system_has_dconf_service())
+            set_for_bundle("GSETTINGS_BACKEND", "keyfile");
+    }
+    if (chdir(lib.c_str()) != 0)
+        std::perror("cannot enter the bundle's lib folder");
+    else
+        bundle_lib() = lib;
+}
+
+HomeAsWorkingFolder::HomeAsWorkingFolder() {
+    if (!bundle_lib().empty()) moved_ = chdir(g_get_home_dir()) == 0;
+}
+HomeAsWorkingFolder::~HomeAsWorkingFolder() {
+    if (moved_ && chdir(bundle_lib().c_str()) != 0) std::perror("cannot enter the bundle's lib folder");
+}
+
+void forget_bundle_environment(GAppLaunchContext* context) {
+    for (const auto& v : bundle_variables()) {
+        if (v.had)
+            g_app_launch_context_setenv(context, v.name.c_str(), v.value.c_str());
+        else
+            g_app_launch_context_unsetenv(context, v.name.c_str());
+    }
 }
 
 }  // namespace zv

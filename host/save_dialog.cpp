@@ -117,6 +117,8 @@ void op_dialog_save(App& app, JSCValue* args, const ReplyPtr& reply) {
         return reply->error(op, "a save dialog is already open");
     }
 
+    // From here until it is shown, the chooser looks at the working folder.
+    HomeAsWorkingFolder away;
     GtkWidget* dialog = gtk_file_chooser_dialog_new(
         g_dgettext("gtk30", "Save File"), app.window, GTK_FILE_CHOOSER_ACTION_SAVE,
         g_dgettext("gtk30", "_Cancel"), GTK_RESPONSE_CANCEL,
@@ -134,6 +136,9 @@ void op_dialog_save(App& app, JSCValue* args, const ReplyPtr& reply) {
         gtk_file_chooser_set_current_folder(chooser, dir);
     else if (is_dir(app.config.download_dir))
         gtk_file_chooser_set_current_folder(chooser, app.config.download_dir.c_str());
+    else
+        // Never the working folder, which is the bundle's lib/ in a bundle.
+        gtk_file_chooser_set_current_folder(chooser, g_get_home_dir());
     if (!default_path.value.empty() && g_strcmp0(base, "/") != 0 && g_strcmp0(base, ".") != 0)
         gtk_file_chooser_set_current_name(chooser, base);
     g_free(base);

@@ -11,8 +11,16 @@ bool open_external(GtkWindow* parent, const std::string& url, std::string& error
         error = *problem;
         return false;
     }
+    // What gtk_show_uri_on_window does, with a launch context of our own so
+    // the bundle's variables stay out of the browser's environment.
+    GdkDisplay* display = parent ? gtk_widget_get_display(GTK_WIDGET(parent)) : gdk_display_get_default();
+    GdkAppLaunchContext* context = gdk_display_get_app_launch_context(display);
+    gdk_app_launch_context_set_timestamp(context, GDK_CURRENT_TIME);
+    forget_bundle_environment(G_APP_LAUNCH_CONTEXT(context));
     GError* err = nullptr;
-    if (!gtk_show_uri_on_window(parent, url.c_str(), GDK_CURRENT_TIME, &err)) {
+    bool ok = g_app_info_launch_default_for_uri(url.c_str(), G_APP_LAUNCH_CONTEXT(context), &err);
+    g_object_unref(context);
+    if (!ok) {
         error = err ? err->message : "no application can open it";
         if (err) g_error_free(err);
         return false;

@@ -51,8 +51,13 @@ test_packages=(
   poppler-utils
   at-spi2-core python3-pyatspi
   desktop-file-utils appstream
-  dpkg-dev fakeroot file patchelf
+  dpkg-dev fakeroot file patchelf procps
+  # Debian's checks of the package, the copyright file's parser, the manual
+  # page's reader (col comes with bsdextrautils).
   lintian python3-debian man-db bsdextrautils
+  # What the bundle takes from the system besides the libraries: the SVG
+  # image loader, the dconf module and the desktop's settings schemas.
+  librsvg2-common dconf-gsettings-backend gsettings-desktop-schemas
 )
 packages=("${build_packages[@]}" "${run_packages[@]}")
 [ "$mode" = all ] && packages+=("${test_packages[@]}")

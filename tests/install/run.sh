@@ -262,25 +262,99 @@ mv "$work/bundle" "$moved" 2>/dev/null
 check "the program's RPATH is \$ORIGIN/../lib" bash -c "
   readelf -d '$moved/bin/zorvanta' | grep -E 'R(UN)?PATH' | grep -qF '[\$ORIGIN/../lib]'"
 
+check "the bundle carries its schemas, image loaders, print backends, GIO modules and licences" bash -c "
+  test -s '$moved/share/glib-2.0/schemas/gschemas.compiled' &&
+  test -s '$moved/lib/gdk-pixbuf-2.0/2.10.0/loaders.cache' &&
+  ! grep -q '^\"/.*\\.so\"' '$moved/lib/gdk-pixbuf-2.0/2.10.0/loaders.cache' &&
+  test -e '$moved/lib/gtk-3.0/3.0.0/printbackends/libprintbackend-file.so' &&
+  test -e '$moved/lib/gio/modules/libdconfsettings.so' &&
+  cmp -s '$moved/LICENSE' '$root/LICENSE' &&
+  test -s '$moved/share/doc/libgtk-3-0/copyright' && test -s '$moved/share/doc/libwebkit2gtk-4.1-0/copyright'"
+check "the bundle's copyright file parses and names the licence of every library in it" \
+  /usr/bin/python3 "$root/tests/install/copyright_check.py" "$moved/share/doc/zorvanta/copyright" \
+  "$root/src/assets/fonts" "$moved"
+
+# Loads an image through gdk-pixbuf in the environment and working folder the
+# bundled program gave itself, with its libraries.
+probe=$work/pixbuf-probe
+cc -o "$probe" "$root/tests/install/pixbuf_probe.c" $(pkg-config --cflags --libs gdk-pixbuf-2.0) \
+  >"$work/probe.log" 2>&1 || { fail "the image probe compiles"; cat "$work/probe.log"; }
+
 # Inside a private mount namespace the system's copies of GTK and WebKitGTK
-# (the libraries and the helper folder) are covered up, so only the bundle's
-# can be loaded. Runs as a separate script so the mounts end with it.
-cat >"$work/hidden.sh" <<HIDDEN
-set -e
-libdir=/usr/lib/\$(gcc -print-multiarch 2>/dev/null || echo x86_64-linux-gnu)
-for f in \$libdir/libwebkit2gtk-4.1.so* \$libdir/libjavascriptcoregtk-4.1.so* \
-         \$libdir/libgtk-3.so* \$libdir/libgdk-3.so*; do
-  [ -L "\$f" ] || mount --bind /dev/null "\$f"
+# (the libraries and the helper folder) and of everything a machine without
+# GTK lacks (settings schemas, image loaders, GTK's modules, GIO modules) are
+# covered up, so only the bundle's can be loaded. There the bundled program
+# draws the page, exports the year through the save dialog (which, with no
+# ~/Downloads, opens in the home folder), opens the print dialog and, in its
+# environment, an SVG image. Runs as a separate script so the mounts end with
+# it.
+cat >"$work/hidden.sh" <<'HIDDEN'
+set -eu
+libdir=/usr/lib/$(gcc -print-multiarch 2>/dev/null || echo x86_64-linux-gnu)
+for f in $libdir/libwebkit2gtk-4.1.so* $libdir/libjavascriptcoregtk-4.1.so* \
+         $libdir/libgtk-3.so* $libdir/libgdk-3.so*; do
+  [ -L "$f" ] || mount --bind /dev/null "$f"
 done
-mount -t tmpfs tmpfs \$libdir/webkit2gtk-4.1
+for d in $libdir/webkit2gtk-4.1 $libdir/gtk-3.0 $libdir/gdk-pixbuf-2.0 $libdir/gio/modules \
+         /usr/share/glib-2.0/schemas; do
+  [ -d "$d" ] && mount -t tmpfs tmpfs "$d"
+done
 if ldd "$moved/bin/zorvanta" | grep -E 'libwebkit2gtk|libgtk-3' | grep -v "$moved/bin/../lib/"; then
   echo "a library still comes from outside the bundle"; exit 1
 fi
 cd /
-$(declare -f run_program stop_program)
-work=$work shots=$shots
+eval "$functions"
 run_program bundle "$moved/bin/zorvanta"
+alive() { kill -0 "$app_pid" 2>/dev/null || { echo "the program ended: $1"; cat "$work/bundle.log"; exit 1; }; }
+windows() { xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null | wc -l; }
+# dialog NAME KEY: presses KEY in the window and waits for a second window.
+dialog() {
+  local i
+  xdotool windowactivate --sync "$win" >/dev/null 2>&1 || true
+  sleep 0.3
+  xdotool key "$2"
+  for i in $(seq 100); do
+    alive "$1"
+    [ "$(windows)" -ge 2 ] && { sleep 1; import -window root "$shots/bundle-$1.png" 2>/dev/null; return 0; }
+    sleep 0.1
+  done
+  echo "no $1 dialog after 10 s"; cat "$work/bundle.log"; exit 1
+}
+closed() {
+  local i
+  for i in $(seq 100); do [ "$(windows)" -le 1 ] && return 0; sleep 0.1; done
+  echo "the $1 dialog did not close"; exit 1
+}
+
+dialog save ctrl+e
+xdotool key Return   # saves under the offered name, in the folder shown
+closed save
+for i in $(seq 50); do ls "$app_home"/*.csv >/dev/null 2>&1 && break; sleep 0.1; done
+if ! ls "$app_home"/*.csv >/dev/null 2>&1; then
+  echo "the export did not land in the home folder:"; find "$app_home" "$moved/lib" -maxdepth 1 -name '*.csv'; exit 1
+fi
+dialog print ctrl+p
+xdotool key Escape
+closed print
+alive "after the dialogs"
+
+# The program's own variables do not show in /proc (they were set after it
+# started); WebKit's helper processes start with them.
+helper=$(pgrep -P "$app_pid" | head -n1)
+[ -n "$helper" ] || { echo "no helper process of the program"; exit 1; }
+env=$(tr '\0' '\n' <"/proc/$helper/environ")
+for v in GSETTINGS_SCHEMA_DIR GDK_PIXBUF_MODULE_FILE GIO_MODULE_DIR GTK_PATH; do
+  grep -q "^$v=$moved/" <<<"$env" || { echo "the program did not set $v to the bundle:"; grep "^$v=" <<<"$env"; exit 1; }
+done
+size=$(cd "/proc/$helper/cwd" && env -i LD_LIBRARY_PATH="$moved/lib" \
+  "$(grep '^GDK_PIXBUF_MODULE_FILE=' <<<"$env")" "$probe" "$icon" 2>&1) ||
+  { echo "the bundle's loaders cannot open $icon: $size"; exit 1; }
 stop_program
+# Warnings of the kind a missing schema, loader or module gives.
+if grep -E 'GLib-GIO|GSettings|[Ss]chema|GdkPixbuf|pixbuf|Gtk-(WARNING|CRITICAL)|dconf|Failed to load module' \
+     "$work/bundle.log"; then
+  echo "(standard error of the bundled program)"; exit 1
+fi
 HIDDEN
 ns=()
 if unshare -m true 2>/dev/null; then ns=(unshare -m)
@@ -289,9 +363,12 @@ fi
 if [ ${#ns[@]} -eq 0 ]; then
   printf '  skip the bundle run: no mount namespace can be made here (needs root or user namespaces)\n'
 else
-  check "the moved bundle starts with the system's WebKitGTK hidden and draws the page" \
-    "${ns[@]}" bash "$work/hidden.sh"
+  check "the moved bundle, with the system's GTK, WebKitGTK, schemas, loaders and modules hidden, draws the page, saves through the save dialog into the home folder, opens the print dialog and an SVG image" \
+    env moved="$moved" work="$work" shots="$shots" probe="$probe" icon="$build/data/icons/zorvanta.svg" \
+      functions="$(declare -f run_program stop_program)" "${ns[@]}" bash "$work/hidden.sh"
   check "the page is drawn" drawn "$shots/bundle.png"
+  check "the save and print dialogs are drawn" bash -c "
+    $(declare -f drawn); drawn '$shots/bundle-save.png' && drawn '$shots/bundle-print.png'"
 fi
 
 if [ $failures -gt 0 ]; then
