@@ -5,7 +5,7 @@
 
 import { ui } from '../core/state.js';
 import { recActive, isRecSkipped, recAmtForMonth, liqVal } from '../core/calc.js';
-import { t, fmt, fmtAbs, pick } from '../toolkit/i18n.js';
+import { t, fmt, fmtS, fmtAbs, pick } from '../toolkit/i18n.js';
 import { h } from '../toolkit/utils.js';
 import { catColor, catLabel } from '../toolkit/categories.js';
 import { rnd, drawSaldoBars, drawLiquidLine, drawRing } from './render-charts.js';
@@ -181,7 +181,49 @@ export function liquidSeries(d) {
   return { v, has, any: has.some(Boolean) };
 }
 
+// What a screen reader hears of a chart, whose marks say nothing to it: the
+// title and every figure in the order drawn. `entries`: [label, figure].
+export function chartLabel(title, entries) {
+  return entries.length ? `${title}: ${entries.map(([k, v]) => `${k} ${v}`).join(', ')}` : title;
+}
+
+// The saldo bars' and the balance line's figures, month by month in full
+// names; the line only for months some account holds a value in, as drawn.
+export function saldoEntries(saldos, MO) {
+  return saldos.map((v, m) => [MO[m], fmtS(v)]);
+}
+
+export function liquidEntries(liq, MO) {
+  return liq.v.map((v, m) => [MO[m], fmt(v), liq.has[m]]).filter((e) => e[2]).map(([k, v]) => [k, v]);
+}
+
 // ---- drawing ----------------------------------------------------------------
+
+// A chart is an image to a screen reader, named by what it shows (its
+// marks would be read as nothing or as stray numbers), with its figures
+// beside it in a table that is read, never seen.
+function asImage(chart, label) {
+  chart.setAttribute('role', 'img');
+  chart.setAttribute('aria-label', label);
+  return chart;
+}
+
+function figureTable(caption, head, entries) {
+  const table = h('table', 'sr-only an-figures');
+  table.append(h('caption', null, { textContent: caption }));
+  const hr = h('tr');
+  for (const x of head) hr.append(h('th', null, { textContent: x, scope: 'col' }));
+  const body = h('tbody');
+  for (const [k, v] of entries) {
+    const tr = h('tr');
+    tr.append(h('th', null, { textContent: k, scope: 'row' }), h('td', null, { textContent: v }));
+    body.append(tr);
+  }
+  const thead = h('thead');
+  thead.append(hr);
+  table.append(thead, body);
+  return table;
+}
 
 function section(title) {
   const sec = h('div', 'an-section');
@@ -217,15 +259,22 @@ export function renderMonthAnalytics(el, mi) {
   const wrap = h('div', 'an-wrap');
   wrap.appendChild(compSection(mi));
 
-  const bars = section(pick('Saldo — přehled roku', 'Balance — year overview'));
+  const month = pick('Měsíc', 'Month');
+  const barsTitle = pick('Saldo — přehled roku', 'Balance — year overview');
+  const bars = section(barsTitle);
   const s = Array.from({ length: 12 }, (_, m) => moData(ui.data, m).sal);
-  bars.appendChild(drawSaldoBars(s, mi, ui.MS));
+  const saldos = saldoEntries(s, ui.MO);
+  bars.append(asImage(drawSaldoBars(s, mi, ui.MS), chartLabel(barsTitle, saldos)),
+    figureTable(barsTitle, [month, t('saldo')], saldos));
   wrap.appendChild(bars);
 
   const liq = liquidSeries(ui.data);
   if (liq.any) {
-    const line = section(pick('Zůstatek tekutých účtů', 'Liquid account balance'));
-    line.appendChild(drawLiquidLine(liq.v, liq.has, mi, ui.MS));
+    const lineTitle = pick('Zůstatek tekutých účtů', 'Liquid account balance');
+    const line = section(lineTitle);
+    const balances = liquidEntries(liq, ui.MO);
+    line.append(asImage(drawLiquidLine(liq.v, liq.has, mi, ui.MS), chartLabel(lineTitle, balances)),
+      figureTable(lineTitle, [month, pick('Zůstatek', 'Balance')], balances));
     wrap.appendChild(line);
   }
   el.appendChild(wrap);
@@ -242,20 +291,24 @@ export function renderCatChart(el, items) {
     return;
   }
   const inner = h('div', 'cat-chart-inner');
+  const rows = catLegendRows(slices);
+  const title = pick('Výdaje podle kategorií', 'Expenses by category');
   const ring = drawDonut(slices, 120);
-  if (ring) inner.appendChild(ring);
-  const legend = h('div', 'cat-legend');
-  for (const r of catLegendRows(slices)) {
-    const row = h('div', 'cat-leg-row');
+  if (ring) inner.appendChild(asImage(ring, chartLabel(title, rows.map((r) => [catLabel(r.k), r.pct]))));
+  // The legend holds the ring's figures: a screen reader reads it as their table.
+  const legend = h('div', 'cat-legend', { role: 'table' });
+  legend.setAttribute('aria-label', title);
+  for (const r of rows) {
+    const row = h('div', 'cat-leg-row', { role: 'row' });
     const dot = h('span', 'cat-leg-dot');
     dot.style.background = r.color;
-    const pct = h('span', 'cat-leg-pct', { textContent: r.pct });
+    const pct = h('span', 'cat-leg-pct', { textContent: r.pct, role: 'cell' });
     pct.style.color = r.pctColor;
     row.append(
       dot,
-      h('span', 'cat-leg-lbl', { textContent: r.label, title: r.label }),
+      h('span', 'cat-leg-lbl', { textContent: r.label, title: r.label, role: 'cell' }),
       pct,
-      h('span', 'cat-leg-amt', { textContent: r.amt }),
+      h('span', 'cat-leg-amt', { textContent: r.amt, role: 'cell' }),
     );
     legend.appendChild(row);
   }
@@ -273,21 +326,29 @@ export function renderCatChartYear(el) {
 
 function renderBars(el, entries) {
   if (!entries.length) return;
-  const sec = section(pick('Struktura výdajů', 'Expense breakdown'));
+  const title = pick('Struktura výdajů', 'Expense breakdown');
+  const sec = section(title);
   sec.classList.add('an-bars');
-  for (const r of expenseBars(entries)) {
+  const bars = expenseBars(entries);
+  // The bars themselves are left out of the accessibility tree: each row's
+  // name and figure, which they only repeat, are read as a table.
+  const table = h('div', 'an-bar-table', { role: 'table' });
+  table.setAttribute('aria-label', title);
+  for (const r of bars) {
     const fill = h('div', 'an-bar-fill');
     fill.style.width = `${r.width}%`;
     fill.style.background = r.color;
     const track = h('div', 'an-bar-track');
+    track.setAttribute('aria-hidden', 'true');
     track.appendChild(fill);
-    sec.appendChild(h('div', r.rest ? 'an-bar-row an-bar-rest' : 'an-bar-row'));
-    sec.lastChild.append(
-      h('div', 'an-bar-name', { textContent: r.name, title: r.name }),
+    table.appendChild(h('div', r.rest ? 'an-bar-row an-bar-rest' : 'an-bar-row', { role: 'row' }));
+    table.lastChild.append(
+      h('div', 'an-bar-name', { textContent: r.name, title: r.name, role: 'cell' }),
       track,
-      h('div', 'an-bar-val', { textContent: r.val, title: r.val }),
+      h('div', 'an-bar-val', { textContent: r.val, title: r.val, role: 'cell' }),
     );
   }
+  sec.append(table);
   el.appendChild(sec);
 }
 

@@ -109,4 +109,32 @@ describe('the accessibility tree', { skip: !existsSync(LAUNCHER) && 'no AT-SPI b
     nodes = await tree(app);
     assert.deepEqual(named(nodes, 'push button').filter(wordless), []);
   });
+
+  test('charts are images named by their figures, with the figures in tables', async () => {
+    await inPage(app, async () => (await import('/dialogs/modals-core.js')).closeModal());
+    await setLook(app, 'cs', 'month', 2);
+    await inPage(app, () => document.querySelector('.analytics-toggle-btn').click());
+    // The charts are drawn hidden with the view; the tree learns of them
+    // being shown in its own time.
+    let nodes = [];
+    for (let i = 0; i < 10 && !nodes.some((n) => n.role === 'image' && n.name.startsWith('Saldo')); i++) nodes = await tree(app);
+    const images = named(nodes, 'image');
+    const figures = await inPage(app, async () => {
+      const { ui } = await import('/core/state.js');
+      const { moData } = await import('/views/render-analytics.js');
+      const { fmtS } = await import('/toolkit/i18n.js');
+      return ui.MO.map((m, i) => `${m} ${fmtS(moData(ui.data, i).sal)}`);
+    });
+    assert.ok(images.includes(`Saldo — přehled roku: ${figures.join(', ')}`), JSON.stringify(images));
+    assert.ok(images.some((n) => /^Zůstatek tekutých účtů: Leden \d/.test(n)), JSON.stringify(images));
+    const ring = images.find((n) => n.startsWith('Výdaje podle kategorií: '));
+    assert.match(ring || '', /^Výdaje podle kategorií: [^,]+ \d+%(, [^,]+ \d+%)*$/);
+    // The same figures in tables a screen reader walks cell by cell.
+    const tables = named(nodes, 'table');
+    for (const n of ['Saldo — přehled roku', 'Zůstatek tekutých účtů', 'Výdaje podle kategorií', 'Struktura výdajů']) {
+      assert.ok(tables.includes(n), `a table "${n}" in ${JSON.stringify(tables)}`);
+    }
+    const cells = nodes.filter((n) => n.role === 'row header' || n.role === 'table cell').map((n) => n.name || n.text.trim());
+    for (const f of figures.slice(0, 3)) assert.ok(cells.includes(f.replace(/ [^ ]*$/, '')), `a cell for ${f}`);
+  });
 });

@@ -8,6 +8,7 @@ import { moSaldo } from '../../src/core/calc.js';
 import {
   moData, monthExpenseItems, yearExpenseItems, yearExpenseEntries, buildCatSlices, share,
   catLegendRows, expenseBars, compareCards, liquidSeries, GOOD_COLOR, BAD_COLOR,
+  chartLabel, saldoEntries, liquidEntries,
 } from '../../src/views/render-analytics.js';
 import { rnd, kLabel, saldoBars, liquidLine, ringPaths } from '../../src/views/render-charts.js';
 
@@ -91,6 +92,16 @@ test('liquid series: carried balances, months with a value, absent without any',
   assert.deepEqual(s.has.slice(0, 4), [true, true, true, true]);
   assert.equal(s.any, true);
   assert.equal(liquidSeries(doc({ tekute: [{ id: 'a', v: [0, 0] }] })).any, false);
+});
+
+test('chart names for screen readers: every figure as drawn, the line only where a value exists', () => {
+  const MO = ['January', 'February', 'March'];
+  const saldos = saldoEntries([1500, -200, 0], MO);
+  assert.deepEqual(saldos, [['January', `+1${NB}500${NB}Kč`], ['February', `${MINUS}200${NB}Kč`], ['March', '0']]);
+  assert.equal(chartLabel('Balance', saldos.slice(0, 2)), `Balance: January +1${NB}500${NB}Kč, February ${MINUS}200${NB}Kč`);
+  assert.equal(chartLabel('Balance', []), 'Balance');
+  const liq = { v: [1000, 1000, 0], has: [true, false, true] };
+  assert.deepEqual(liquidEntries(liq, MO), [['January', `1${NB}000${NB}Kč`], ['March', `0${NB}Kč`]]);
 });
 
 test('ring: slices clockwise from the top, large-arc flag, a whole ring for one category, nothing for no sum', () => {
