@@ -227,7 +227,11 @@ export function makeCatBtn(currentVal, onSelect) {
 
     const overlay = h('div', 'cat-picker-overlay');
     const box = h('div', 'cat-picker-box');
-    const grid = h('div', 'cat-picker-grid');
+    // A list of options to a screen reader, and moved through as one: the
+    // arrow keys go up and down it, Home and End to its ends, and Enter or
+    // Space chooses.
+    const grid = h('div', 'cat-picker-grid', { role: 'listbox' });
+    grid.setAttribute('aria-labelledby', 'cat-picker-title');
     box.append(h('div', 'cat-picker-title', { id: 'cat-picker-title', textContent: pick('Vybrat kategorii', 'Select category') }), grid);
     box.setAttribute('role', 'dialog');
     box.setAttribute('aria-modal', 'true');
@@ -246,9 +250,11 @@ export function makeCatBtn(currentVal, onSelect) {
     let selected = null;
     const option = (label, chosen) => {
       const key = chosen ? String(chosen.key) : '';
-      const opt = h('button', 'cat-pick-option', { type: 'button', onclick: () => choose(chosen) });
+      const opt = h('button', 'cat-pick-option', { type: 'button', role: 'option', onclick: () => choose(chosen) });
       if (chosen && chosen.color) opt.style.setProperty('--cat-col', chosen.color);
-      if (key === String(state)) {
+      const isSelected = key === String(state);
+      opt.setAttribute('aria-selected', String(isSelected));
+      if (isSelected) {
         opt.classList.add('selected');
         selected = opt;
       }
@@ -258,6 +264,15 @@ export function makeCatBtn(currentVal, onSelect) {
 
     grid.append(option(pick('— bez kategorie', '— none'), null));
     for (const c of ui.advCategories || []) grid.append(option(c.name == null ? '' : String(c.name), c));
+    grid.addEventListener('keydown', (ev) => {
+      if (ev.altKey || ev.ctrlKey || ev.metaKey || ev.shiftKey) return;
+      const opts = [...grid.children];
+      const at = opts.indexOf(document.activeElement);
+      const to = { ArrowDown: at + 1, ArrowUp: at - 1, Home: 0, End: opts.length - 1 }[ev.key];
+      if (to === undefined) return;
+      ev.preventDefault();
+      opts[Math.max(0, Math.min(opts.length - 1, to))].focus();
+    });
 
     // Clicks inside the box stay there; one on the dimmed area around it is
     // an outside click, which closes the picker alone.

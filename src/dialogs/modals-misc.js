@@ -8,6 +8,7 @@ import { t, pN, curLabel, pick } from '../toolkit/i18n.js';
 import { removedText } from '../toolkit/removed.js';
 import { DAY_OPTIONS } from '../core/lists.js';
 import { showMonth } from '../toolkit/nav.js';
+import { focusItemRow } from '../toolkit/a11y.js';
 import { ui } from '../core/state.js';
 import { load, commit, freshEmpty, replaceDocument } from '../core/data.js';
 import {
@@ -116,6 +117,8 @@ export function openNewPaymentModal() {
       const rec = v.mode === 'rec';
       otBtn.classList.toggle('active', !rec);
       recBtn.classList.toggle('active', rec);
+      otBtn.setAttribute('aria-pressed', String(!rec));
+      recBtn.setAttribute('aria-pressed', String(rec));
       monthRow.hidden = rec;
       fromRow.hidden = !rec;
       toRow.hidden = !rec;
@@ -149,17 +152,21 @@ export function openNewPaymentModal() {
           month: month.value, from: from.value, to: to.value,
         });
         closeModal();
+        let item;
         if (v.mode === 'rec') {
-          addRecurringPayment(ui.data, p);
+          item = addRecurringPayment(ui.data, p);
           commit();
         } else {
-          addOneTimePayment(ui.data, p.month, p);
+          item = addOneTimePayment(ui.data, p.month, p);
           // From the annual overview the user follows the payment to its
           // month; the month view stays on the shown month, wherever the
           // payment went. The sort the month view had is kept.
           if (ui.view === 'month') commit();
           else showMonth(p.month, { changed: true });
         }
+        // The view was drawn anew: the focus goes to the new row (where it
+        // is shown), not back to the top of the page.
+        focusItemRow(item.id);
       },
     });
     body.append(actions(actionBtn('btn-cc', t('cancel')), saveBtn));

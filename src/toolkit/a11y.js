@@ -140,3 +140,28 @@ export function watchIconButtons(doc = globalThis.document) {
     for (const r of records) for (const n of r.addedNodes) if (n.nodeType === 1) nameIconButtons(n);
   }).observe(doc.body, { childList: true, subtree: true });
 }
+
+// After a payment is entered, the focus goes to its row, where the user goes
+// on (to edit it, or past it): the month table row's edit button, or the
+// recurring list's row itself. A long list draws its end after the first
+// frame, so a row not there yet is waited for a moment, as long as the focus
+// stays where it was.
+export function focusItemRow(id, doc = globalThis.document) {
+  const content = doc?.getElementById('content');
+  if (!content || id == null) return;
+  const find = () => {
+    const row = content.querySelector(`[data-id="${CSS.escape(String(id))}"]`);
+    return row && (row.matches('tr') ? row.querySelector('.act-edit') : row);
+  };
+  const now = find();
+  if (now) { now.focus(); return; }
+  const was = doc.activeElement;
+  const watch = new MutationObserver(() => {
+    const el = find();
+    if (!el && doc.activeElement === was) return;
+    watch.disconnect();
+    if (el && (doc.activeElement === was || doc.activeElement === doc.body)) el.focus();
+  });
+  watch.observe(content, { childList: true, subtree: true });
+  setTimeout(() => watch.disconnect(), 2000);
+}

@@ -10,6 +10,7 @@ import { t, fmt, fmtS, pick } from '../toolkit/i18n.js';
 import { EYE_OPEN, EYE_CLOSED } from '../toolkit/icons.js';
 import { h } from '../toolkit/utils.js';
 import { showMonth } from '../toolkit/nav.js';
+import { reachClickables } from '../toolkit/a11y.js';
 import { renderAccTables } from './render-accounts.js';
 import { setupRecDrag } from './drag.js';
 import { openRecModal } from '../dialogs/modals-rec.js';
@@ -163,6 +164,9 @@ function drawLater(col, from, to, drawRows) {
       if (!col.isConnected) { pendingRows.delete(job); return; }
       const end = Math.min(to, next + count);
       drawRows(next, end);
+      // The render made the rows drawn with it reachable from the keyboard;
+      // these come after it.
+      reachClickables(col);
       next = end;
       if (next >= to) pendingRows.delete(job);
     },
@@ -226,6 +230,7 @@ function renderRecCol(type, totals) {
       for (let i = from; i < to; i++) {
         const it = list[i];
         const row = h('div', 'rec-item', { onclick: () => openRecModal(type, it) });
+        if (it && it.id != null) row.dataset.id = it.id;
         row.append(
           h('span', 'drag-handle', { textContent: '⠿', onclick: (e) => e.stopPropagation() }),
           h('span', 'ri-name', { textContent: it.name }),

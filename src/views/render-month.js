@@ -179,6 +179,7 @@ function noteCell(mi, row) {
 function renderRow(tbody, mi, row) {
   const cls = row.isRec ? (row.hasOv ? 'rec-row ov-row' : 'rec-row') : '';
   const tr = h('tr', cls);
+  tr.dataset.id = row.id;
   const nameTd = h('td');
   const name = h('span', 'row-name');
   if (ui.advShowSymbols) {
