@@ -61,7 +61,8 @@ function handleCell() {
 
 function nameCell(row) {
   const td = h('td', 'name-col');
-  const span = h('span', 'row-name-edit', { textContent: row.name });
+  // A long name ends in an ellipsis inside its column; the tooltip has it whole.
+  const span = h('span', 'row-name-edit', { textContent: row.name, title: row.name == null ? '' : String(row.name) });
   span.onclick = () => inlineText(span, row.name, (val) => {
     if (renameAccount(row, val)) commit();
     else redraw();
@@ -165,10 +166,13 @@ function linkCell(row) {
   const lv = linkView(ui.data, row);
   const open = () => openLinkedPickerModal(row);
   if (lv) {
-    const b = h('button', 'linked-btn', { type: 'button', onclick: open });
+    const name = lv.name == null ? '' : String(lv.name);
+    const b = h('button', 'linked-btn', { type: 'button', onclick: open, title: `${name} ${fmt(lv.amount)}` });
     b.append(
       h('span', `linked-arr ${lv.cls}`, { textContent: lv.arrow }),
-      document.createTextNode(`${lv.name == null ? '' : lv.name} `),
+      h('span', 'linked-name', { textContent: name }),
+      // Not drawn between flex items, but read out: "name 5 000 Kč".
+      document.createTextNode(' '),
       h('span', 'linked-amt', { textContent: fmt(lv.amount) }),
     );
     td.append(b);

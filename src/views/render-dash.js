@@ -231,11 +231,12 @@ function renderRecCol(type, totals) {
         const it = list[i];
         const row = h('div', 'rec-item', { onclick: () => openRecModal(type, it) });
         if (it && it.id != null) row.dataset.id = it.id;
+        const sched = scheduleText(it, ui.MS, ui.lang);
         row.append(
           h('span', 'drag-handle', { textContent: '⠿', onclick: (e) => e.stopPropagation() }),
-          h('span', 'ri-name', { textContent: it.name }),
+          h('span', 'ri-name', { textContent: it.name, title: it.name == null ? '' : String(it.name) }),
           h('span', 'ri-amt', { textContent: fmt(it.amount) }),
-          h('span', 'ri-meta', { textContent: scheduleText(it, ui.MS, ui.lang) }),
+          h('span', 'ri-meta', { textContent: sched, title: sched }),
         );
         rows.push(row);
         col.appendChild(row);

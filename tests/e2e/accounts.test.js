@@ -7,7 +7,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import { By, Key } from 'selenium-webdriver';
-import { useApp, inPage, waitFor, seedStorage, readStorage } from './harness.js';
+import { useApp, inPage, waitFor, seedStorage, readStorage, wm } from './harness.js';
 
 const YEAR = new Date().getFullYear();
 const KEY = `bgt4_empty_${YEAR}`;
@@ -486,4 +486,59 @@ test('a real mouse drag by the handle moves the row', async () => {
   xdo('mouseup', 1);
   await sleep(500);
   assert.equal(await names(), 'BCAD');
+});
+
+test('long names keep to their columns: an ellipsis, the whole name in the tooltip, no column moves', async () => {
+  const NOSPACE = 'Spořicíúčet_'.repeat(20);
+  const LONG = 'Hypoteční úvěr na byt v Praze – Vinohrady, fixace do roku 2031, číslo smlouvy 12345 '.repeat(2).trim();
+  const d = doc();
+  d.tekute[0].name = NOSPACE;
+  d.pevne[0].name = NOSPACE;
+  d.rec.ven[1].name = LONG; // linked to the second fixed row
+  d.rec.ven[0].months = [0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10];
+  delete d.rec.ven[0].from;
+  delete d.rec.ven[0].to;
+  const size = await inPage(app, () => [outerWidth, outerHeight]);
+  try {
+    for (const w of [1500, 800]) {
+      wm(app, '-e', `0,-1,-1,${w},900`);
+      await waitFor(app, `innerWidth <= ${w}`);
+      const measure = () => inPage(app, () => [...document.querySelectorAll('.acc-simple-table')].map((t) => {
+        const name = t.querySelector('tbody tr td.name-col');
+        return {
+          table: t.getBoundingClientRect().width,
+          scroll: t.parentElement.clientWidth,
+          name: name.getBoundingClientRect().width,
+          tip: name.querySelector('.row-name-edit').title,
+          link: t.querySelector('.linked-btn')?.title ?? null,
+          linkFits: [...t.querySelectorAll('td.link-col')].every((c) => c.scrollWidth <= c.clientWidth + 1),
+        };
+      }));
+      await seed();
+      const short = await measure();
+      await seed(d);
+      const long = await measure();
+      for (const i of [0, 1]) {
+        assert.equal(long[i].table, short[i].table, `${w}: table ${i} keeps its width`);
+        assert.ok(Math.abs(long[i].name - short[i].name) <= 1, `${w}: name column ${i} keeps its share`);
+      }
+      assert.ok(long[0].table <= long[0].scroll + 1 || w < 1000, `${w}: no sideways scroll on a large window`);
+      assert.deepEqual([long[0].tip, long[1].tip], [NOSPACE, NOSPACE]);
+      assert.equal(long[1].link, `${LONG} 4${NB}000${NB}Kč`);
+      assert.equal(long[1].linkFits, true);
+
+      // Recurring lists: the amounts' right edges stay in one line.
+      const rows = await inPage(app, () => [...document.querySelectorAll('.rec-col-out .rec-item')].map((r) => ({
+        amt: Math.round(r.querySelector('.ri-amt').getBoundingClientRect().right),
+        meta: r.querySelector('.ri-meta').title,
+        cut: r.querySelector('.ri-meta').scrollWidth > r.querySelector('.ri-meta').clientWidth,
+      })));
+      assert.equal(new Set(rows.map((r) => r.amt)).size, 1, `${w}: amounts aligned ${JSON.stringify(rows)}`);
+      assert.equal(rows[0].meta, 'Led Úno Bře Dub Kvě Čvn Čvc Srp Zář Říj Lis 1.');
+      assert.equal(rows[0].cut, true);
+      assert.equal(rows[1].cut, false, 'an ordinary schedule is whole');
+    }
+  } finally {
+    wm(app, '-e', `0,-1,-1,${size[0]},${size[1]}`);
+  }
 });
