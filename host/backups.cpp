@@ -10,6 +10,8 @@
 // own, and the page tells the user what happened.
 #include "backup_rules.hpp"
 #include "store.hpp"
+#include "store_files.hpp"
+#include "files.hpp"
 
 #include "app.hpp"
 #include "config.hpp"
@@ -32,6 +34,10 @@
 namespace zv {
 namespace {
 
+using files::exists;
+using files::join;
+using files::sync_dir;
+
 constexpr std::string_view kRequestFile = "restore-request";
 // The journal of the page's writes (journal.cpp) describes the state before
 // the restore; replayed over the restored copy it would undo the restore.
@@ -40,13 +46,7 @@ constexpr std::string_view kJournalFile = "storage-journal";
 // restore to let go of the store.
 constexpr int kReleaseWaitMs = 20000;
 
-std::string join(const std::string& dir, std::string_view name) { return dir + "/" + std::string(name); }
 std::string backup_dir(const Config& config) { return join(config.data_dir, "backups"); }
-
-bool exists(const std::string& path) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0;
-}
 
 std::string now_stamp() {
     GDateTime* now = g_date_time_new_now_local();
@@ -67,13 +67,6 @@ std::string local_time(std::int64_t seconds) {
     return out;
 }
 
-void sync_dir(const std::string& dir) {
-    int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::fsync(fd);
-    ::close(fd);
-}
-
 std::vector<backups::Entry> list_backups(const std::string& dir) {
     std::vector<backups::Entry> out;
     GDir* d = g_dir_open(dir.c_str(), 0, nullptr);
@@ -89,60 +82,20 @@ std::vector<backups::Entry> list_backups(const std::string& dir) {
 }
 
 // Whether a copy can be restored: SQLite's integrity check passes and the
-// engine's table is there. Opened read-only: the check changes nothing.
+// engine's table is there.
 bool usable(const std::string& path, std::string& why) {
-    sqlite3* db = nullptr;
-    bool ok = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK;
-    if (ok) {
-        sqlite3_busy_timeout(db, 2000);
-        sqlite3_stmt* st = nullptr;
-        ok = sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &st, nullptr) == SQLITE_OK &&
-             sqlite3_step(st) == SQLITE_ROW && sqlite3_column_text(st, 0) &&
-             std::string_view(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))) == "ok";
-        sqlite3_finalize(st);
-        if (ok) {
-            ok = sqlite3_prepare_v2(db, "SELECT count(*) FROM ItemTable", -1, &st, nullptr) == SQLITE_OK &&
-                 sqlite3_step(st) == SQLITE_ROW;
-            sqlite3_finalize(st);
-        }
-        if (!ok) why = "it does not pass the integrity check";
-    } else {
-        why = db ? sqlite3_errmsg(db) : "cannot open it";
-    }
-    sqlite3_close(db);
-    return ok;
+    auto check = store::check_store(path, false);
+    if (check.state == store::State::Good) return true;
+    why = check.state == store::State::Missing ? "it is not there" : "it does not pass the integrity check";
+    return false;
 }
 
-// A consistent single-file copy through SQLite's backup interface, private
-// to the user and synced before it gets its name.
+// A consistent single-file copy, private to the user, synced before it gets
+// its name (store_files.cpp).
 bool copy_db(const std::string& from, const std::string& to, std::string& why) {
-    std::string tmp = to + ".tmp";
-    g_unlink(tmp.c_str());
-    sqlite3* src = nullptr;
-    sqlite3* dst = nullptr;
-    bool ok = sqlite3_open_v2(from.c_str(), &src, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
-              sqlite3_open_v2(tmp.c_str(), &dst, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) ==
-                  SQLITE_OK;
-    if (ok) {
-        sqlite3_busy_timeout(src, 2000);
-        sqlite3_backup* b = sqlite3_backup_init(dst, "main", src, "main");
-        ok = b && sqlite3_backup_step(b, -1) == SQLITE_DONE;
-        if (sqlite3_backup_finish(b) != SQLITE_OK) ok = false;
-        if (ok && sqlite3_exec(dst, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr) != SQLITE_OK)
-            ok = false;
-        if (!ok) why = sqlite3_errmsg(dst);
-    } else {
-        why = src ? sqlite3_errmsg(src) : "cannot open it";
-    }
-    sqlite3_close(src);
-    if (sqlite3_close(dst) != SQLITE_OK) ok = false;
-    if (ok) g_chmod(tmp.c_str(), 0600);
-    int fd = ok ? ::open(tmp.c_str(), O_RDONLY | O_CLOEXEC) : -1;
-    if (ok && (fd < 0 || ::fsync(fd) != 0)) ok = false, why = std::strerror(errno);
-    if (fd >= 0) ::close(fd);
-    if (ok && ::rename(tmp.c_str(), to.c_str()) != 0) ok = false, why = std::strerror(errno);
-    if (!ok) g_unlink(tmp.c_str());
-    return ok;
+    auto error = store::copy_store(from, to);
+    if (error) why = *error;
+    return !error;
 }
 
 // Every connection to a store in write-ahead mode holds a read lock on one

@@ -8,6 +8,7 @@
 #include "config.hpp"
 #include "files.hpp"
 #include "identity.hpp"
+#include "scrub.hpp"
 #include "store_files.hpp"
 
 #include <glib.h>
@@ -106,6 +107,10 @@ void open_store_or_exit(App& app) {
         notice = n;
     } else if (check.state == store::State::Good) {
         auto problems = store::take_backups(store, backups, now_text("%Y-%m-%d"), kDaysKept);
+        // Once the copy of this start exists, old passwords leave the others.
+        auto list = check.items.find(std::string(store::kProfilesKey));
+        if (list != check.items.end())
+            for (auto& p : store::scrub_passwords(store, backups, list->second)) problems.push_back(std::move(p));
         if (!problems.empty()) {
             if (!notice) notice = StoreNotice{};
             notice->backups = problems.front();

@@ -234,6 +234,59 @@ describe('backups', () => {
   });
 });
 
+// --- an old password ----------------------------------------------------------------------
+
+describe('a plain password of an older version', () => {
+  const app = useApp({ seed: { activeProfile: 'empty' }, ready: READY });
+  const PASSWORD = 'Stare-Heslo-Zorvanta-4711';
+
+  // Every file under the home that holds the text, in UTF-8 or UTF-16.
+  function filesHolding(root, text) {
+    const needles = [Buffer.from(text, 'utf8'), Buffer.from(text, 'utf16le')];
+    const found = [];
+    const walk = (dir) => {
+      for (const e of readdirSync(dir, { withFileTypes: true })) {
+        const path = join(dir, e.name);
+        if (e.isDirectory()) walk(path);
+        else if (e.isFile() && needles.some((n) => readFileSync(path).includes(n))) found.push(path);
+      }
+    };
+    walk(root);
+    return found;
+  }
+  const listIn = (file) => Buffer.from(sh('sqlite3', [file, "SELECT hex(value) FROM ItemTable WHERE key = 'profiles'"]).trim(), 'hex')
+    .toString('utf16le');
+
+  test('after the start that hashes it, no file under the home holds it, and the copies stay protected', async () => {
+    await app.quit();
+    // The store as an older version left it, and a backup of that time.
+    const list = JSON.stringify([{ name: 'empty', pwd: '' }, { name: 'tajny', pwd: PASSWORD }]);
+    const store = join(app.dataDir, 'localstorage', STORE);
+    sh('sqlite3', [store, `INSERT OR REPLACE INTO ItemTable (key, value) VALUES ('profiles', X'${Buffer.from(list, 'utf16le').toString('hex')}')`]);
+    await app.restart(); // takes its backups, the page hashes the password
+    await waitFor(app, async () => {
+      const now = JSON.parse(await readStorage(app, 'profiles'));
+      return now.every((p) => p.pwd === '') && now[1].pwdHash?.startsWith('pbkdf2-sha256$');
+    }, 20000);
+    const hashed = JSON.parse(await readStorage(app, 'profiles'))[1].pwdHash;
+    await app.quit();
+    const backups = join(app.dataDir, 'backups');
+    const yesterday = join(backups, 'localstorage-2000-01-01.sqlite');
+    copyFileSync(join(backups, 'localstorage-last-start.sqlite'), yesterday);
+    assert.ok(filesHolding(app.home, PASSWORD).length > 0, 'the copies of the first start hold it');
+
+    await app.restart();
+    await app.quit();
+    assert.deepEqual(filesHolding(app.home, PASSWORD), []);
+    for (const n of readdirSync(backups).filter((x) => x.endsWith('.sqlite'))) {
+      const kept = JSON.parse(listIn(join(backups, n)));
+      assert.equal(kept[1].pwdHash, hashed, `${n} keeps the profile protected`);
+    }
+    await app.restart();
+    assert.equal(JSON.parse(await readStorage(app, 'profiles'))[1].pwdHash, hashed);
+  });
+});
+
 // --- refused starts ------------------------------------------------------------------------
 
 describe('a small disk', { skip: isRoot ? false : 'mounting a small tmpfs needs root' }, () => {
