@@ -5,10 +5,10 @@
 // (ui.data); every change is made there and ends with commit(), which writes
 // it back whole and redraws. The writers below change the document only.
 
-import { ui, now, hooks, readItem, readJSON, writeItem, removeItem, redraw, compactStore } from './state.js';
+import { ui, now, hooks, readItem, readJSON, writeItem, removeItem, redraw, compactStore, holdsText } from './state.js';
 import { getProfiles, saveProfiles, getActiveProfile, setActiveProfile, isUnlocked } from './profiles-core.js';
 import { docKey, legacyDocKey, ACTIVE_PROFILE_KEY } from './keys.js';
-import { recordChange, undoPlan, redoPlan, undoTop } from './history.js';
+import { recordChange, undoPlan, redoPlan, undoTop, historyText } from './history.js';
 
 export { docKey };
 
@@ -274,7 +274,10 @@ export function save({ removed = null } = {}) {
   lastStep = null;
   if (!isUnlocked()) return false;
   const key = sk(ui.data.year);
-  const before = readItem(key);
+  // What the history last left is the stored text in nearly every save; it
+  // is checked, not assumed, without decoding a large stored value again.
+  const known = historyText(key);
+  const before = typeof known === 'string' && holdsText(key, known) ? known : readItem(key);
   const text = JSON.stringify(ui.data);
   if (!writeItem(key, text)) return false;
   lastStep = recordChange(key, before, text, removed);

@@ -17,6 +17,7 @@
 // At least this many steps back per document.
 export const HISTORY_STEPS = 100;
 
+const BLOCK = 4096;
 const histories = new Map(); // key → { text, undo: [step], redo: [step] }
 let lastId = 0;
 
@@ -26,12 +27,16 @@ export function diffStep(from, to) {
   if (to === null) return { gone: true };
   if (from === null) return { p: 0, s: 0, mid: to, whole: true };
   const n = Math.min(from.length, to.length);
+  // Whole blocks first: comparing two slices is done natively, many times
+  // faster than a loop over the characters of a document of megabytes.
   let p = 0;
+  while (p + BLOCK <= n && from.slice(p, p + BLOCK) === to.slice(p, p + BLOCK)) p += BLOCK;
   while (p < n && from.charCodeAt(p) === to.charCodeAt(p)) p++;
   let s = 0;
-  const fl = from.length - 1;
-  const tl = to.length - 1;
-  while (s < n - p && from.charCodeAt(fl - s) === to.charCodeAt(tl - s)) s++;
+  const fl = from.length;
+  const tl = to.length;
+  while (s + BLOCK <= n - p && from.slice(fl - s - BLOCK, fl - s) === to.slice(tl - s - BLOCK, tl - s)) s += BLOCK;
+  while (s < n - p && from.charCodeAt(fl - 1 - s) === to.charCodeAt(tl - 1 - s)) s++;
   return { p, s, mid: to.slice(p, to.length - s) };
 }
 
@@ -72,6 +77,11 @@ export function recordChange(key, before, after, label = null) {
   h.redo = [];
   h.text = after;
   return lastId;
+}
+
+/** The text the history of key stands on (undefined: it has none). */
+export function historyText(key) {
+  return histories.get(key)?.text;
 }
 
 /** The id of the step an undo of key would take back now, or null. */

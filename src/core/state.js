@@ -132,6 +132,25 @@ export function readItem(key) {
   }
 }
 
+// The text last written under each key, with the stored form it was given,
+// so that holdsText can tell whether a key still holds a text without
+// inflating a compact value again (the undo history asks at every save).
+const lastWritten = new Map(); // key → { raw, text }
+
+/** Whether `key` holds exactly `text` now (false when absent). */
+export function holdsText(key, text) {
+  try {
+    const s = store();
+    const raw = s ? s.getItem(key) : null;
+    if (raw == null || typeof text !== 'string') return false;
+    const last = lastWritten.get(key);
+    if (last && last.raw === raw) return last.text === text;
+    return fromStored(raw) === text;
+  } catch {
+    return false;
+  }
+}
+
 // Space used in the store against the engine's quota, in the engine's unit.
 // Counted in full once, then kept up to date by every write and removal.
 let used = null;
@@ -307,6 +326,7 @@ export function writeItem(key, text) {
       s.setItem(key, raw);
     }
     afterStoredChange(key, before, raw);
+    lastWritten.set(key, { raw, text });
     if (raw === text && mayCompact(text)) compactSoon(key);
   } catch (err) {
     tellStorageError(err);
@@ -352,6 +372,8 @@ export function compactWaiting() {
       if (packed === raw) continue;
       s.setItem(key, packed);
       countChange(key, raw, packed);
+      const last = lastWritten.get(key);
+      if (last && last.raw === raw) last.raw = packed;
       journal(key, packed, chained.has(key) ? undefined : valueFingerprint(raw));
       n++;
     } catch { /* stays plain; see above */ }
@@ -370,6 +392,7 @@ export function removeItem(key) {
     const before = used == null ? null : s.getItem(key);
     if (!chained.has(key)) prev = valueFingerprint(s.getItem(key));
     s.removeItem(key);
+    lastWritten.delete(key);
     afterStoredChange(key, before, null);
   } catch (err) {
     tellStorageError(err);

@@ -19,6 +19,19 @@ describe('the steps between two texts', () => {
     }
   });
 
+  test('edits anywhere in texts of many blocks, near the block edges too', () => {
+    let seed = 7;
+    const rnd = (n) => { seed = (seed * 1103515245 + 12345) % 2147483648; return seed % n; };
+    const base = Array.from({ length: 20000 }, () => 'abcé😀'[rnd(5)]).join('');
+    for (const at of [0, 1, 4095, 4096, 4097, 8191, 12000, 19999, 20000]) {
+      for (const [del, ins] of [[0, 'X'], [3, ''], [1, 'YZ'], [5000, 'big']]) {
+        const to = base.slice(0, at) + ins + base.slice(Math.min(base.length, at + del));
+        assert.equal(applyStep(base, diffStep(base, to)), to, `${at} ${del} ${ins}`);
+        assert.equal(applyStep(to, diffStep(to, base)), base, `back ${at} ${del} ${ins}`);
+      }
+    }
+  });
+
   test('a small edit of a large text keeps only what changed', () => {
     const big = 'x'.repeat(100000);
     const edited = big.slice(0, 50000) + 'EDIT' + big.slice(50000);
@@ -161,5 +174,25 @@ describe('undo and redo of the shown document', () => {
     ui.data = load(2026);
     assert.equal(undoableStep(), null);
     assert.ok(!canRedo(sk(2026), readItem(sk(2026))));
+  });
+});
+
+describe('whether a key still holds a text', () => {
+  test('seen through the compact form, and a write past the door is noticed', async () => {
+    const { writeItem, compactWaiting, holdsText, resetJournalState } = await import('../../src/core/state.js');
+    const s = memStorage();
+    setStorage(s);
+    resetJournalState();
+    const big = JSON.stringify({ year: 2026, rows: Array.from({ length: 2000 }, (_, i) => ({ id: i, name: `řádek ${i}` })) });
+    assert.ok(writeItem('k', big));
+    assert.ok(holdsText('k', big));
+    assert.ok(compactWaiting() > 0);
+    assert.notEqual(s.getItem('k'), big, 'kept compact');
+    assert.ok(holdsText('k', big));
+    assert.ok(!holdsText('k', big + ' '));
+    s.setItem('k', '{"other":1}');
+    assert.ok(!holdsText('k', big));
+    assert.ok(holdsText('k', '{"other":1}'));
+    assert.ok(!holdsText('absent', 'x'));
   });
 });
