@@ -2,7 +2,7 @@
 // keeps the state it replaces and starts the program again on the backup.
 import { test, describe } from 'node:test';
 import assert from 'node:assert/strict';
-import { existsSync, readdirSync, readFileSync } from 'node:fs';
+import { existsSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { until } from 'selenium-webdriver';
 import { useApp, inPage, readStorage, descendants, startApp, windowOf } from './harness.js';
@@ -86,6 +86,12 @@ describe('restoring a backup', () => {
       await assert.rejects(inPage(app, (n) => window.hostBridge.backups.restore(n), name), /backups\.restore/);
     }
     await assert.rejects(inPage(app, () => window.hostBridge.backups.restore(42)), /must be a string/);
+    // A copy with a backup's name that is no database.
+    writeFileSync(join(app.dataDir, 'backups', 'localstorage-2000-01-01.sqlite'), 'not a database '.repeat(100));
+    const { backups } = await listBackups(app);
+    assert.ok(backups.some((b) => b.name === 'localstorage-2000-01-01.sqlite'));
+    await assert.rejects(inPage(app, () => window.hostBridge.backups.restore('localstorage-2000-01-01.sqlite')),
+      /cannot be restored/);
     assert.ok(!existsSync(join(app.dataDir, 'restore-request')));
     assert.ok(app.hostPid(), 'the program runs on');
   });
