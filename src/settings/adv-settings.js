@@ -663,6 +663,15 @@ function backupsSection() {
 }
 
 function backupsTab(content) {
+  // Whole-data operations reach every profile: a locked one could be
+  // replaced or restored over without its password.
+  if (!isUnlocked()) {
+    content.append(h('p', 'bk-note', {
+      textContent: pick('Profil je zamčený (heslo nebylo zadáno): zálohy a přenos dat jsou dostupné po jeho odemčení.',
+        'The profile is locked (its password was not entered): backups and moving the data are available once it is unlocked.'),
+    }));
+    return;
+  }
   if (!panel.backups) loadBackups();
   content.append(moveSection(), backupsSection());
 }

@@ -122,7 +122,8 @@ describe('settings panels from the keyboard', () => {
     assert.deepEqual(opts.filter((o) => o.ctl.startsWith('tab:') || o.ctl.startsWith('scope:')).map((o) => [o.ctl, o.pressed, o.group]), [
       ['scope:profile', 'false', 'Platí pro:'], ['scope:global', 'true', 'Platí pro:'],
       ['tab:zobrazeni', 'false', 'Oddíly nastavení'], ['tab:polozky', 'false', 'Oddíly nastavení'],
-      ['tab:kategorie', 'true', 'Oddíly nastavení'], ['tab:navod', 'false', 'Oddíly nastavení'],
+      ['tab:kategorie', 'true', 'Oddíly nastavení'], ['tab:zalohy', 'false', 'Oddíly nastavení'],
+      ['tab:navod', 'false', 'Oddíly nastavení'],
     ]);
     await press(app, Key.ESCAPE);
   });
@@ -159,7 +160,7 @@ describe('a locked profile in the settings panels', () => {
     let adv = await state('.adv-settings-box');
     assert.match(adv.note, /zamčený/);
     assert.deepEqual(adv.enabled, ['close', 'scope:profile', 'scope:global',
-      'tab:zobrazeni', 'tab:polozky', 'tab:kategorie', 'tab:navod']);
+      'tab:zobrazeni', 'tab:polozky', 'tab:kategorie', 'tab:zalohy', 'tab:navod']);
     // A click on a disabled option changes nothing on the screen either.
     await inPage(app, () => document.querySelector('[data-ctl="opt:advCompact:true"]').click());
     assert.equal((await state('.adv-settings-box')).compact, false);
@@ -175,5 +176,10 @@ describe('a locked profile in the settings panels', () => {
     await inPage(app, () => document.querySelector('[data-ctl="opt:advShowNote:false"]').click());
     assert.equal(JSON.parse(await readStorage(app, 'globalSettings')).advShowNote, false);
     assert.equal(await readStorage(app, 'ps_tajny'), before, 'the locked profile\'s record is untouched');
+    // Backups and the whole-data import reach every profile: not while locked, in either scope.
+    await inPage(app, () => document.querySelector('[data-ctl="tab:zalohy"]').click());
+    adv = await state('.adv-settings-box');
+    assert.deepEqual(adv.enabled.filter((c) => !c.includes(':') && c !== 'close'), []);
+    assert.match(await inPage(app, () => document.querySelector('.adv-content').textContent), /zamčený/);
   });
 });
