@@ -7,8 +7,8 @@
 namespace zv {
 namespace {
 
-// The page has only just started loading here; its document does not exist
-// yet, so a document-start script added now still runs before the page's own.
+// The page has not started loading here, so a document-start script added
+// now still runs before the page's own.
 void setup(WebKitWebContext*, WebKitWebView* view, GtkWindow* window) {
     WebKitUserContentManager* ucm = webkit_web_view_get_user_content_manager(view);
     bench::install_mark(ucm, bench::kWhenContentDrawn);

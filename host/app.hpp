@@ -63,8 +63,11 @@ void install_navigation_policy(App& app);
 void install_downloads(App& app);
 // print.cpp
 void install_printing(App& app);
-// guard.cpp
-void install_network_block(App& app, WebKitUserContentManager* content);
+// guard.cpp. Adds the content filter that blocks every web and socket
+// address to `content`, then calls `then` (which loads the page). The filter
+// is compiled into the cache folder once and loaded from there later; when
+// it can be neither, the start ends in fail_start and the page is never shown.
+void install_network_block(App& app, WebKitUserContentManager* content, void (*then)(App&));
 void install_crash_recovery(App& app);
 // A4 with the report's margins, as the print dialog starts.
 void use_report_page_setup(WebKitPrintOperation* operation);

@@ -2,31 +2,81 @@
 // leaves the machine, and a page process that dies is replaced once, with a
 // word to the user, instead of leaving a blank grey window.
 #include "app.hpp"
+#include "identity.hpp"
 #include "policy.hpp"
 #include "scheme.hpp"
 
 namespace zv {
 namespace {
 
-// Every web and socket address, whatever starts the load. The page's
-// Content-Security-Policy says the same; this holds even where a policy
-// would not apply (a load started before the page's header is read).
-constexpr char kBlockNetwork[] =
-    R"([{"trigger":{"url-filter":"^(https?|wss?):"},"action":{"type":"block"}}])";
+// The compiled filter is kept in the cache folder under an identifier made
+// from the rules: a start loads it as it is, and a program with other rules
+// compiles its own instead of loading an old one.
+struct FilterLoad {
+    App* app = nullptr;
+    WebKitUserContentManager* content = nullptr;
+    void (*then)(App&) = nullptr;
+    WebKitUserContentFilterStore* store = nullptr;
+    std::string dir, id;
+};
+
+void on_stale_removed(GObject* source, GAsyncResult* result, gpointer) {
+    webkit_user_content_filter_store_remove_finish(WEBKIT_USER_CONTENT_FILTER_STORE(source), result,
+                                                   nullptr);
+}
+
+// Filters of earlier rule sets are of no further use.
+void on_identifiers(GObject* source, GAsyncResult* result, gpointer data) {
+    auto* keep = static_cast<char*>(data);
+    auto* store = WEBKIT_USER_CONTENT_FILTER_STORE(source);
+    if (char** ids = webkit_user_content_filter_store_fetch_identifiers_finish(store, result)) {
+        for (char** id = ids; *id; ++id)
+            if (g_strcmp0(*id, keep) != 0)
+                webkit_user_content_filter_store_remove(store, *id, nullptr, on_stale_removed, nullptr);
+        g_strfreev(ids);
+    }
+    g_free(keep);
+}
+
+// A page without its block is not a state to run in: the rules are ours, so
+// a filter that does not compile is a fault to fix, not one to live with.
+void finish(FilterLoad* load, WebKitUserContentFilter* filter, const std::string& error) {
+    if (!filter)
+        fail_start(std::string(kProductName) + ": the network block could not be made in " + load->dir +
+                   ": " + error);
+    webkit_user_content_manager_add_filter(load->content, filter);
+    webkit_user_content_filter_unref(filter);
+    App& app = *load->app;
+    auto then = load->then;
+    g_object_unref(load->content);
+    g_object_unref(load->store);
+    delete load;
+    then(app);
+}
 
 void on_filter_saved(GObject* source, GAsyncResult* result, gpointer data) {
-    auto* content = static_cast<WebKitUserContentManager*>(data);
+    auto* load = static_cast<FilterLoad*>(data);
     GError* error = nullptr;
     WebKitUserContentFilter* filter = webkit_user_content_filter_store_save_finish(
         WEBKIT_USER_CONTENT_FILTER_STORE(source), result, &error);
-    if (filter) {
-        webkit_user_content_manager_add_filter(content, filter);
-        webkit_user_content_filter_unref(filter);
-    } else {
-        g_warning("the network block could not be set up: %s", error ? error->message : "?");
-        if (error) g_error_free(error);
-    }
-    g_object_unref(content);
+    std::string message = error ? error->message : "unknown error";
+    g_clear_error(&error);
+    if (filter)
+        webkit_user_content_filter_store_fetch_identifiers(load->store, nullptr, on_identifiers,
+                                                           g_strdup(load->id.c_str()));
+    finish(load, filter, message);
+}
+
+// Not there yet (the first start, new rules, a cleared cache) or unreadable:
+// compiled again, which also replaces a damaged file.
+void on_filter_loaded(GObject* source, GAsyncResult* result, gpointer data) {
+    auto* load = static_cast<FilterLoad*>(data);
+    WebKitUserContentFilter* filter = webkit_user_content_filter_store_load_finish(
+        WEBKIT_USER_CONTENT_FILTER_STORE(source), result, nullptr);
+    if (filter) return finish(load, filter, {});
+    GBytes* rules = g_bytes_new_static(policy::kNetworkBlockRules.data(), policy::kNetworkBlockRules.size());
+    webkit_user_content_filter_store_save(load->store, load->id.c_str(), rules, nullptr, on_filter_saved, load);
+    g_bytes_unref(rules);
 }
 
 gboolean show_crash_message(gpointer data) {
@@ -64,14 +114,15 @@ gboolean on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminat
 
 }  // namespace
 
-void install_network_block(App& app, WebKitUserContentManager* content) {
-    std::string dir = app.config.cache_dir + "/content-filters";
-    WebKitUserContentFilterStore* store = webkit_user_content_filter_store_new(dir.c_str());
-    GBytes* rules = g_bytes_new_static(kBlockNetwork, sizeof kBlockNetwork - 1);
-    webkit_user_content_filter_store_save(store, "block-network", rules, nullptr, on_filter_saved,
-                                          g_object_ref(content));
-    g_bytes_unref(rules);
-    g_object_unref(store);
+void install_network_block(App& app, WebKitUserContentManager* content, void (*then)(App&)) {
+    auto* load = new FilterLoad;
+    load->app = &app;
+    load->content = WEBKIT_USER_CONTENT_MANAGER(g_object_ref(content));
+    load->then = then;
+    load->dir = app.config.cache_dir + "/content-filters";
+    load->id = policy::network_block_id(policy::kNetworkBlockRules);
+    load->store = webkit_user_content_filter_store_new(load->dir.c_str());
+    webkit_user_content_filter_store_load(load->store, load->id.c_str(), nullptr, on_filter_loaded, load);
 }
 
 void install_crash_recovery(App& app) {

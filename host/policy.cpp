@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <sys/stat.h>
@@ -128,8 +129,13 @@ std::optional<std::string> external_url_problem(std::string_view url) {
     } else if (iequals(scheme, "mailto")) {
         // Mail programs honour fields such as attach= that would send a file
         // of the user's along; only the plain message fields are let through.
+        // Some of them also split fields at ';' or at a further '?', which
+        // would hide a field inside an allowed one's value: neither passes.
+        if (rest.find(';') != std::string_view::npos)
+            return "mailto address contains ';' (fields are separated by '&')";
         auto q = rest.find('?');
         auto query = q == std::string_view::npos ? std::string_view() : rest.substr(q + 1);
+        if (query.find('?') != std::string_view::npos) return "mailto address contains a second '?'";
         while (!query.empty()) {
             auto amp = query.find('&');
             auto pair = query.substr(0, amp);
@@ -143,6 +149,20 @@ std::optional<std::string> external_url_problem(std::string_view url) {
     }
     return std::nullopt;
 }
+
+std::string short_hash(std::string_view text) {
+    std::uint64_t h = 0xcbf29ce484222325ull;
+    for (char c : text) {
+        h ^= static_cast<unsigned char>(c);
+        h *= 0x100000001b3ull;
+    }
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string out(16, '0');
+    for (int i = 15; i >= 0; --i, h >>= 4) out[std::size_t(i)] = kHex[h & 0xf];
+    return out;
+}
+
+std::string network_block_id(std::string_view rules) { return "block-network-" + short_hash(rules); }
 
 std::optional<OwnPath> own_path(std::string_view uri) {
     auto parts = split_scheme(uri);

@@ -14,7 +14,8 @@ namespace zv::policy {
 
 // Why `url` may not be opened in the system browser, or nullopt when it may.
 // Only well-formed http, https, mailto and tel addresses pass; a mailto
-// address may carry only the fields subject, body, cc and bcc.
+// address may carry only the fields subject, body, cc and bcc, separated by
+// '&', and no ';' or second '?' anywhere.
 std::optional<std::string> external_url_problem(std::string_view url);
 inline bool is_external_url_allowed(std::string_view url) {
     return !external_url_problem(url).has_value();
@@ -50,6 +51,26 @@ struct OwnPath {
 };
 std::optional<OwnPath> own_path(std::string_view uri);
 inline bool is_own_origin(std::string_view uri) { return own_path(uri).has_value(); }
+
+// --- The network block --------------------------------------------------------
+
+// The content filter the view loads before the page: every web and socket
+// address is blocked, whatever starts the load. The engine's rule compiler
+// takes no alternatives ("a|b") in a pattern, so each scheme has its rule.
+inline constexpr std::string_view kNetworkBlockRules = R"([
+{"trigger":{"url-filter":"^http:"},"action":{"type":"block"}},
+{"trigger":{"url-filter":"^https:"},"action":{"type":"block"}},
+{"trigger":{"url-filter":"^ws:"},"action":{"type":"block"}},
+{"trigger":{"url-filter":"^wss:"},"action":{"type":"block"}}
+])";
+
+// The name the compiled filter is kept under: it follows the rules, so a
+// program with other rules compiles them instead of loading an old filter.
+std::string network_block_id(std::string_view rules);
+
+// 16 hexadecimal digits of a 64-bit FNV-1a hash: a short, stable name for a
+// text (not a secret, not a guard against collisions made on purpose).
+std::string short_hash(std::string_view text);
 
 // --- Serving the page --------------------------------------------------------------
 

@@ -2,6 +2,7 @@
 
 #include "identity.hpp"
 #include "policy.hpp"
+#include "variant.hpp"
 
 #include <libsoup/soup.h>
 
@@ -42,7 +43,8 @@ void serve(WebKitURISchemeRequest* request, gpointer user_data) {
     SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
     soup_message_headers_replace(headers, "Content-Type", answer.content_type.c_str());
     soup_message_headers_replace(headers, "Content-Length", std::to_string(size).c_str());
-    soup_message_headers_replace(headers, "Content-Security-Policy", std::string(policy::kPagePolicy).c_str());
+    if (kVariant.send_page_policy())
+        soup_message_headers_replace(headers, "Content-Security-Policy", std::string(policy::kPagePolicy).c_str());
     webkit_uri_scheme_response_set_http_headers(response, headers);
     webkit_uri_scheme_request_finish_with_response(request, response);
     g_object_unref(response);

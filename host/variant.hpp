@@ -29,7 +29,7 @@ struct VariantHooks {
         [](WebKitWebContext*, WebKitUserContentManager*, WebKitSettings*) -> WebKitWebView* {
         return nullptr;
     };
-    // Once window and view exist and the page is loading.
+    // Once window and view exist, before the page starts loading.
     void (*setup)(WebKitWebContext* context, WebKitWebView* view, GtkWindow* window) =
         [](WebKitWebContext*, WebKitWebView*, GtkWindow*) {};
     SaveDialogAnswer (*save_dialog_answer)() = []() -> SaveDialogAnswer { return std::nullopt; };
@@ -40,6 +40,10 @@ struct VariantHooks {
     // with a fresh start; false only ends it, for a driver that starts the
     // program again itself.
     bool (*restart_in_place)() = []() { return true; };
+    // Whether every file of the page carries the Content-Security-Policy
+    // header. A test build can leave it off, to show that the network block
+    // keeps the page off the network on its own.
+    bool (*send_page_policy)() = []() { return true; };
     // The shipped program refuses arguments it does not know; a build run by
     // a driver takes whatever the driver adds (WebDriver passes its own).
     bool ignore_unknown_arguments = false;

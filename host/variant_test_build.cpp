@@ -1,5 +1,5 @@
 // The test build's hooks: remote control through WebKitWebDriver, a scripted
-// save dialog and silent printing to PDF. Linked only into zorvanta-test.
+// save dialog, silent printing to PDF and a page without its policy header. Linked only into zorvanta-test.
 #include "app.hpp"
 #include "variant.hpp"
 
@@ -107,6 +107,8 @@ bool restart_in_place() {
     return how && std::string_view(how) == "exec";
 }
 
+bool send_page_policy() { return std::getenv("ZORVANTA_TEST_NO_PAGE_POLICY") == nullptr; }
+
 }  // namespace
 
 constinit const VariantHooks kVariant{
@@ -116,6 +118,7 @@ constinit const VariantHooks kVariant{
     .save_dialog_answer = scripted_save_answer,
     .print = print_to_pdf,
     .restart_in_place = restart_in_place,
+    .send_page_policy = send_page_policy,
     .ignore_unknown_arguments = true,
 };
 

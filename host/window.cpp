@@ -214,6 +214,13 @@ gboolean on_edge_press(GtkWidget*, GdkEventButton* event, gpointer data) {
     return TRUE;
 }
 
+void show_page(App& app) {
+    webkit_web_view_load_uri(app.view, entry_uri().c_str());
+    gtk_widget_show_all(GTK_WIDGET(app.window));
+    gtk_window_present(app.window);
+    gtk_widget_grab_focus(GTK_WIDGET(app.view));
+}
+
 }  // namespace
 
 void create_main_window(App& app) {
@@ -230,7 +237,6 @@ void create_main_window(App& app) {
 
     WebKitUserContentManager* content = webkit_user_content_manager_new();
     install_bridge(app, content);
-    install_network_block(app, content);
     WebKitSettings* settings = make_view_settings();
     app.view = kVariant.create_view(app.context, content, settings);
     if (!app.view)
@@ -240,7 +246,6 @@ void create_main_window(App& app) {
             "settings", settings,
             nullptr));
     install_store_scripts(app, content);
-    g_object_unref(content);
     g_object_unref(settings);
 
     const auto& ws = kMainWindow;
@@ -279,11 +284,11 @@ void create_main_window(App& app) {
     install_printing(app);
     install_crash_recovery(app);
 
-    webkit_web_view_load_uri(app.view, entry_uri().c_str());
     kVariant.setup(app.context, app.view, app.window);
-    gtk_widget_show_all(window);
-    gtk_window_present(app.window);
-    gtk_widget_grab_focus(GTK_WIDGET(app.view));
+    // The page loads, and the window shows, only once the network block is
+    // in place: a filter added while a page loads does not hold for that load.
+    install_network_block(app, content, show_page);
+    g_object_unref(content);
 }
 
 void op_window_minimize(App& app, JSCValue*, const ReplyPtr& reply) {

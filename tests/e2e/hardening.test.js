@@ -3,7 +3,7 @@
 // a crashed page process, and a seeded storm of random requests.
 import { test, describe } from 'node:test';
 import assert from 'node:assert/strict';
-import { createServer } from 'node:http';
+import { createServer as createNetServer } from 'node:net';
 import { existsSync, readFileSync, readdirSync, statSync } from 'node:fs';
 import { join, relative } from 'node:path';
 import { useApp, startApp, inPage, waitFor, descendants, screenshot } from './harness.js';
@@ -71,8 +71,13 @@ describe('bridge arguments', () => {
   });
 
   test('mailto addresses take only the message fields', async () => {
-    const err = await rejection(bridgeCall(app, 'shell', 'open', 'mailto:a@b.cz?attach=/etc/passwd'));
-    assert.match(String(err), /mailto field is not allowed/);
+    for (const [url, why] of [
+      ['mailto:a@b.cz?attach=/etc/passwd', /mailto field is not allowed/],
+      ['mailto:a@x?subject=a;attach=/etc/passwd', /';'/],
+      ['mailto:a@x?subject=x?attach=/etc/passwd', /second '\?'/],
+    ]) {
+      assert.match(String(await rejection(bridgeCall(app, 'shell', 'open', url))), why, url);
+    }
   });
 });
 
@@ -120,33 +125,84 @@ describe('foreign documents and frames', () => {
   });
 });
 
+// Every way a page can reach out, aimed at a local port. The listener counts
+// connections, not requests: a preconnect opens one and sends only a TLS
+// greeting, with no request an HTTP server would see.
+async function reachOut(app, port) {
+  await inPage(app, async (p) => {
+    const b = `127.0.0.1:${p}`;
+    const element = (tag, attrs) => new Promise((res) => {
+      const e = Object.assign(document.createElement(tag), attrs);
+      e.onload = e.onerror = res;
+      setTimeout(res, 1500);
+      document.head.append(e);
+    });
+    const tries = [
+      () => element('link', { rel: 'preconnect', href: `https://${b}` }),
+      () => element('link', { rel: 'preconnect', href: `http://${b}` }),
+      () => element('link', { rel: 'dns-prefetch', href: `https://${b}` }),
+      () => element('link', { rel: 'prefetch', href: `http://${b}/prefetch` }),
+      () => element('link', { rel: 'preload', as: 'image', href: `http://${b}/preload` }),
+      () => element('link', { rel: 'stylesheet', href: `http://${b}/css` }),
+      () => fetch(`http://${b}/fetch?d=secret`, { method: 'POST', body: 'saldo' }),
+      () => fetch(`https://${b}/fetch`),
+      () => new Promise((res) => { const i = new Image(); i.onload = i.onerror = res; i.src = `http://${b}/img?d=1`; }),
+      () => new Promise((res) => { const i = new Image(); i.onload = i.onerror = res; i.src = `https://${b}/img`; }),
+      () => navigator.sendBeacon(`http://${b}/beacon`, 'data'),
+      () => new Promise((res) => { try { const w = new WebSocket(`ws://${b}/ws`); w.onerror = w.onclose = res; } catch { res(); } }),
+      () => new Promise((res) => { try { const w = new WebSocket(`wss://${b}/ws`); w.onerror = w.onclose = res; } catch { res(); } }),
+      () => new Promise((res) => { const x = new XMLHttpRequest(); x.onloadend = res; x.open('GET', `http://${b}/xhr`); x.send(); }),
+    ];
+    for (const t of tries) { try { await t(); } catch { /* refused: what we want */ } }
+  }, port);
+}
+
+async function listen() {
+  const seen = [];
+  const server = createNetServer((sock) => {
+    sock.once('data', (d) => seen.push(d.subarray(0, 40).toString('latin1')));
+    seen.push('connection');
+    sock.on('error', () => {});
+    setTimeout(() => sock.destroy(), 200);
+  });
+  await new Promise((r) => server.listen(0, '127.0.0.1', r));
+  return { seen, port: server.address().port, close: () => new Promise((r) => server.close(r)) };
+}
+
 describe('no network', () => {
-  let hits = [];
-  let server;
+  const app = useApp({ ready: `document.querySelector('.bil-cards') !== null` });
+
+  test('links, fetch, images, beacons and sockets never reach a local server', async () => {
+    const server = await listen();
+    try {
+      await reachOut(app, server.port);
+      await sleep(1000);
+    } finally {
+      await server.close();
+    }
+    assert.deepEqual(server.seen, []);
+  });
+});
+
+describe('no network without the policy header', () => {
+  // The network block alone: the test build leaves the page's
+  // Content-Security-Policy off.
   const app = useApp({
+    env: { ZORVANTA_TEST_NO_PAGE_POLICY: '1' },
     ready: `document.querySelector('.bil-cards') !== null`,
-    setUp: async () => {
-      server = createServer((req, res) => { hits.push(`${req.method} ${req.url}`); res.end('ok'); });
-      server.on('upgrade', (req, sock) => { hits.push(`UPGRADE ${req.url}`); sock.destroy(); });
-      await new Promise((r) => server.listen(0, '127.0.0.1', r));
-    },
   });
 
-  test('fetch, images, beacons and sockets never reach a local server', async () => {
-    const base = `127.0.0.1:${server.address().port}`;
-    await inPage(app, async (b) => {
-      const tries = [
-        () => fetch(`http://${b}/fetch?d=secret`, { method: 'POST', body: 'saldo' }),
-        () => new Promise((res) => { const i = new Image(); i.onload = i.onerror = res; i.src = `http://${b}/img?d=1`; }),
-        () => navigator.sendBeacon(`http://${b}/beacon`, 'data'),
-        () => new Promise((res) => { try { const w = new WebSocket(`ws://${b}/ws`); w.onerror = w.onclose = res; } catch { res(); } }),
-        () => new Promise((res) => { const s = document.createElement('link'); s.rel = 'stylesheet'; s.href = `http://${b}/css`; s.onload = s.onerror = res; document.head.append(s); }),
-      ];
-      for (const t of tries) { try { await t(); } catch { /* refused: what we want */ } }
-    }, base);
-    await sleep(1000);
-    server.close();
-    assert.deepEqual(hits, []);
+  test('the content filter alone keeps every load off a local server', async () => {
+    // Without the header the page may evaluate code: proof it is really off.
+    assert.equal(await inPage(app, () => { try { return eval('1 + 1'); } catch { return 'refused'; } }), 2);
+    const server = await listen();
+    try {
+      await reachOut(app, server.port);
+      await sleep(1000);
+    } finally {
+      await server.close();
+    }
+    assert.deepEqual(server.seen, []);
   });
 });
 

@@ -521,14 +521,18 @@ export function wm(app, ...args) {
 // --- running the binary directly --------------------------------------------------------
 
 /**
- * Runs the program without WebDriver on a fresh home (env entries override
- * it) and resolves when it ends or after `timeout` ms, when its process group
- * is ended. With closeDialog, a window it shows (a failed start's message
- * dialog) is closed through the window manager, as a user would, and the
- * result tells `dialog` (its title, or null when none came).
+ * Runs the program without WebDriver on a fresh home (or on `home`, from
+ * makeHome(); env entries override it) and resolves when it ends or after
+ * `timeout` ms, when its process group is ended. With closeDialog, a window
+ * it shows (a failed start's message dialog) is closed through the window
+ * manager, as a user would, and the result tells `dialog` (its title, or
+ * null when none came). With closeWhen, an async function polled while the
+ * window is there, the window is closed once it returns true.
  */
-export function runHost(env = {}, args = [], { binary = TEST_BINARY, timeout = 15000, closeDialog = false } = {}) {
-  const dirs = makeHome();
+export function runHost(env = {}, args = [], {
+  binary = TEST_BINARY, timeout = 15000, closeDialog = false, closeWhen = null, home,
+} = {}) {
+  const dirs = home ? dirsOf(home) : makeHome();
   const fullEnv = buildEnv(dirs, env);
   return new Promise((res, rej) => {
     const proc = spawn(binary, args, { env: fullEnv, detached: true, stdio: ['ignore', 'pipe', 'pipe'] });
@@ -542,9 +546,16 @@ export function runHost(env = {}, args = [], { binary = TEST_BINARY, timeout = 1
       try { process.kill(-proc.pid, 'SIGKILL'); } catch { /* gone */ }
     }, timeout);
     let dialog = null;
-    const closer = closeDialog && setInterval(() => {
+    let asking = false;
+    const closer = (closeDialog || closeWhen) && setInterval(async () => {
       const win = windowOf(proc.pid);
-      if (!win) return;
+      if (!win || asking) return;
+      if (closeWhen) {
+        asking = true;
+        const now = await closeWhen().catch(() => false);
+        asking = false;
+        if (!now) return;
+      }
       if (dialog === null) {
         const name = spawnSync('xdotool', ['getwindowname', String(Number(win))], { encoding: 'utf8' });
         dialog = (name.stdout || '').trim();

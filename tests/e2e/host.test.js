@@ -5,12 +5,12 @@ import { test, describe } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import {
-  existsSync, mkdirSync, readFileSync, symlinkSync, writeFileSync,
+  existsSync, mkdirSync, readFileSync, readdirSync, statSync, symlinkSync, writeFileSync,
 } from 'node:fs';
 import { join } from 'node:path';
 import { By } from 'selenium-webdriver';
 import {
-  useApp, makeHome, readStorage, inPage, waitFor, screenshot, runHost, wm,
+  useApp, makeHome, readStorage, inPage, waitFor, screenshot, runHost, wm, SHIPPED_BINARY,
 } from './harness.js';
 
 const STORAGE_FILE = join('localstorage', 'zorvanta_localhost_0.localstorage');
@@ -75,14 +75,18 @@ describe('bridge', () => {
     assert.equal(await inPage(app, () => window.hostBridge.window.getCurrentWindow().isMaximized()), false);
   });
 
-  test('writes UTF-8 text inside the download folder, replacing the file', async () => {
+  test('writes UTF-8 text inside the download folder, never over a file that is there', async () => {
     const text = '\uFEFF"Název";"Částka"\r\n"Nájem";"−12 500"\r\n"Žluťoučký kůň 😀";"1,5"\r\n';
     const file = join(app.downloadDir, 'rozpočet 2026.csv');
-    await writeText(app, file, text);
+    assert.equal(await writeText(app, file, text), file, 'answers with the path written');
     assert.deepEqual(readFileSync(file), Buffer.from(text, 'utf8'));
 
-    await writeText(app, file, 'krátký');
-    assert.equal(readFileSync(file, 'utf8'), 'krátký', 'a shorter text leaves nothing of the old one');
+    // No save dialog asked the user about replacing it: the next write
+    // takes a free name, as a browser's download does.
+    assert.equal(await writeText(app, file, 'krátký'), join(app.downloadDir, 'rozpočet 2026 (1).csv'));
+    assert.equal(await writeText(app, file, 'třetí'), join(app.downloadDir, 'rozpočet 2026 (2).csv'));
+    assert.deepEqual(readFileSync(file), Buffer.from(text, 'utf8'), 'the first file is kept whole');
+    assert.equal(readFileSync(join(app.downloadDir, 'rozpočet 2026 (1).csv'), 'utf8'), 'krátký');
 
     mkdirSync(join(app.downloadDir, 'roky', '2025'), { recursive: true });
     const deep = join(app.downloadDir, 'roky', '2025', 'rok.csv');
@@ -212,9 +216,10 @@ describe('scripted save dialog', () => {
       defaultPath: 'mesic-03.csv', filters: [{ name: 'CSV', extensions: ['csv'] }],
     }));
     assert.equal(chosen, target);
+    writeFileSync(target, 'the file the user chose to replace');
     const text = '\uFEFF"Měsíc";"Březen"\r\n';
-    await writeText(app, chosen, text);
-    assert.deepEqual(readFileSync(target), Buffer.from(text, 'utf8'));
+    assert.equal(await writeText(app, chosen, text), target);
+    assert.deepEqual(readFileSync(target), Buffer.from(text, 'utf8'), 'replaced: the dialog asked the user');
 
     await assert.rejects(writeText(app, join(app.home, 'exporty', 'jiný.csv'), 'x'),
       undefined, 'only the path the dialog returned is opened up');
@@ -421,5 +426,53 @@ describe('start-up failure', () => {
     assert.ok(r.stderr.includes(blocker), `standard error names the folder: ${r.stderr}`);
     // A menu launch has no terminal: the same reason is shown in a dialog.
     assert.equal(r.dialog, 'Zorvanta');
+  });
+});
+
+describe('a clean start and close', () => {
+  test('the shipped program says nothing on standard error, ends with 0 and compiles its network block once', async () => {
+    const dirs = makeHome();
+    const tmp = join(dirs.home, 'tmp');
+    mkdirSync(tmp);
+    const filters = join(dirs.XDG_CACHE_HOME, 'Zorvanta', 'content-filters');
+    // Closed through the window manager once the page has had time to load
+    // and settle, as a user would close it.
+    const start = () => {
+      let since = 0;
+      return runHost({ TMPDIR: tmp }, [], {
+        binary: SHIPPED_BINARY, home: dirs.home, timeout: 30000,
+        closeWhen: async () => {
+          since ||= Date.now();
+          return Date.now() - since > 3000;
+        },
+      });
+    };
+    const first = await start();
+    assert.equal(first.timedOut, false, 'the window closed normally');
+    assert.equal(first.status, 0, first.stderr);
+    assert.equal(first.stderr, '');
+    assert.ok(existsSync(join(dirs.XDG_DATA_HOME, 'Zorvanta', 'localstorage')), 'the page ran');
+    const compiled = readdirSync(filters);
+    assert.equal(compiled.length, 1, String(compiled));
+    const made = statSync(join(filters, compiled[0])).mtimeMs;
+
+    const second = await start();
+    assert.equal(second.status, 0, second.stderr);
+    assert.equal(second.stderr, '');
+    assert.deepEqual(readdirSync(filters), compiled);
+    assert.equal(statSync(join(filters, compiled[0])).mtimeMs, made, 'the compiled filter is loaded, not made again');
+    assert.deepEqual(readdirSync(tmp).filter((n) => n.startsWith('ContentRuleList')), [],
+      'nothing left in the temporary folder');
+  });
+
+  test('refuses to show the page when its network block cannot be made', async () => {
+    const dirs = makeHome();
+    mkdirSync(join(dirs.XDG_CACHE_HOME, 'Zorvanta'), { recursive: true });
+    writeFileSync(join(dirs.XDG_CACHE_HOME, 'Zorvanta', 'content-filters'), 'a file where the folder should be');
+    const r = await runHost({}, [], { binary: SHIPPED_BINARY, home: dirs.home, closeDialog: true });
+    assert.equal(r.timedOut, false, 'the program did not stay up');
+    assert.equal(r.status, 101, `status ${r.status}, stderr: ${r.stderr}`);
+    assert.match(r.stderr, /network block could not be made/);
+    assert.equal(r.dialog, 'Zorvanta', 'said in a message dialog, with no page behind it');
   });
 });

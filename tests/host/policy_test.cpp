@@ -19,6 +19,7 @@ TEST(ExternalUrl, AcceptsTheFourSchemesInAnyCase) {
              "HtTp://example.com:8080/x", "https://[::1]/", "https://user@example.com/",
              "mailto:someone@example.com", "MAILTO:a@b.cz?subject=Ahoj%20sv%C4%9Bte",
              "mailto:a@b.cz?subject=x&body=y&CC=c@d.cz&bcc=e@f.cz", "mailto:a@b.cz?",
+             "mailto:a@b.cz?subject=a%3Bb%3Fc%26d=e", "mailto:a@b.cz,c@d.cz?body=x",
              "tel:+420123456789", "TEL:123"}) {
         EXPECT_FALSE(external_url_problem(url).has_value()) << url;
     }
@@ -43,7 +44,12 @@ TEST(ExternalUrl, RefusesOtherSchemesAndMalformedAddresses) {
 // A mail program would attach a file of the user's or take other orders.
 TEST(ExternalUrl, MailtoTakesOnlyTheMessageFields) {
     for (const char* url : {"mailto:a@b.cz?attach=/etc/passwd", "mailto:a@b.cz?subject=x&attach=/etc/passwd",
-                            "mailto:a@b.cz?Attachment=%2Fetc%2Fpasswd", "mailto:a@b.cz?body=x&&from=z"}) {
+                            "mailto:a@b.cz?Attachment=%2Fetc%2Fpasswd", "mailto:a@b.cz?body=x&&from=z",
+                            // A field hidden in an allowed one's value, for programs that split
+                            // at ';' or at a further '?'.
+                            "mailto:a@x?subject=a;attach=/etc/passwd", "mailto:a@x?subject=x?attach=/etc/passwd",
+                            "mailto:a@x;attach=/etc/passwd", "mailto:a@x?body=x&cc=c@d.cz;attach=/etc/passwd",
+                            "mailto:a@x??attach=/etc/passwd"}) {
         EXPECT_TRUE(external_url_problem(url).has_value()) << url;
     }
 }

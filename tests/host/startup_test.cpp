@@ -123,7 +123,8 @@ TEST(Binaries, OnlyTheTestBuildHoldsItsSwitches) {
     const std::string shipped = contents(ZORVANTA_BINARY), test_build = contents(ZORVANTA_TEST_BINARY);
     ASSERT_FALSE(shipped.empty());
     for (const char* mark : {"webkit_web_context_set_automation_allowed", "is-controlled-by-automation",
-                             "ZORVANTA_TEST_SAVE_PATH", "ZORVANTA_TEST_PRINT_PDF"}) {
+                             "ZORVANTA_TEST_SAVE_PATH", "ZORVANTA_TEST_PRINT_PDF",
+                             "ZORVANTA_TEST_NO_PAGE_POLICY"}) {
         EXPECT_EQ(shipped.find(mark), std::string::npos) << mark;
         EXPECT_NE(test_build.find(mark), std::string::npos) << mark;
     }
