@@ -346,13 +346,25 @@ export function csvRecords(text, sep) {
 
 const blank = (f) => f.every((x) => x.trim() === '');
 
-// The header and the records after it, or null when the file holds no record
-// after its header (an empty file, a header alone, white space).
-function fileRecords(text) {
+// The header and the records to read, or null when there are none (an empty
+// file, a header alone, white space). The first line is the header unless
+// `isData` says it is a row already (a file saved without a header): then it
+// is read like the others rather than lost.
+function fileRecords(text, isData) {
   const all = csvRecords(text).filter((r) => !blank(r.fields));
-  if (all.length < 2) return null;
-  return { header: all[0].fields, rows: all.slice(1) };
+  if (all.length === 0) return null;
+  const header = all[0].fields;
+  const rows = isData(header) ? all : all.slice(1);
+  return rows.length ? { header, rows } : null;
 }
+
+// A month file's line whose amount field holds an amount is an item, not a
+// header: no header names its amount column with a number.
+const monthRowFirst = (f) => {
+  if (f.length < 4) return false;
+  const r = readFileAmount(f[2]);
+  return r.ok && !r.empty && r.value !== 0;
+};
 
 // The leading integer of a field, or NaN. Digits too many for a number read
 // as no number, never as Infinity.
@@ -463,7 +475,7 @@ function headerKind(header) {
 // never imported. Returns null for a file with no row after its header;
 // a year file read here adds nothing and says { wrongKind: 'year' }.
 export function readMonthCSV(d, mi, text, ctx) {
-  const file = fileRecords(text);
+  const file = fileRecords(text, monthRowFirst);
   if (!file) return null;
   const doc = cloneDoc(d);
   const t = tally();
@@ -549,7 +561,7 @@ function yearRows(rows, t) {
 // after its header; a month file read here adds nothing and says
 // { wrongKind: 'month' }.
 export function readYearCSV(d, text, ctx) {
-  const file = fileRecords(text);
+  const file = fileRecords(text, (f) => SECTIONS.has(f[0]));
   if (!file) return null;
   const { cats, NM } = ctx;
   const doc = cloneDoc(d);
@@ -746,9 +758,9 @@ export function importMessage(res, { lang, kind, name }) {
   const reasons = Object.entries(res.skipped || {});
   if (reasons.length) {
     const total = reasons.reduce((s, [, v]) => s + v.count, 0);
-    const list = reasons.map(([r, v]) => `${L(...REASONS[r])} (${lineList(lang, v)})`).join('; ');
-    parts.push(L(`Přeskočeno ${countOf(lang, total, ['řádek', 'řádky', 'řádků'], ['line', 'lines'])}: ${list}.`,
-      `Skipped ${countOf(lang, total, ['řádek', 'řádky', 'řádků'], ['line', 'lines'])}: ${list}.`));
+    const list = reasons.map(([r, v]) => `${lineList(lang, v)}: ${L(...REASONS[r])}`).join('; ');
+    const lines = countOf(lang, total, ['řádek', 'řádky', 'řádků'], ['line', 'lines']);
+    parts.push(L(`Přeskočeno ${lines} — ${list}.`, `Skipped ${lines} — ${list}.`));
   }
   const a = res.ambiguous;
   if (res.count > 0 && a && a.count > 0) {

@@ -142,7 +142,7 @@ describe('import', () => {
     await openMonth(app, 2);
     await (await headerButton(app, 'Import')).click();
     await pick(file);
-    const said = 'Importováno 2 položky.\nPřeskočeno 1 řádek: opakující se položka (ty se ze souboru měsíce nenačítají) (řádek 2).';
+    const said = 'Importováno 2 položky.\nPřeskočeno 1 řádek — řádek 2: opakující se položka (ty se ze souboru měsíce nenačítají).';
     assert.equal(await messageBox(app, 'csv-import-message.png'), said);
     // Read out too: the message box is drawn where a screen reader cannot see.
     assert.deepEqual(await inPage(app, () => {
@@ -196,7 +196,7 @@ describe('import', () => {
     writeFileSync(junk, Buffer.from([0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0x00, 0xFF, 0x22, 0x3B, 0x0A, 0xC3, 0x28]));
     await importYear();
     await pick(junk);
-    assert.match(await messageBox(app), /^Ze souboru „obrázek\.csv“ se nepodařilo načíst nic\. Nic nebylo změněno\.\nPřeskočeno 3 řádky: mimo oddíl ročního souboru \(řádky 2, 3, 4\)\.$/);
+    assert.match(await messageBox(app), /^Ze souboru „obrázek\.csv“ se nepodařilo načíst nic\. Nic nebylo změněno\.\nPřeskočeno 3 řádky — řádky 2, 3, 4: mimo oddíl ročního souboru\.$/);
     assert.equal(await readStorage(app, `bgt4_empty_${YEAR}`), before);
 
     const empty = join(app.home, 'prázdný.csv');

@@ -450,6 +450,14 @@ describe('files as spreadsheet programs save them', () => {
     }
   });
 
+  test('a file saved without its header loses no line', () => {
+    const m = readMonthCSV(freshEmpty(2025), 0, 'Řízek;5;120;Ven\nPivo;6;45;Ven', ctx());
+    assert.deepEqual(m.doc.ot[0].map((o) => o.name), ['Řízek', 'Pivo']);
+    const y = readYearCSV(freshEmpty(2025), '"Opakující se — Ven"\n"Nájem";"900"', ctx());
+    assert.deepEqual(y.doc.rec.ven.map((r) => [r.name, r.amount]), [['Nájem', 900]]);
+    assert.equal(readMonthCSV(freshEmpty(2025), 0, 'Name;Day;Amount;Type', ctx()), null, 'a header alone');
+  });
+
   test('a year file in the month import and a month file in the year import change nothing', () => {
     const d = richTemplate();
     const m = readMonthCSV(d, 1, yearCSV(d, ctx({ lang: 'en' })), ctx());
@@ -485,11 +493,11 @@ describe('the import message', () => {
     const amb = { count: 2, lines: [4, 7], sample: { text: '1.234', value: 1234 } };
     assert.equal(importMessage(res(2, skipped, amb), { lang: 'cs', kind: 'month', name: 'a.csv' }), [
       'Importováno 2 položky.',
-      'Přeskočeno 5 řádků: opakující se položka (ty se ze souboru měsíce nenačítají) (řádky 2, 3, 5, …); částka, kterou nelze přečíst (řádek 9).',
+      'Přeskočeno 5 řádků — řádky 2, 3, 5, …: opakující se položka (ty se ze souboru měsíce nenačítají); řádek 9: částka, kterou nelze přečíst.',
       '2 částky s tečkou nebo čárkou před třemi číslicemi: čteno jako tisíce (např. 1.234 = 1\u00A0234), řádky 4, 7. Zkontrolujte je.',
     ].join('\n'));
     assert.equal(importMessage(res(0, { zero: { count: 1, lines: [2] } }), { lang: 'en', kind: 'month', name: 'b.csv' }),
-      'Nothing could be read from the file “b.csv”. Nothing was changed.\nSkipped 1 line: amount of 0 (line 2).');
+      'Nothing could be read from the file “b.csv”. Nothing was changed.\nSkipped 1 line — line 2: amount of 0.');
     assert.equal(importMessage(null, { lang: 'cs', kind: 'year', name: 'c.csv' }),
       'Soubor „c.csv“ neobsahuje žádné řádky s daty. Nic nebylo změněno.');
     assert.equal(importMessage({ ...res(0), wrongKind: 'year' }, { lang: 'en', kind: 'month', name: 'd.csv' }),
