@@ -33,11 +33,12 @@ const DIALOGS = [
 ];
 
 const amountInput = () => app.driver.findElement(By.css('#modal-box .amount-field input'));
-// The line is read after its colour transition has run.
+// The line's colour is read without its transition, which only advances
+// while the engine draws frames.
 const fieldState = () => inPage(app, async () => {
-  await new Promise((r) => setTimeout(r, 400));
   const f = document.querySelector('#modal-box .amount-field');
   const inp = f.querySelector('input');
+  inp.style.transition = 'none';
   const msg = f.querySelector('.field-msg');
   return {
     type: inp.type,
@@ -100,7 +101,7 @@ test('what an amount field cannot read is marked, explained, and not saved until
       const f = await fieldState();
       assert.equal(await dialogOpen(app), true, `${name}: ${text} keeps the dialog open`);
       assert.deepEqual([f.invalid, f.aria, f.msg, f.focused], [true, 'true', msg, true], `${name}: ${text}`);
-      assert.notEqual(f.line, clean, 'the line turns red');
+      assert.notEqual(f.line, clean, `${name}: the line turns red`);
     }
     assert.deepEqual(await stored(app), before, `${name}: nothing stored`);
     // Mending the text takes the mark away at once; Save then stores it.
