@@ -782,10 +782,14 @@ const say = (msg) => globalThis.alert?.(msg);
 function adopt(result) {
   const room = storageRoom(sk(ui.data.year), JSON.stringify(result.doc));
   if (!room.fits) {
-    const mib = (b) => (b / 1048576).toFixed(1).replace('.', ui.lang === 'en' ? '.' : ',');
+    const size = (b) => {
+      const [n, unit] = b >= 1048576 ? [b / 1048576, 'MB'] : [Math.max(0.1, b / 1024), 'kB'];
+      return `${n.toFixed(1).replace('.', ui.lang === 'en' ? '.' : ',')} ${unit}`;
+    };
+    const over = size(room.bytes - room.quota);
     say(pair(ui.lang,
-      `Import je pro úložiště příliš velký: data by zabrala ${mib(room.bytes)} MB, úložiště pojme ${mib(room.quota)} MB. Nic nebylo změněno.`,
-      `The import is too large for the storage: the data would take ${mib(room.bytes)} MB of the ${mib(room.quota)} MB it holds. Nothing was changed.`));
+      `Import je pro úložiště příliš velký: potřeboval by o ${over} víc, než úložiště pojme (${size(room.quota)}). Nic nebylo změněno.`,
+      `The import is too large for the storage: it needs ${over} more than the storage holds (${size(room.quota)}). Nothing was changed.`));
     return false;
   }
   replaceDocument(ui.data, result.doc);
