@@ -55,16 +55,21 @@ export function readMitLicence(text) {
 
 export function copyrightText(template, fonts, libs = []) {
   const paras = [template.trimEnd()];
+  // The MIT text is the same for every library but for its copyright line:
+  // written once, after their Files paragraphs.
+  let mit = null;
   for (const lib of libs) {
     const { holder, licence } = readMitLicence(lib.licenceText);
+    if (mit !== null && mit !== licence) throw new Error(`${lib.name}: its MIT text differs from the others'`);
+    mit = licence;
     paras.push([
       `Files: src/assets/vendor/${lib.as}`,
       `Copyright: ${holder}`,
       'License: Expat',
       `Comment: The page library ${lib.name} ${lib.version}, from npm, built into the program.`,
-    ].filter(Boolean).join('\n'));
-    paras.push(`License: Expat\n${fieldBody(licence)}`);
+    ].join('\n'));
   }
+  if (mit !== null) paras.push(`License: Expat\n${fieldBody(mit)}`);
   let ofl = null;
   for (const f of fonts) {
     const { holders, licence } = readFontLicence(f.licenceText);
