@@ -95,6 +95,14 @@ export function saveCurrentProfileSettings() {
   return saveProfileSettings(getActiveProfile(), currentSettingsRecord());
 }
 
+// A choice of the profile settings panel (theme, font size, currency): in
+// force at once and stored with the active profile's whole record. The caller
+// applies the look or redraws. Returns whether the write succeeded.
+export function setProfileSetting(field, value) {
+  ui[field] = value;
+  return saveCurrentProfileSettings();
+}
+
 export function loadRecCollapsed() {
   ui.recCollapsed = readRecCollapsed();
   return ui.recCollapsed;
@@ -102,6 +110,13 @@ export function loadRecCollapsed() {
 
 export function saveRecCollapsed() {
   return writeItem(REC_COLLAPSED_KEY, JSON.stringify(ui.recCollapsed));
+}
+
+// Collapses or opens the dashboard's recurring list of `type` and stores the
+// choice; the caller redraws.
+export function setRecCollapsed(type, collapsed) {
+  ui.recCollapsed = { ...ui.recCollapsed, [type]: Boolean(collapsed) };
+  return saveRecCollapsed();
 }
 
 // The advanced settings panel writes one key at a time, either into the
@@ -123,4 +138,11 @@ export function saveScopedSetting(scope, key, value) {
   }
   if (ok) loadProfileSettings();
   return ok;
+}
+
+// The category list of the scope: in force at once, even when storage
+// refuses it (the user has been told), then stored as a copy.
+export function setCategories(scope, cats) {
+  ui.advCategories = cats;
+  return saveScopedSetting(scope, 'advCategories', cats);
 }

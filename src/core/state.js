@@ -65,6 +65,14 @@ export function today() {
   return { current: isCurrentYear(), NM: ui.NM, ND: ui.ND };
 }
 
+// The one way a text is chosen by language, besides the keys of t
+// (toolkit/i18n.js, which hands this on): a text that belongs to one place,
+// written there as its Czech and English pair. Anything but English reads
+// the Czech one. lang: for the pure halves that are handed the language.
+export function pick(cs, en, lang = ui.lang) {
+  return lang === 'en' ? en : cs;
+}
+
 // Replaceable callbacks. The shell's start-up sets render (nothing else
 // imports the shell's render, so the views and dialogs never import the
 // shell back);
@@ -72,9 +80,10 @@ export function today() {
 export const hooks = {
   render() {},
   storageError(err) {
-    const msg = ui.lang === 'en'
-      ? 'The change could not be saved: storage is full or unavailable.'
-      : 'Změnu se nepodařilo uložit: úložiště je plné nebo nedostupné.';
+    const msg = pick(
+      'Změnu se nepodařilo uložit: úložiště je plné nebo nedostupné.',
+      'The change could not be saved: storage is full or unavailable.',
+    );
     globalThis.alert?.(msg);
   },
   // After every commit: { key, step, removed }, where removed says what the
@@ -83,17 +92,19 @@ export const hooks = {
   // The store is getting full: told once a run for each step of WARN_AT.
   storageWarning({ used, quota }) {
     const pct = Math.round((100 * used) / quota);
-    const msg = ui.lang === 'en'
-      ? `Storage is ${pct} % full. Remove years or profiles you no longer need, or export them, before it runs out.`
-      : `Úložiště je zaplněno z ${pct} %. Než dojde místo, smažte nebo vyexportujte roky či profily, které už nepotřebujete.`;
+    const msg = pick(
+      `Úložiště je zaplněno z ${pct} %. Než dojde místo, smažte nebo vyexportujte roky či profily, které už nepotřebujete.`,
+      `Storage is ${pct} % full. Remove years or profiles you no longer need, or export them, before it runs out.`,
+    );
     globalThis.alert?.(msg);
   },
   // The first write that is kept after writes were refused: it carries the
   // whole document, so everything in memory is stored again.
   storageRecovered() {
-    const msg = ui.lang === 'en'
-      ? 'Saving works again: all changes are now stored.'
-      : 'Ukládání opět funguje: všechny změny jsou nyní uložené.';
+    const msg = pick(
+      'Ukládání opět funguje: všechny změny jsou nyní uložené.',
+      'Saving works again: all changes are now stored.',
+    );
     globalThis.alert?.(msg);
   },
 };

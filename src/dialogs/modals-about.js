@@ -7,7 +7,7 @@
 
 import { ui } from '../core/state.js';
 import { h } from '../toolkit/utils.js';
-import { t, S } from '../toolkit/i18n.js';
+import { t, pick } from '../toolkit/i18n.js';
 import { buildInfo, openExternal } from '../toolkit/wincontrols.js';
 import { logoSrc } from '../settings/theme-apply.js';
 import { openAdvancedSettingsPanel } from '../settings/adv-settings.js';
@@ -22,17 +22,16 @@ import { openModal, closeModal } from './modals-core.js';
  * buttons with the panel tab each opens.
  */
 export function creditsModel(info, lang) {
-  const en = lang === 'en';
-  const tr = (key) => S[en ? 'en' : 'cs'][key];
+  const tr = (key) => t(key, lang);
   return {
     version: info.version ? `${tr('version')} ${info.version}` : '',
     maker: info.makerName
-      ? { by: en ? 'Made by' : 'Vytvořil', name: info.makerName, url: info.makerUrl || '' }
+      ? { by: pick('Vytvořil', 'Made by', lang), name: info.makerName, url: info.makerUrl || '' }
       : null,
     donation: info.donationUrl ? { label: tr('kofiText'), url: info.donationUrl } : null,
     actions: [
-      { icon: '📖', label: en ? 'User manual' : 'Návod k použití', tab: 'navod' },
-      { icon: '⚙', label: en ? 'Advanced settings' : 'Pokročilé nastavení', tab: 'zobrazeni' },
+      { icon: '📖', label: pick('Návod k použití', 'User manual', lang), tab: 'navod' },
+      { icon: '⚙', label: pick('Pokročilé nastavení', 'Advanced settings', lang), tab: 'zobrazeni' },
     ],
   };
 }

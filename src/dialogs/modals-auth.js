@@ -5,15 +5,13 @@
 // it is locked. Dismissing the prompt leaves the header's fixed elements, from
 // which the profile popover can switch to another profile.
 
-import { ui, redraw } from '../core/state.js';
-import { load } from '../core/data.js';
+import { redraw } from '../core/state.js';
 import {
   getProfiles, findProfile, hasPassword, getActiveProfile, setActiveProfile,
   isUnlocked, setUnlocked,
 } from '../core/profiles-core.js';
 import { profilePasswordTest } from '../core/profile-ops.js';
-import { loadProfileSettings } from '../core/settings-io.js';
-import { applyTheme, applyFont, applyCompact, applyFontSize } from '../settings/theme-apply.js';
+import { applyProfile } from '../settings/apply-profile.js';
 import { openModal, closeModal, buildFormModal } from './modals-core.js';
 import { h } from '../toolkit/utils.js';
 import { t, pick } from '../toolkit/i18n.js';
@@ -139,12 +137,7 @@ function openStartupPrompt(name, onSuccess) {
 // year; the year, view, month and sort stay as they were.
 function switchTo(name) {
   if (!setActiveProfile(name)) return; // storage refused; the user was told
-  loadProfileSettings();
-  applyTheme();
-  applyFont();
-  applyCompact();
-  applyFontSize();
-  ui.data = load(ui.yr);
+  applyProfile();
   setUnlocked(true);
   redraw();
 }

@@ -184,15 +184,16 @@ export function openTransferFromModal() {
   const year = ui.yr;
   const prev = year - 1;
   openModal(`${t('transferFrom')} ${prev}`, '', (body) => {
-    const block = ui.lang === 'cs'
-      ? infoBlock('modal-info-block',
+    const block = pick(
+      infoBlock('modal-info-block',
         para(null, 'Opakující se položky z roku ', { b: String(prev) }, ' budou zkopírovány do tohoto roku.'),
         para(null, `Poslední zadané zůstatky účtů z roku ${prev} budou přeneseny jako hodnoty ledna ${year}.`),
-        para('modal-info-sub', 'Existující opakující se položky tohoto roku budou nahrazeny. Jednorázové položky zůstanou zachovány.'))
-      : infoBlock('modal-info-block',
+        para('modal-info-sub', 'Existující opakující se položky tohoto roku budou nahrazeny. Jednorázové položky zůstanou zachovány.')),
+      infoBlock('modal-info-block',
         para(null, 'Recurring items from ', { b: String(prev) }, ' will be copied to this year.'),
         para(null, `Last known account balances from ${prev} will be set as January ${year} values.`),
-        para('modal-info-sub', 'Existing recurring items for this year will be replaced. One-time items will be preserved.'));
+        para('modal-info-sub', 'Existing recurring items for this year will be replaced. One-time items will be preserved.')),
+    );
     body.append(block, actions(
       actionBtn('btn-cc', t('cancel')),
       actionBtn('btn-ok', pick('Převést', 'Transfer'), () => {
@@ -227,15 +228,16 @@ export function openImportChoiceModal() {
 export function openDeleteYearModal() {
   const year = ui.yr;
   openModal(`${t('deleteYear')} ${year}`, '', (body) => {
-    const block = ui.lang === 'cs'
-      ? infoBlock('modal-info-block danger',
+    const block = pick(
+      infoBlock('modal-info-block danger',
         para(null, { b: 'Smazání lze vrátit zpět (Zpět, Ctrl+Z) jen do zavření programu.' }),
         para(null, `Všechna data roku ${year} budou trvale smazána.`),
-        para('modal-info-sub', '💡 Tip: Pro oddělená data raději vytvořte nový profil (ikona ⊙ vpravo nahoře).'))
-      : infoBlock('modal-info-block danger',
+        para('modal-info-sub', '💡 Tip: Pro oddělená data raději vytvořte nový profil (ikona ⊙ vpravo nahoře).')),
+      infoBlock('modal-info-block danger',
         para(null, { b: 'It can be undone (Undo, Ctrl+Z) only until the program is closed.' }),
         para(null, `All data for ${year} will be permanently deleted.`),
-        para('modal-info-sub', '💡 Tip: To keep data separate, create a new profile (⊙ icon top right).'));
+        para('modal-info-sub', '💡 Tip: To keep data separate, create a new profile (⊙ icon top right).')),
+    );
     body.append(block, actions(
       actionBtn('btn-cc', t('cancel')),
       actionBtn('btn-del', pick(`Smazat rok ${year}`, `Delete ${year}`), () => {
@@ -253,15 +255,16 @@ export function openDeleteMonthModal() {
   const mi = ui.viewMo;
   const mname = ui.MO[mi];
   openModal(`${t('deleteMonth')} — ${mname} ${year}`, '', (body) => {
-    const block = ui.lang === 'cs'
-      ? infoBlock('modal-info-block danger',
+    const block = pick(
+      infoBlock('modal-info-block danger',
         para(null, { b: 'Smazání lze vrátit zpět (Zpět, Ctrl+Z) jen do zavření programu.' }),
         para(null, 'Smaže se: jednorázové položky, přeskočení a úpravy opakujících se položek pro měsíc ', { b: `${mname} ${year}` }, '.'),
-        para('modal-info-sub', 'Opakující se položky samotné zůstanou zachovány (pokud nezaškrtnete možnost níže).'))
-      : infoBlock('modal-info-block danger',
+        para('modal-info-sub', 'Opakující se položky samotné zůstanou zachovány (pokud nezaškrtnete možnost níže).')),
+      infoBlock('modal-info-block danger',
         para(null, { b: 'It can be undone (Undo, Ctrl+Z) only until the program is closed.' }),
         para(null, 'Deletes: one-time items, skips and overrides for recurring items in ', { b: `${mname} ${year}` }, '.'),
-        para('modal-info-sub', 'Recurring items themselves are preserved (unless you check the option below).'));
+        para('modal-info-sub', 'Recurring items themselves are preserved (unless you check the option below).')),
+    );
     // The label wraps the box, so a click on the text toggles it.
     const box = h('input', null, { type: 'checkbox', checked: false });
     const option = h('label', 'del-month-opt');

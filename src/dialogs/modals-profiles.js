@@ -20,16 +20,17 @@ import { openProfileSettingsPanel } from '../settings/profile-settings-panel.js'
 // --- texts of the outcomes ------------------------------------------------------
 
 export function profileErrorText(code, lang) {
-  const cs = lang === 'cs';
   switch (code) {
-    case 'empty': return cs ? 'Zadejte název profilu.' : 'Enter a profile name.';
-    case 'taken': return cs ? 'Profil s tímto názvem už existuje.' : 'A profile with this name already exists.';
-    case 'records': return cs
-      ? 'Pod tímto názvem jsou uložena data dříve smazaného profilu. Zvolte jiný název.'
-      : 'Data of a deleted profile are still stored under this name. Choose another name.';
-    case 'gone': return cs ? 'Profil už neexistuje.' : 'The profile no longer exists.';
-    case 'crypto': return cs ? 'Heslo se nepodařilo zpracovat.' : 'The password could not be processed.';
-    default: return cs ? 'Změnu se nepodařilo uložit.' : 'The change could not be saved.';
+    case 'empty': return pick('Zadejte název profilu.', 'Enter a profile name.', lang);
+    case 'taken': return pick('Profil s tímto názvem už existuje.', 'A profile with this name already exists.', lang);
+    case 'records': return pick(
+      'Pod tímto názvem jsou uložena data dříve smazaného profilu. Zvolte jiný název.',
+      'Data of a deleted profile are still stored under this name. Choose another name.',
+      lang,
+    );
+    case 'gone': return pick('Profil už neexistuje.', 'The profile no longer exists.', lang);
+    case 'crypto': return pick('Heslo se nepodařilo zpracovat.', 'The password could not be processed.', lang);
+    default: return pick('Změnu se nepodařilo uložit.', 'The change could not be saved.', lang);
   }
 }
 

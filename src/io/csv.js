@@ -17,17 +17,12 @@ import { uid, commit, replaceDocument, sk } from '../core/data.js';
 import {
   calcBil, recActive, isRecSkipped, recAmtForMonth, recDayForMonth, getRecNote, liqVal,
 } from '../core/calc.js';
-import { S, countOf, fmtNum } from '../toolkit/i18n.js';
+import { S, t, pick, countOf, fmtNum } from '../toolkit/i18n.js';
 import { monthListsFor, MO_CS, MO_EN, MS_CS, MS_EN } from '../core/lists.js';
 import { readFileAmount, fileDecimalMark } from '../core/amounts.js';
 
 // ---- texts -------------------------------------------------------------------
 
-const tx = (lang, key) => {
-  const table = S[lang] || S.cs;
-  return Object.hasOwn(table, key) ? table[key] : key;
-};
-const pair = (lang, cs, en) => (lang === 'en' ? en : cs);
 
 const ONE_TIME_LABEL = { cs: 'Jednorázové položky', en: 'One-time items' };
 
@@ -53,8 +48,8 @@ const SKIP_KEYS = ['amount', 'fromMonth', 'toMonth', 'dayMonth', 'day', 'type', 
 const SKIP = new Set([...SKIP_WORDS, ...SKIP_KEYS.flatMap((k) => [S.cs[k], S.en[k]])]);
 
 const typeLabel = (lang, type) => (type === 'dovnitr'
-  ? pair(lang, 'Dovnitř', 'Income')
-  : pair(lang, 'Ven', 'Expense'));
+  ? pick('Dovnitř', 'Income', lang)
+  : pick('Ven', 'Expense', lang));
 
 // The context of the page as it is now; tests build their own.
 export function pageContext() {
@@ -102,8 +97,8 @@ const recList = (d, dir) => (d.rec && Array.isArray(d.rec[dir]) ? d.rec[dir] : [
 
 export function monthCSV(d, mi, ctx) {
   const { lang, cats } = ctx;
-  const lines = [row([tx(lang, 'name'), tx(lang, 'day'), tx(lang, 'amount'), tx(lang, 'type'),
-    tx(lang, 'note'), tx(lang, 'category'), 'recurring'])];
+  const lines = [row([t('name', lang), t('day', lang), t('amount', lang), t('type', lang),
+    t('note', lang), t('category', lang), 'recurring'])];
   for (const dir of ['dovnitr', 'ven']) {
     for (const it of recList(d, dir)) {
       if (!recActive(it, mi) || isRecSkipped(d, mi, it.id)) continue;
@@ -148,10 +143,9 @@ function recRow(d, it, ctx) {
 export function yearCSV(d, ctx) {
   const { lang, cats } = ctx;
   const { MO, MS } = monthListsFor(lang);
-  const L = (key) => tx(lang, key);
-  const lines = [row([L('item'), ...MS, pair(lang, 'Typ', 'Kind'),
-    pair(lang, 'V čistém majetku', 'In net assets'), L('note')])];
-  lines.push('', row([L('pevne')]));
+  const lines = [row([t('item', lang), ...MS, pick('Typ', 'Kind', lang),
+    pick('V čistém majetku', 'In net assets', lang), t('note', lang)])];
+  lines.push('', row([t('pevne', lang)]));
   for (const r of d.pevne || []) {
     if (!r || typeof r !== 'object') continue;
     const v = Array.isArray(r.v) ? r.v : [];
@@ -159,29 +153,29 @@ export function yearCSV(d, ctx) {
     for (let m = 0; m < 12; m++) snaps.push(yearNum(v[m]));
     const lia = r.kind === 'liability';
     lines.push(row([r.name, ...snaps,
-      lia ? pair(lang, 'Závazek', 'Liability') : pair(lang, 'Aktivum', 'Asset'),
+      lia ? pick('Závazek', 'Liability', lang) : pick('Aktivum', 'Asset', lang),
       r.inNetAssets === false ? 'ne' : 'ano', r.note || '']));
   }
-  lines.push(row([L('tekute')]));
+  lines.push(row([t('tekute', lang)]));
   for (const r of d.tekute || []) {
     if (!r || typeof r !== 'object') continue;
     lines.push(row([r.name, yearNum(liqVal(r, 11)), r.note || '']));
   }
   const b = calcBil(d, ctx.when);
   lines.push('',
-    row([L('annualBal'), yearNum(b.bilance)]),
-    row([L('income'), yearNum(b.rp)]),
-    row([L('expenses'), yearNum(b.rv)]),
-    row([L('assetsNow'), yearNum(b.assetsNow)]),
-    row([L('assetsEOY'), yearNum(b.assetsEOY)]));
-  const recHeader = row([L('name'), L('amount'), L('fromMonth'), L('toMonth'), L('dayMonth'),
-    L('category'), L('note'), 'overrides', 'skips']);
+    row([t('annualBal', lang), yearNum(b.bilance)]),
+    row([t('income', lang), yearNum(b.rp)]),
+    row([t('expenses', lang), yearNum(b.rv)]),
+    row([t('assetsNow', lang), yearNum(b.assetsNow)]),
+    row([t('assetsEOY', lang), yearNum(b.assetsEOY)]));
+  const recHeader = row([t('name', lang), t('amount', lang), t('fromMonth', lang), t('toMonth', lang), t('dayMonth', lang),
+    t('category', lang), t('note', lang), 'overrides', 'skips']);
   for (const [dir, label] of [['dovnitr', 'recSectionIn'], ['ven', 'recSectionOut']]) {
-    lines.push('', row([L(label)]), recHeader);
+    lines.push('', row([t(label, lang)]), recHeader);
     for (const it of recList(d, dir)) lines.push(recRow(d, it, ctx));
   }
   lines.push('', row([ONE_TIME_LABEL[lang] || ONE_TIME_LABEL.cs]),
-    row([L('name'), L('day'), L('amount'), L('type'), L('note'), L('category'), pair(lang, 'Měsíc', 'Month')]));
+    row([t('name', lang), t('day', lang), t('amount', lang), t('type', lang), t('note', lang), t('category', lang), pick('Měsíc', 'Month', lang)]));
   for (let m = 0; m < 12; m++) {
     for (const o of otList(d, m)) {
       lines.push(row([o.name, yearNum(o.day), yearNum(o.amount), typeLabel(lang, o.type),
@@ -735,39 +729,38 @@ function lineList(lang, { count, lines }) {
 // or 'year'; `name` the file's name. A read that added nothing says that
 // nothing was changed.
 export function importMessage(res, { lang, kind, name }) {
-  const L = (cs, en) => (lang === 'en' ? en : cs);
-  const file = L(`„${name}“`, `“${name}”`);
+  const file = pick(`„${name}“`, `“${name}”`, lang);
   if (!res || res.wrongKind) {
     const why = !res
-      ? L(`Soubor ${file} neobsahuje žádné řádky s daty.`, `The file ${file} holds no rows of data.`)
+      ? pick(`Soubor ${file} neobsahuje žádné řádky s daty.`, `The file ${file} holds no rows of data.`, lang)
       : res.wrongKind === 'year'
-        ? L(`Soubor ${file} je roční soubor; načtěte ho v ročním přehledu.`, `The file ${file} is a year file; import it from the annual view.`)
-        : L(`Soubor ${file} je soubor jednoho měsíce; načtěte ho v měsíčním přehledu.`, `The file ${file} is a month file; import it from the monthly view.`);
-    return `${why} ${L('Nic nebylo změněno.', 'Nothing was changed.')}`;
+        ? pick(`Soubor ${file} je roční soubor; načtěte ho v ročním přehledu.`, `The file ${file} is a year file; import it from the annual view.`, lang)
+        : pick(`Soubor ${file} je soubor jednoho měsíce; načtěte ho v měsíčním přehledu.`, `The file ${file} is a month file; import it from the monthly view.`, lang);
+    return `${why} ${pick('Nic nebylo změněno.', 'Nothing was changed.', lang)}`;
   }
   const parts = [];
   if (res.count > 0) {
     const what = kind === 'month'
       ? countOf(lang, res.count, ['položka', 'položky', 'položek'], ['item', 'items'])
       : countOf(lang, res.count, ['řádek', 'řádky', 'řádků'], ['row', 'rows']);
-    parts.push(L(`Importováno ${what}.`, `Imported ${what}.`));
+    parts.push(pick(`Importováno ${what}.`, `Imported ${what}.`, lang));
   } else {
-    parts.push(L(`Ze souboru ${file} se nepodařilo načíst nic. Nic nebylo změněno.`,
-      `Nothing could be read from the file ${file}. Nothing was changed.`));
+    parts.push(pick(`Ze souboru ${file} se nepodařilo načíst nic. Nic nebylo změněno.`,
+      `Nothing could be read from the file ${file}. Nothing was changed.`, lang));
   }
   const reasons = Object.entries(res.skipped || {});
   if (reasons.length) {
     const total = reasons.reduce((s, [, v]) => s + v.count, 0);
-    const list = reasons.map(([r, v]) => `${lineList(lang, v)}: ${L(...REASONS[r])}`).join('; ');
+    const list = reasons.map(([r, v]) => `${lineList(lang, v)}: ${pick(...REASONS[r], lang)}`).join('; ');
     const lines = countOf(lang, total, ['řádek', 'řádky', 'řádků'], ['line', 'lines']);
-    parts.push(L(`Přeskočeno ${lines} — ${list}.`, `Skipped ${lines} — ${list}.`));
+    parts.push(pick(`Přeskočeno ${lines} — ${list}.`, `Skipped ${lines} — ${list}.`, lang));
   }
   const a = res.ambiguous;
   if (res.count > 0 && a && a.count > 0) {
     const what = countOf(lang, a.count, ['částka', 'částky', 'částek'], ['amount', 'amounts']);
     const eg = `${a.sample.text} = ${fmtNum(a.sample.value)}`;
-    parts.push(L(`${what} s tečkou nebo čárkou před třemi číslicemi: čteno jako tisíce (např. ${eg}), ${lineList(lang, a)}. Zkontrolujte je.`,
-      `${what} with a point or comma before three digits: read as thousands (e.g. ${eg}), ${lineList(lang, a)}. Please check them.`));
+    parts.push(pick(`${what} s tečkou nebo čárkou před třemi číslicemi: čteno jako tisíce (např. ${eg}), ${lineList(lang, a)}. Zkontrolujte je.`,
+      `${what} with a point or comma before three digits: read as thousands (e.g. ${eg}), ${lineList(lang, a)}. Please check them.`, lang));
   }
   return parts.join('\n');
 }
@@ -784,10 +777,10 @@ function adopt(result) {
   if (!room.fits) {
     const size = (b) => {
       const [n, unit] = b >= 1048576 ? [b / 1048576, 'MB'] : [Math.max(0.1, b / 1024), 'kB'];
-      return `${n.toFixed(1).replace('.', ui.lang === 'en' ? '.' : ',')} ${unit}`;
+      return `${n.toFixed(1).replace('.', pick(',', '.'))} ${unit}`;
     };
     const over = size(room.bytes - room.quota);
-    say(pair(ui.lang,
+    say(pick(
       `Import je pro úložiště příliš velký: potřeboval by o ${over} víc, než úložiště pojme (${size(room.quota)}). Nic nebylo změněno.`,
       `The import is too large for the storage: it needs ${over} more than the storage holds (${size(room.quota)}). Nothing was changed.`));
     return false;
@@ -883,8 +876,7 @@ export function triggerFileImport(mi) {
     try {
       text = decodeCSV(await file.arrayBuffer());
     } catch (e) {
-      say(pair(ui.lang,
-        `Soubor „${file.name}“ se nepodařilo přečíst. Nic nebylo změněno.`,
+      say(pick(`Soubor „${file.name}“ se nepodařilo přečíst. Nic nebylo změněno.`,
         `The file “${file.name}” could not be read. Nothing was changed.`));
       return;
     }

@@ -11,9 +11,10 @@
 
 import { ui, redraw, storageUse, WARN_AT } from '../core/state.js';
 import { settingByKey, copyDefaultCategories } from '../core/settings-table.js';
-import { saveScopedSetting } from '../core/settings-io.js';
+import { langCode } from '../core/lists.js';
+import { saveScopedSetting, setCategories } from '../core/settings-io.js';
 import { h } from '../toolkit/utils.js';
-import { t, S, pick } from '../toolkit/i18n.js';
+import { t, pick } from '../toolkit/i18n.js';
 import { pushLayer, closeLayer, LEVEL } from '../toolkit/layers.js';
 import { CAT_COLOR_PALETTE } from '../toolkit/categories.js';
 import { manualFor, BR } from './manual-content.js';
@@ -33,20 +34,20 @@ import {
  * and whether it has reached the first warning mark.
  */
 export function storageLine({ used, quota }, lang) {
-  const mb = new Intl.NumberFormat(lang === 'en' ? 'en' : 'cs', { minimumFractionDigits: 1, maximumFractionDigits: 1 });
+  const mb = new Intl.NumberFormat(langCode(lang), { minimumFractionDigits: 1, maximumFractionDigits: 1 });
   const share = quota > 0 ? used / quota : 0;
   const pct = Math.round(share * 100);
   const u = `${mb.format(used / 1e6)} MB`;
   const q = `${mb.format(quota / 1e6)} MB`;
   return {
-    text: lang === 'en' ? `Storage used: ${u} of ${q} (${pct} %)` : `Využité místo: ${u} z ${q} (${pct} %)`,
+    text: pick(`Využité místo: ${u} z ${q} (${pct} %)`, `Storage used: ${u} of ${q} (${pct} %)`, lang),
     share,
     filling: share >= WARN_AT[0],
   };
 }
 
+// The tables below hold their texts as pairs, read with pick.
 const pair = (cs, en) => ({ cs, en });
-const say = (p, lang) => (lang === 'en' ? p.en : p.cs);
 
 export const TABS = Object.freeze([
   { key: 'zobrazeni', label: pair('Zobrazení', 'Display') },
@@ -110,7 +111,7 @@ function labelOf(def, value, lang) {
   if (def.fonts) return (FONTS.find((f) => f.cls === value) || {}).label || '';
   const l = def.labels[String(value)];
   if (!l) return '';
-  return l.text ? S[lang === 'en' ? 'en' : 'cs'][l.text] : say(l, lang);
+  return l.text ? t(l.text, lang) : pick(l.cs, l.en, lang);
 }
 
 /**
@@ -124,7 +125,7 @@ export function optionRows(tab, state, lang) {
     return {
       key: s.key,
       field: s.field,
-      label: say(def.label, lang),
+      label: pick(def.label.cs, def.label.en, lang),
       options: valuesOf(def, s).map((value) => ({
         value,
         label: labelOf(def, value, lang),
@@ -148,7 +149,7 @@ export function nextCategoryKey(cats) {
 export function newCategory(cats, lang) {
   return {
     key: nextCategoryKey(cats),
-    name: lang === 'en' ? 'New category' : 'Nová kategorie',
+    name: pick('Nová kategorie', 'New category', lang),
     target: 0,
     goodBelow: true,
     color: '',
@@ -204,14 +205,15 @@ const BACKUP_KINDS = Object.freeze({
  * the host gives (newest first).
  */
 export function backupRows(list, lang) {
-  const locale = lang === 'en' ? 'en-GB' : 'cs-CZ';
+  const locale = pick('cs-CZ', 'en-GB', lang);
   const when = new Intl.DateTimeFormat(locale, { dateStyle: 'medium', timeStyle: 'short' });
   const num = new Intl.NumberFormat(locale, { maximumFractionDigits: 1 });
   const size = (b) => (b >= 1024 * 1024 ? `${num.format(b / (1024 * 1024))} MB` : `${num.format(Math.max(1, Math.round(b / 1024)))} kB`);
+  const kindOf = (b) => BACKUP_KINDS[b.kind] || BACKUP_KINDS.daily;
   return (Array.isArray(list) ? list : []).map((b) => ({
     name: String(b.name),
     when: when.format(new Date(Number(b.mtime) * 1000)),
-    kind: say(BACKUP_KINDS[b.kind] || BACKUP_KINDS.daily, lang),
+    kind: pick(kindOf(b).cs, kindOf(b).en, lang),
     size: size(Number(b.size) || 0),
   }));
 }
@@ -258,8 +260,7 @@ function saveOption(key, value) {
 // The whole list is saved under the current scope after each change.
 function saveCategories(cats, { rebuildPanel = false, redrawPage = true, focus, fallback } = {}) {
   if (frozen()) return;
-  ui.advCategories = cats;
-  saveScopedSetting(panel.scope, 'advCategories', cats);
+  setCategories(panel.scope, cats);
   if (rebuildPanel) rebuild(focus, fallback);
   if (redrawPage) redraw();
 }
@@ -290,14 +291,15 @@ function footnote(lines) {
 }
 
 function assetsFootnote() {
-  return footnote(ui.lang === 'en'
-    ? ['Assets & liabilities: liquid + marked assets ✦ − liabilities. No assets: liquid − liabilities. '
-      + 'No liabilities: liquid + marked assets ✦. Neither: liquid accounts only. '
-      + 'The ✦ icon on a fixed item (type A) controls whether it is included.']
-    : ['S aktivy a závazky: tekuté + aktiva označená ✦ − závazky.',
+  return footnote(pick(
+    ['S aktivy a závazky: tekuté + aktiva označená ✦ − závazky.',
       'Bez aktiv, se závazky: tekuté − závazky.',
       'Bez závazků, s aktivy: tekuté + aktiva označená ✦.',
-      'Bez aktiv a závazků: pouze tekuté účty. Ikona ✦ u pevné položky (typ A) určuje, zda se do výpočtu zahrnuje.']);
+      'Bez aktiv a závazků: pouze tekuté účty. Ikona ✦ u pevné položky (typ A) určuje, zda se do výpočtu zahrnuje.'],
+    ['Assets & liabilities: liquid + marked assets ✦ − liabilities. No assets: liquid − liabilities. '
+      + 'No liabilities: liquid + marked assets ✦. Neither: liquid accounts only. '
+      + 'The ✦ icon on a fixed item (type A) controls whether it is included.'],
+  ));
 }
 
 function sumText(sum) {
@@ -743,7 +745,7 @@ function draw() {
     tabs.append(optionButton('adv-tab', {
       ctl: `tab:${tb.key}`,
       active: panel.tab === tb.key,
-      label: say(tb.label, ui.lang),
+      label: pick(tb.label.cs, tb.label.en),
       onclick: () => {
         // The backups are read again each time the tab is chosen.
         if (tb.key === 'zalohy') Object.assign(panel, { backups: null, importing: null, confirmRestore: null, restoreError: null });

@@ -4,6 +4,7 @@
 // drawing never parses HTML, and a test can check both languages agree.
 
 import { SHORTCUT_KEYS as K } from '../toolkit/shortcuts.js';
+import { pick } from '../toolkit/i18n.js';
 
 export const BR = Object.freeze({ br: true });
 
@@ -75,5 +76,5 @@ export const MANUAL_EN = Object.freeze([
 ]);
 
 export function manualFor(lang) {
-  return lang === 'en' ? MANUAL_EN : MANUAL_CS;
+  return pick(MANUAL_CS, MANUAL_EN, lang);
 }

@@ -5,7 +5,7 @@
 // the global defaults no longer reach this profile.
 
 import { ui, redraw } from '../core/state.js';
-import { saveCurrentProfileSettings } from '../core/settings-io.js';
+import { setProfileSetting } from '../core/settings-io.js';
 import { isUnlocked } from '../core/profiles-core.js';
 import { settingByKey } from '../core/settings-table.js';
 import { h } from '../toolkit/utils.js';
@@ -54,8 +54,11 @@ function section(label, ...children) {
 
 // Every choice writes the profile's record and draws the panel anew, the
 // focus staying on the control that was used (`ctl`).
-function chosen(ctl) {
-  saveCurrentProfileSettings();
+// A choice stored and in force (`apply` shows it), then the panel is built
+// again around it.
+function chosen(field, value, ctl, apply) {
+  setProfileSetting(field, value);
+  apply();
   rebuild(ctl);
 }
 
@@ -78,9 +81,7 @@ function fontSizeRow() {
   const step = (by, ctl) => () => {
     const next = steppedFontSize(ui.fontSize, by);
     if (next === null) return;
-    ui.fontSize = next;
-    applyFontSize();
-    chosen(ctl);
+    chosen('fontSize', next, ctl, applyFontSize);
   };
   const btn = (cls, sign, tip, by) => {
     const b = h('button', `ps-btn ${cls}`, { type: 'button', textContent: sign, title: tip, onclick: step(by, cls) });
@@ -104,7 +105,7 @@ function themeRow(label) {
       label: b.label,
       name: pick(b.name.cs, b.name.en),
       // The page's colours follow the tokens by themselves: no redraw.
-      onclick: () => { ui.themeMode = b.value; applyTheme(); chosen(`theme:${b.value}`); },
+      onclick: () => chosen('themeMode', b.value, `theme:${b.value}`, applyTheme),
     });
     btn.dataset.theme = b.value;
     row.append(btn);
@@ -119,7 +120,7 @@ function currencyGrid(label) {
       ctl: `currency:${c.code}`,
       active: ui.currency === c.code,
       // Amounts keep their values; only the symbol changes.
-      onclick: () => { ui.currency = c.code; saveCurrentProfileSettings(); redraw(); rebuild(`currency:${c.code}`); },
+      onclick: () => chosen('currency', c.code, `currency:${c.code}`, redraw),
     });
     btn.dataset.currency = c.code;
     btn.append(h('strong', null, { textContent: c.code }), document.createTextNode(' '),

@@ -3,9 +3,10 @@
 // and nothing of the profile's data is drawn before it is unlocked.
 
 import { ui, hooks } from '../core/state.js';
-import { migrateData, initProfiles, load } from '../core/data.js';
-import { loadProfileSettings, loadRecCollapsed } from '../core/settings-io.js';
-import { applyTheme, applyFont, applyCompact, applyFontSize } from '../settings/theme-apply.js';
+import { migrateData, initProfiles } from '../core/data.js';
+import { loadRecCollapsed } from '../core/settings-io.js';
+import { applyTheme } from '../settings/theme-apply.js';
+import { applyProfile } from '../settings/apply-profile.js';
 import { checkStartupAuth } from '../dialogs/modals-auth.js';
 import { migrateLegacyPasswords } from '../core/profile-ops.js';
 import { openProfileModal } from '../dialogs/modals-profiles.js';
@@ -15,6 +16,7 @@ import { openCredits } from '../dialogs/modals-about.js';
 import { showStoreNotice } from './store-notice.js';
 import { installShortcuts } from './keyboard.js';
 import { announceMessageBoxes, watchIconButtons } from '../toolkit/a11y.js';
+import { pick } from '../toolkit/i18n.js';
 import { installUndoNotice } from './undo-notice.js';
 
 // In automatic mode the tokens follow the system scheme by themselves;
@@ -26,16 +28,16 @@ export function systemSchemeChanged() {
 function start() {
   hooks.render = render;
 
-  // 1. No context menu anywhere: the page is the whole program, not a site.
+  // No context menu anywhere: the page is the whole program, not a site.
   document.addEventListener('contextmenu', (e) => e.preventDefault());
 
-  // 2. The profile popover and the About dialog.
+  // The header's profile button and the footer's About button.
   document.getElementById('profile-btn').addEventListener('click', openProfileModal);
   document.getElementById('credits-btn').addEventListener('click', openCredits);
 
-  // 3. The outside-click rule belongs to the layer stack: each panel and the
-  //    profile popover say, when they are pushed, that an outside click
-  //    closes them and that the profile button does not count as outside.
+  // The outside-click rule belongs to the layer stack: each panel and the
+  // profile popover say, when they are pushed, that an outside click closes
+  // them and that the profile button does not count as outside.
   installLayerRules();
   // After the layer rules: a dialog's Escape closes the dialog and stops there.
   installShortcuts();
@@ -43,31 +45,29 @@ function start() {
   announceMessageBoxes();
   watchIconButtons();
 
-  // 4.–7.
+  // Storage is brought up to date before anything reads it: documents of
+  // the time before profiles are copied to a profile, the profile list and
+  // the active profile exist, then the active profile's settings, look and
+  // document of the shown year are loaded.
   migrateData();
   initProfiles();
   // A password an older version stored in the clear is hashed now, not only
   // when it is next typed. It runs in the background; password tests wait
   // for it.
   migrateLegacyPasswords();
-  loadProfileSettings();
   // The collapsed recurring lists are one record for the whole page, read
   // once here rather than with each profile's settings.
   loadRecCollapsed();
-  applyTheme();
-  applyFont();
-  applyCompact();
-  applyFontSize();
-  ui.data = load(ui.yr);
+  applyProfile();
 
-  // 8.
+  // The automatic theme follows the system's light or dark preference.
   window.matchMedia('(prefers-color-scheme: dark)').addEventListener('change', systemSchemeChanged);
 
-  // 9. The first draw waits for the body font's three weights (both of its
-  //    subsets). Without this the faces arrive one by one during the first
-  //    layouts and each one lays the page out again before anything is
-  //    painted. They come from inside the program; the cap only guards
-  //    against a face that never answers.
+  // The first draw waits for the body font's three weights (both of its
+  // subsets). Without this the faces arrive one by one during the first
+  // layouts and each one lays the page out again before anything is painted.
+  // They come from inside the program; the cap only guards against a face
+  // that never answers. A protected profile is drawn only once unlocked.
   const fam = getComputedStyle(document.body).fontFamily;
   const faces = Promise.all([400, 600, 700].map((w) => document.fonts.load(`${w} 16px ${fam}`, 'aář')));
   const cap = new Promise((resolve) => { setTimeout(resolve, 1000); });
@@ -77,8 +77,8 @@ function start() {
     showStoreNotice();
   });
 
-  // 10. The window buttons are bound by wincontrols.js, which the page loads
-  //     after this module.
+  // The window buttons are bound by toolkit/wincontrols.js, which the page
+  // loads after this module.
 
   tellIfRecovered();
 }
@@ -89,9 +89,10 @@ function start() {
 function tellIfRecovered() {
   if (!new URLSearchParams(location.search).has('recovered')) return;
   history.replaceState(null, '', location.pathname);
-  const msg = ui.lang === 'en'
-    ? 'The program\'s page stopped unexpectedly and was started again. Everything saved is kept; a change made in the last moment may need to be entered again.'
-    : 'Stránka programu se nečekaně zastavila a byla znovu spuštěna. Vše uložené zůstává; změnu z posledního okamžiku bude možná potřeba zadat znovu.';
+  const msg = pick(
+    'Stránka programu se nečekaně zastavila a byla znovu spuštěna. Vše uložené zůstává; změnu z posledního okamžiku bude možná potřeba zadat znovu.',
+    'The program\'s page stopped unexpectedly and was started again. Everything saved is kept; a change made in the last moment may need to be entered again.',
+  );
   // After the dashboard has been painted: a message box stops the page.
   requestAnimationFrame(() => setTimeout(() => globalThis.alert?.(msg), 300));
 }

@@ -3,7 +3,7 @@
 // call, so everything on screen follows from `ui` and `ui.data`.
 
 import { ui, now } from '../core/state.js';
-import { t } from '../toolkit/i18n.js';
+import { t, pick } from '../toolkit/i18n.js';
 import { goYear, showMonth, showDash } from '../toolkit/nav.js';
 import { h, makePrintBtn } from '../toolkit/utils.js';
 import { isUnlocked } from '../dialogs/modals-auth.js';
@@ -50,7 +50,6 @@ function renderNav() {
 function renderBreadcrumb() {
   const bc = byId('breadcrumb');
   bc.textContent = '';
-  const cs = ui.lang === 'cs';
   if (ui.view === 'month') {
     bc.append(
       h('button', 'back-btn', {
@@ -66,7 +65,7 @@ function renderBreadcrumb() {
       h('span', 'bc-view-pill bc-view-active', { textContent: t('annualOverview') }),
       h('button', 'bc-this-month-btn', {
         type: 'button',
-        textContent: cs ? 'tento měsíc' : 'this month',
+        textContent: pick('tento měsíc', 'this month'),
         // Keeps the displayed year: "this month" of a past year is that
         // year's month, not a jump back to today. The clock is read at the
         // click, so a window left open past the end of a month follows it.
@@ -114,8 +113,8 @@ function renderCenter() {
   center.textContent = '';
   center.appendChild(h('button', 'new-payment-btn', {
     type: 'button',
-    textContent: ui.lang === 'cs' ? '+ Nová platba' : '+ New payment',
-    title: withShortcut(ui.lang === 'cs' ? 'Nová platba' : 'New payment', 'newPayment'),
+    textContent: pick('+ Nová platba', '+ New payment'),
+    title: withShortcut(pick('Nová platba', 'New payment'), 'newPayment'),
     onclick: openNewPaymentModal,
   }));
 }

@@ -10,6 +10,7 @@
 // host does not start on it.)
 
 import { ui } from '../core/state.js';
+import { pick } from '../toolkit/i18n.js';
 
 // The message for a notice in the page's language, or null for none.
 export function storeNoticeText(notice, lang) {
@@ -17,37 +18,46 @@ export function storeNoticeText(notice, lang) {
   const store = storeText(notice, lang);
   const why = notice.backups ? String(notice.backups) : '';
   if (!why) return store;
-  const backups = lang === 'en'
-    ? `No backup of the budget could be taken at this start:\n${why}\n\nThe program works as usual, but until this is put right there is no copy to go back to.`
-    : `Při tomto spuštění se nepodařilo zálohovat rozpočet:\n${why}\n\nProgram pracuje jako obvykle, ale dokud se to nenapraví, není k dispozici žádná kopie, ke které by se dalo vrátit.`;
+  const backups = pick(
+    `Při tomto spuštění se nepodařilo zálohovat rozpočet:\n${why}\n\nProgram pracuje jako obvykle, ale dokud se to nenapraví, není k dispozici žádná kopie, ke které by se dalo vrátit.`,
+    `No backup of the budget could be taken at this start:\n${why}\n\nThe program works as usual, but until this is put right there is no copy to go back to.`,
+    lang,
+  );
   return store ? `${store}\n\n${backups}` : backups;
 }
 
 function storeText(notice, lang) {
   const where = String(notice.damaged ?? '');
-  const en = lang === 'en';
   if (notice.kind === 'restored') {
     const from = String(notice.backup ?? '');
     const taken = notice.taken ? ` (${notice.taken})` : '';
-    return en
-      ? `The budget storage was damaged. It has been restored from the backup ${from}${taken}, with the later changes the program still had.\n\nThe damaged file was kept as:\n${where}`
-      : `Úložiště rozpočtu bylo poškozené. Bylo obnoveno ze zálohy ${from}${taken} spolu s pozdějšími změnami, které program ještě měl.\n\nPoškozený soubor byl uschován jako:\n${where}`;
+    return pick(
+      `Úložiště rozpočtu bylo poškozené. Bylo obnoveno ze zálohy ${from}${taken} spolu s pozdějšími změnami, které program ještě měl.\n\nPoškozený soubor byl uschován jako:\n${where}`,
+      `The budget storage was damaged. It has been restored from the backup ${from}${taken}, with the later changes the program still had.\n\nThe damaged file was kept as:\n${where}`,
+      lang,
+    );
   }
   if (notice.kind === 'userRestored') {
     const taken = notice.taken ? ` (${notice.taken})` : '';
-    return en
-      ? `The backup ${notice.backup}${taken} has been restored and the program started again on it.\n\nThe state before the restore was kept as a backup:\n${where}`
-      : `Záloha ${notice.backup}${taken} byla obnovena a program se na ní znovu spustil.\n\nStav před obnovením byl uložen jako záloha:\n${where}`;
+    return pick(
+      `Záloha ${notice.backup}${taken} byla obnovena a program se na ní znovu spustil.\n\nStav před obnovením byl uložen jako záloha:\n${where}`,
+      `The backup ${notice.backup}${taken} has been restored and the program started again on it.\n\nThe state before the restore was kept as a backup:\n${where}`,
+      lang,
+    );
   }
   if (notice.kind === 'restoreFailed') {
-    return en
-      ? `The backup ${notice.backup} could not be restored. Nothing was changed.`
-      : `Zálohu ${notice.backup} se nepodařilo obnovit. Nic nebylo změněno.`;
+    return pick(
+      `Zálohu ${notice.backup} se nepodařilo obnovit. Nic nebylo změněno.`,
+      `The backup ${notice.backup} could not be restored. Nothing was changed.`,
+      lang,
+    );
   }
   if (notice.kind === 'lost') {
-    return en
-      ? `The budget storage was damaged and no usable backup was found, so the program starts empty.\n\nThe damaged file was kept as:\n${where}`
-      : `Úložiště rozpočtu bylo poškozené a nenašla se žádná použitelná záloha, proto program začíná prázdný.\n\nPoškozený soubor byl uschován jako:\n${where}`;
+    return pick(
+      `Úložiště rozpočtu bylo poškozené a nenašla se žádná použitelná záloha, proto program začíná prázdný.\n\nPoškozený soubor byl uschován jako:\n${where}`,
+      `The budget storage was damaged and no usable backup was found, so the program starts empty.\n\nThe damaged file was kept as:\n${where}`,
+      lang,
+    );
   }
   return null;
 }

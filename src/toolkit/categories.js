@@ -3,6 +3,7 @@
 // and Node can test them.
 
 import { ui } from '../core/state.js';
+import { pick } from './i18n.js';
 
 export const CAT_COLOR_PALETTE = [
   '#4e91d6', '#9b6fd4', '#e6a03a', '#e05353',
@@ -32,5 +33,5 @@ export function catColor(key) {
 export function catLabel(c) {
   const i = catIndex(c);
   if (i >= 0) return ui.advCategories[i].name;
-  return ui.lang === 'cs' ? 'Nezařazeno' : 'Uncategorized';
+  return pick('Nezařazeno', 'Uncategorized');
 }

@@ -3,7 +3,7 @@
 // Amounts are always written in Czech notation (no-break space between groups
 // of three, decimal comma), whatever the interface language or currency.
 
-import { ui, redraw } from '../core/state.js';
+import { ui, redraw, pick } from '../core/state.js';
 import { CURRENCIES, langCode, monthListsFor } from '../core/lists.js';
 import { saveCurrentProfileSettings } from '../core/settings-io.js';
 
@@ -296,11 +296,10 @@ export const S = {
 // The key itself when the current language has no text for it (no fall-back
 // to the other language). hasOwn keeps names like "constructor" from reaching
 // Object.prototype.
-// A text that belongs to one place, written there as its Czech and English
-// pair; anything but English reads the Czech one.
-export function pick(cs, en) {
-  return ui.lang === 'en' ? en : cs;
-}
+// pick(cs, en): a text that belongs to one place, written there as its
+// Czech and English pair (core/state.js, so the core's own messages choose
+// the same way).
+export { pick };
 
 // A count with its noun in the form the language wants: Czech has one form
 // for 1, one for 2 to 4 and one for the rest (1 položka, 3 položky,
@@ -308,7 +307,7 @@ export function pick(cs, en) {
 // [one, few, other], `en` [one, other]; the count is written in plain digits.
 const PLURALS = { cs: new Intl.PluralRules('cs'), en: new Intl.PluralRules('en') };
 export function countOf(lang, n, cs, en) {
-  const code = lang === 'en' ? 'en' : 'cs';
+  const code = langCode(lang);
   const cat = PLURALS[code].select(n);
   const word = code === 'en'
     ? (cat === 'one' ? en[0] : en[1])
@@ -316,8 +315,10 @@ export function countOf(lang, n, cs, en) {
   return `${n} ${word}`;
 }
 
-export function t(key) {
-  const table = S[ui.lang];
+// lang: for the pure halves that are handed the language; the interface
+// language otherwise.
+export function t(key, lang = ui.lang) {
+  const table = S[lang];
   return table && Object.hasOwn(table, key) ? table[key] : key;
 }
 

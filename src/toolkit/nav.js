@@ -36,6 +36,14 @@ export function showMonth(mi, { freshSort = false, changed = false } = {}) {
   if (moved) toTop();
 }
 
+// The month table's order: sortKey (a column) and sortDir (1 ascending,
+// -1 descending), as nextSort of views/month-rows.js gives them.
+export function sortMonth({ sortKey, sortDir }) {
+  ui.sortKey = sortKey;
+  ui.sortDir = sortDir;
+  redraw();
+}
+
 export function showDash() {
   const from = ui.view === 'month' ? ui.viewMo : null;
   const moved = ui.view !== 'dash';

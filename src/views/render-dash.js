@@ -5,7 +5,7 @@
 import { ui, isCurrentYear, today, redraw } from '../core/state.js';
 import { calcYear } from '../core/calc.js';
 import { getActiveProfile } from '../core/profiles-core.js';
-import { saveRecCollapsed } from '../core/settings-io.js';
+import { setRecCollapsed } from '../core/settings-io.js';
 import { t, fmt, fmtS, pick } from '../toolkit/i18n.js';
 import { EYE_OPEN, EYE_CLOSED } from '../toolkit/icons.js';
 import { h } from '../toolkit/utils.js';
@@ -27,9 +27,11 @@ export function isYearEmpty(d) {
 }
 
 export function emptyYearText(lang) {
-  return lang === 'cs'
-    ? 'Tento rok je zatím prázdný. Ukázkový rozpočet najdete v profilu „template“ pod tlačítkem profilu vlevo nahoře, nebo začněte tlačítky „+ Nová platba“ a „+ přidat“.'
-    : 'This year is still empty. The example budget is in the profile “template” under the profile button at the top left; or start with “+ New payment” and the “+ add” buttons.';
+  return pick(
+    'Tento rok je zatím prázdný. Ukázkový rozpočet najdete v profilu „template“ pod tlačítkem profilu vlevo nahoře, nebo začněte tlačítky „+ Nová platba“ a „+ přidat“.',
+    'This year is still empty. The example budget is in the profile “template” under the profile button at the top left; or start with “+ New payment” and the “+ add” buttons.',
+    lang,
+  );
 }
 
 export function signCls(v) {
@@ -76,7 +78,7 @@ export function scheduleText(it, MS, lang) {
   if (Array.isArray(it.months)) {
     return `${it.months.map((m) => MS[m]).join(' ')} ${it.day}.`;
   }
-  let s = `${lang === 'cs' ? 'od' : 'from'} ${MS[it.from ?? 0]}`;
+  let s = `${pick('od', 'from', lang)} ${MS[it.from ?? 0]}`;
   if (it.to != null && it.to !== 11) s += ` → ${MS[it.to]}`;
   return `${s}, ${it.day}.`;
 }
@@ -212,8 +214,7 @@ function renderRecCol(type, totals) {
     type: 'button',
     title: t(collapsed ? 'expand_' : 'collapse'),
     onclick: () => {
-      ui.recCollapsed = { ...ui.recCollapsed, [type]: !collapsed };
-      saveRecCollapsed();
+      setRecCollapsed(type, !collapsed);
       redraw();
     },
   });

@@ -2,13 +2,14 @@
 // every money movement of the month. Rows, figures, sort and search come from
 // month-rows.js; this module draws them and binds the controls.
 
-import { ui, redraw } from '../core/state.js';
+import { ui } from '../core/state.js';
 import { commit, skipRecThisMonth, setRecNote } from '../core/data.js';
 import { getActiveProfile } from '../core/profiles-core.js';
 import { deleteRecEverywhere, deleteOt, setItemCat, setOtNote } from '../core/items.js';
 import { t, fmt, pick } from '../toolkit/i18n.js';
 import { removedText } from '../toolkit/removed.js';
 import { h } from '../toolkit/utils.js';
+import { sortMonth } from '../toolkit/nav.js';
 import { openModal, makeCatBtn, confirmDelOtModal } from '../dialogs/modals-core.js';
 import { choiceList } from '../dialogs/modals-choice.js';
 import {
@@ -104,8 +105,7 @@ function renderHead(table) {
     if (c.key) {
       th.setAttribute('aria-sort', ui.sortKey !== c.key ? 'none' : ui.sortDir === -1 ? 'descending' : 'ascending');
       const sortBy = () => {
-        Object.assign(ui, nextSort(ui.sortKey, ui.sortDir, c.key));
-        redraw();
+        sortMonth(nextSort(ui.sortKey, ui.sortDir, c.key));
       };
       // Reachable from the keyboard as well as by the pointer.
       th.tabIndex = 0;
