@@ -16,6 +16,64 @@ export function sk(y) {
   return docKey(getActiveProfile(), y);
 }
 
+// The year document as the program keeps it (withDefaults reads any stored
+// one into this shape). The Czech field names are explained in
+// docs/glossary.md.
+/**
+ * @typedef {object} AccountRow An account row: liquid (`tekute`) or fixed (`pevne`).
+ * @property {string} id
+ * @property {string} name
+ * @property {string} note
+ * @property {Array<number|null>} v Twelve month values. Liquid: null is no
+ *   entry (the month shows the latest earlier one), 0 is a balance. Fixed:
+ *   0 is no entry.
+ * @property {Object<string, number>} [vday] Fixed: the day each month's value
+ *   was entered.
+ * @property {'asset'|'liability'} [kind] Fixed only.
+ * @property {boolean} [inNetAssets] Fixed assets: counted in net assets.
+ * @property {string|null} [linkedRecId] Fixed: the recurring item whose
+ *   payments move the row.
+ */
+/**
+ * @typedef {object} RecItem A recurring item of `rec.dovnitr` (income) or
+ *   `rec.ven` (expense).
+ * @property {string} id
+ * @property {string} name
+ * @property {number} amount Whole currency units.
+ * @property {number} day 1 to 31.
+ * @property {string} [cat] A category key, '' for none.
+ * @property {number} [from] First active month (0 to 11) of a range.
+ * @property {number} [to] Last active month; missing: December.
+ * @property {number[]} [months] Instead of a range: the active months.
+ */
+/**
+ * @typedef {object} OtItem A one-time item of `ot[mi]`.
+ * @property {string} id
+ * @property {string} name
+ * @property {number} amount
+ * @property {number} day
+ * @property {'dovnitr'|'ven'} type Income or expense.
+ * @property {string} [cat]
+ * @property {string} note
+ */
+/**
+ * @typedef {object} YearDoc One profile's year, stored whole under
+ *   bgt4_<profile>_<year>.
+ * @property {number} year
+ * @property {AccountRow[]} pevne The fixed accounts.
+ * @property {AccountRow[]} tekute The liquid accounts.
+ * @property {{ dovnitr: RecItem[], ven: RecItem[] }} rec The recurring items.
+ * @property {Object<string, OtItem[]>} ot One-time items by month index.
+ * @property {Object<string, Object<string, string>>} recNotes recNotes[mi][id]:
+ *   a recurring item's note in one month.
+ * @property {Object<string, string[]>} recSkip recSkip[mi]: the recurring
+ *   items skipped in that month.
+ * @property {Object<string, Object<string, {name?: string, amount?: number, day?: number}>>} recOverrides
+ *   recOverrides[mi][id]: a recurring item changed in one month (an amount
+ *   of 0 is an override to 0).
+ */
+
+/** @returns {YearDoc} */
 export function freshEmpty(y) {
   return {
     year: y,
@@ -33,6 +91,7 @@ const whole = (from, to) => ({ from, to });
 
 // The example document the profile "template" opens for every year it has not
 // stored. Fixed ids: they never come from uid().
+/** @returns {YearDoc} */
 export function freshTemplate(y) {
   const rec = (id, name, amount, day) => ({ id, name, amount, day, ...whole(0, 11) });
   const ot = (id, name, amount, day, type, note = '') => ({ id, name, amount, day, type, note });
@@ -189,6 +248,7 @@ function valueRules(row) {
 // days, months 0 to 11, names, categories and notes as text). Fields that are present keep their meaning (an
 // inNetAssets of false stays false). The document is the one of year y
 // whatever its own field says, so a save never lands on another year.
+/** @returns {YearDoc} */
 export function withDefaults(doc, y) {
   doc.year = y;
   doc.pevne = objectsOnly(doc.pevne);
@@ -251,6 +311,7 @@ export function withDefaults(doc, y) {
 
 // Never fails and never writes: a year without a readable document opens as a
 // new one that lives in memory until the first save.
+/** @returns {YearDoc} */
 export function load(y) {
   const doc = readJSON(sk(y));
   if (!isObj(doc)) {

@@ -115,11 +115,18 @@ function renderBalance(el, b) {
   el.appendChild(sec);
 }
 
+// The twelve month tiles from the year's saldos (calcYear): the saldo, its
+// text ("—" for a month that comes out even) and its colour class.
+export function monthTiles(saldos) {
+  return saldos.map((s) => ({ saldo: s, text: s !== 0 ? fmtS(s) : '—', cls: signCls(s) }));
+}
+
 function renderMonthGrid(el, saldos) {
   const grid = h('div', 'months-grid');
   const cur = isCurrentYear();
+  const tiles = monthTiles(saldos);
   for (let mi = 0; mi < 12; mi++) {
-    const s = saldos[mi];
+    const tile = tiles[mi];
     const btn = h('button', cur && mi === ui.NM ? 'mo-btn cur' : 'mo-btn', {
       type: 'button',
       // A month opened from here always starts in the default sort.
@@ -127,7 +134,7 @@ function renderMonthGrid(el, saldos) {
     });
     btn.append(
       h('span', 'mo-name', { textContent: ui.MS[mi] }),
-      h('span', `mo-sal ${signCls(s)}`, { textContent: s !== 0 ? fmtS(s) : '—' }),
+      h('span', `mo-sal ${tile.cls}`, { textContent: tile.text }),
     );
     grid.appendChild(btn);
   }

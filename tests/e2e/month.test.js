@@ -240,7 +240,11 @@ test('the analytics switch shows and hides the charts drawn with the view; a red
   });
 });
 
-test('screenshots of the month view: light and dark, Czech and English, large and small', async () => {
+// The screenshots are for a person to look at; what can be read from the
+// page is checked on each of them: the theme and language in force, the
+// table in the window's width, the override and the note shown, the cards
+// equal to moSaldo, and the search dialog with the month's rows.
+test('the month view in light and dark, Czech and English, large and small, with screenshots', async () => {
   const doc = await template(app);
   doc.recOverrides[2] = { rvt1: { name: 'telefon & internet', amount: 1100, day: 20 } };
   doc.rec.ven[0].cat = '30';
@@ -257,10 +261,31 @@ test('screenshots of the month view: light and dark, Czech and English, large an
       await waitFor(app, `innerWidth <= ${w}`);
       await openMonth(app, 2);
       await new Promise((r) => setTimeout(r, 600));
+      const at = `${theme} ${lang} ${w}`;
+      const page = await inPage(app, () => ({
+        dark: document.documentElement.classList.contains('dark'),
+        head: document.querySelector('.it-table th')?.textContent,
+        overflow: document.documentElement.scrollWidth - innerWidth,
+        note: [...document.querySelectorAll('.it-table tbody tr')].some((tr) => tr.textContent.includes('zálohově na služby')),
+      }));
+      assert.deepEqual([page.dark, page.head], [theme === 'dark', lang === 'cs' ? 'Název' : 'Name'], at);
+      assert.ok(page.overflow <= 0, `${at}: the page is ${page.overflow} px wider than the window`);
+      assert.ok(page.note, `${at}: the recurring item's note of the month is shown`);
+      const phone = (await shownMonth(app)).rows.find((r) => r.name === 'telefon & internet');
+      assert.equal(phone.amount, await inPage(app, async () => (await import('/toolkit/i18n.js')).fmt(1100)), at);
+      assert.ok(phone.badge, `${at}: the override is marked`);
+      await assertFiguresFollow(app, 2);
       await screenshot(app, `month-${theme}-${lang}-${w}.png`);
     }
     await clickText(app, '.mo-search-btn', 'Search item');
     await new Promise((r) => setTimeout(r, 300));
+    const hits = await inPage(app, () => ({
+      focused: document.activeElement?.classList.contains('search-input'),
+      count: document.querySelectorAll('#modal-box .choice-btn').length,
+      rows: document.querySelectorAll('.it-table tbody tr').length,
+    }));
+    assert.equal(hits.focused, true, 'the search field has the focus');
+    assert.equal(hits.count, hits.rows, 'an empty search lists every row of the month');
     await screenshot(app, 'month-search-dark-en.png');
   } finally {
     wm(app, '-e', `0,-1,-1,${size[0]},${size[1]}`);
