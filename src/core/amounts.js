@@ -99,7 +99,11 @@ const groupsOfThree = (runs) => runs[0].length >= 1 && runs[0].length <= 3
 // say comma, "12.5" and "1,234.00" say point; "1.234" says nothing (it may be
 // 1234 with a grouping point or 1.234 with a decimal one) and neither does a
 // whole number.
+// Plain digits, what this program writes: the common case, read at once.
+const PLAIN = /^-?\d{1,15}$/;
+
 export function decimalMarkOf(text) {
+  if (PLAIN.test(text)) return null;
   const tok = fileToken(text);
   if (!tok) return null;
   const { runs, marks, kinds } = shape(tok.t);
@@ -134,6 +138,10 @@ export function fileDecimalMark(texts) {
 // Returns { ok: true, value, ambiguous } or { ok: false, why: 'format' | 'range' }.
 // An empty field is { ok: true, value: 0, empty: true }.
 export function readFileAmount(text, mark = null) {
+  if (typeof text === 'string' && PLAIN.test(text)) {
+    const n = Number(text) + 0; // "-0" reads as 0
+    return Math.abs(n) > MAX_AMOUNT ? { ok: false, why: 'range' } : { ok: true, value: n, ambiguous: false };
+  }
   if (String(text == null ? '' : text).replace(WS, '') === '') return { ok: true, value: 0, ambiguous: false, empty: true };
   const tok = fileToken(text);
   if (!tok) return { ok: false, why: 'format' };

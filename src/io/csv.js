@@ -280,9 +280,10 @@ function readRecord(text, start, sep, multiline) {
     } else {
       let j = i + 1;
       while (j < n && text[j] !== sep && text[j] !== '"' && text[j] !== '\n' && text[j] !== '\r') j++;
-      cur += text.slice(i, j);
+      const run = text.slice(i, j);
+      cur += run;
       i = j;
-      if (cur.trim() !== '') quoted = true; // no opening quote from here on
+      if (!quoted && /\S/.test(run)) quoted = true; // no opening quote from here on
     }
   }
   fields.push(cur);
@@ -522,11 +523,15 @@ function monthsOf(s) {
   return [...out].sort((a, b) => a - b);
 }
 
-// The amount fields of a year file's row, by its section.
-function yearAmountFields(section, f) {
-  if (section === 'fixed') return f.slice(1, 13);
-  if (section === 'ot') return [field(f, 2)];
-  return [field(f, 1)];
+// The amount fields of a year file's rows, by their sections.
+function* yearAmountFields(rows) {
+  for (const { section, f } of rows) {
+    if (section === 'fixed') {
+      for (let i = 1; i < 13 && i < f.length; i++) yield f[i];
+    } else {
+      yield field(f, section === 'ot' ? 2 : 1);
+    }
+  }
 }
 
 // The rows of a year file with their sections: a label row switches the
@@ -562,7 +567,7 @@ export function readYearCSV(d, text, ctx) {
   const t = tally();
   if (headerKind(file.header) === 'month') return result(doc, t, { wrongKind: 'month' });
   const rows = yearRows(file.rows, t);
-  const amountOf = amountReader(rows.flatMap((r) => yearAmountFields(r.section, r.f)), t);
+  const amountOf = amountReader(yearAmountFields(rows), t);
   const idx = {
     fixed: nameIndex(doc.pevne),
     liquid: nameIndex(doc.tekute),
