@@ -258,6 +258,10 @@ std::optional<StoreNotice> apply_pending_restore(const Config& config) {
     return StoreNotice{"userRestored", join(dir, request->saved), request->backup, taken, ""};
 }
 
+// The same process goes on as a fresh start: descriptors opened close-on-exec
+// (the engine's sockets, GLib's, any lock held for the program's life) are
+// let go here, so the new start finds the data folder free; its guard waits
+// for the old engine's helpers to let go of the store.
 void restart_program(char** argv) {
     if (!kVariant.restart_in_place()) return;
     ::execv("/proc/self/exe", argv);

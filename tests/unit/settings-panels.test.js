@@ -175,3 +175,22 @@ test('the manual has the same eleven sections in both languages', () => {
   }
   assert.ok(MANUAL_CS[2].body[0].includes('\u201EStav k dnešku"'));
 });
+
+test('the backup list: time taken in the interface language, kind and size, in the host order', async () => {
+  const { backupRows } = await import('../../src/settings/adv-settings.js');
+  const t0 = new Date(2026, 11, 20, 8, 5).getTime() / 1000;
+  const list = [
+    { name: 'localstorage-last-start.sqlite', kind: 'lastStart', size: 16384, mtime: t0 },
+    { name: 'localstorage-2026-12-19.sqlite', kind: 'daily', size: 3 * 1024 * 1024 + 300000, mtime: t0 - 86400 },
+    { name: 'localstorage-before-restore-2026-12-18-101500.sqlite', kind: 'beforeRestore', size: 100, mtime: t0 - 2 * 86400 },
+  ];
+  const cs = backupRows(list, 'cs');
+  assert.deepEqual(cs.map((r) => [r.kind, r.size]), [
+    ['Při posledním spuštění', '16 kB'], ['Denní záloha', '3,3 MB'], ['Stav před obnovením', '1 kB']]);
+  assert.match(cs[0].when, /20\. ?12\. ?2026/);
+  assert.match(cs[0].when, /8:05/);
+  const en = backupRows(list, 'en');
+  assert.equal(en[1].size, '3.3 MB');
+  assert.match(en[0].when, /20 Dec 2026/);
+  assert.deepEqual(backupRows(null, 'cs'), []);
+});
