@@ -4,8 +4,8 @@ import { test, describe } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { until } from 'selenium-webdriver';
-import { useApp, inPage, readStorage, descendants, startApp, windowOf } from './harness.js';
+import { By, until } from 'selenium-webdriver';
+import { useApp, inPage, readStorage, descendants, startApp, windowOf, waitFor } from './harness.js';
 
 const READY = "document.querySelectorAll('.mo-btn').length === 12";
 const YEAR = new Date().getFullYear();
@@ -76,8 +76,23 @@ describe('restoring a backup', () => {
     const again = await listBackups(app);
     const before = again.backups.find((b) => b.kind === 'beforeRestore');
     assert.ok(before, JSON.stringify(again));
-    await restoreAndStartAgain(app, before.name);
-    await takeAlert(app);
+    // This time from the window: the Backups tab, the row's Restore, the yes.
+    await inPage(app, async () => (await import('/settings/adv-settings.js')).openAdvancedSettingsPanel('zalohy'));
+    await waitFor(app, "!!document.querySelector('.bk-row')");
+    const rows = await app.driver.findElements(By.css('.bk-row'));
+    assert.equal(rows.length, again.backups.length);
+    const at = again.backups.indexOf(before);
+    assert.match(await rows[at].getText(), /Stav před obnovením/);
+    const pid = app.hostPid();
+    await rows[at].findElement(By.css('.bk-restore')).click();
+    const yes = await app.driver.findElement(By.css('.bk-confirm .act-del'));
+    assert.equal(await yes.getText(), 'Obnovit a spustit znovu');
+    // Pressed from a timer: the window goes before a driver's click returns.
+    await app.driver.executeScript((b) => { setTimeout(() => b.click(), 0); }, yes);
+    const end = Date.now() + 15000;
+    while (Date.now() < end && descendants(app.driverProc.pid).includes(pid)) await sleep(50);
+    await app.restart();
+    assert.match(await takeAlert(app), /byla obnovena/);
     assert.deepEqual(await markers(app), ['earlier', 'later']);
   });
 
