@@ -378,7 +378,7 @@ function step(plan) {
   const ok = p.text === null ? removeItem(key) : writeItem(key, p.text);
   if (!ok) return null;
   p.done();
-  ui.data = load(y);
+  replaceDocument(ui.data, load(y));
   redraw();
   hooks.changed({ key, step: null, removed: null });
   return { label: p.label };
