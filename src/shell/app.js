@@ -12,6 +12,7 @@ import { migrateLegacyPasswords } from '../core/profile-ops.js';
 import { openProfileModal } from '../dialogs/modals-profiles.js';
 import { render } from './render.js';
 import { installLayerRules } from '../toolkit/layers.js';
+import { installClickGuard } from '../toolkit/clicks.js';
 import { openCredits } from '../dialogs/modals-about.js';
 import { showStoreNotice } from './store-notice.js';
 import { installShortcuts } from './keyboard.js';
@@ -30,6 +31,9 @@ function start() {
 
   // No context menu anywhere: the page is the whole program, not a site.
   document.addEventListener('contextmenu', (e) => e.preventDefault());
+  // Before every other click handler: the second click of a double click
+  // does not act in what the first one opened.
+  installClickGuard();
 
   // The header's profile button and the footer's About button.
   document.getElementById('profile-btn').addEventListener('click', openProfileModal);

@@ -21,6 +21,9 @@ export function inlineText(el, cur, cb) {
     if (done) return;
     done = true;
     cb(val);
+    // The field's text was selected for typing over; the redraw takes the
+    // field away, and the highlight would stay on whatever takes its place.
+    globalThis.getSelection?.()?.removeAllRanges();
   };
   inp.onblur = () => finish(inp.value === '' ? cur : inp.value);
   inp.onkeydown = (e) => {

@@ -33,15 +33,25 @@ function setupDrag(rows, arr) {
         e.dataTransfer.setData('text/plain', '');
       }
     });
+    // The press on the handle may have started a text selection, which the
+    // drag would leave highlighted across the redrawn rows.
+    const unselect = () => globalThis.getSelection?.()?.removeAllRanges();
     row.addEventListener('dragend', () => {
       row.style.opacity = '';
       row.draggable = false;
       dragged = null;
+      unselect();
     });
-    row.addEventListener('dragover', (e) => {
+    // Both cancelled: the engine takes the drop effect from the last of
+    // them, and a pointer whose last move entered a new row would otherwise
+    // be refused its drop.
+    const accept = (e) => {
       e.preventDefault();
+      if (e.dataTransfer) e.dataTransfer.dropEffect = 'move';
       row.classList.add('drag-over');
-    });
+    };
+    row.addEventListener('dragenter', accept);
+    row.addEventListener('dragover', accept);
     row.addEventListener('dragleave', () => row.classList.remove('drag-over'));
     row.addEventListener('drop', (e) => {
       e.preventDefault();
@@ -49,6 +59,7 @@ function setupDrag(rows, arr) {
       const from = dragged;
       dragged = null;
       if (from !== null && moveEntry(arr, from, i)) commit();
+      unselect();
     });
   };
   rows.forEach(bind);
