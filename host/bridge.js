@@ -48,6 +48,7 @@
     isMaximized: () => call('window.isMaximized'),
     close: () => call('window.close'),
     startDragging: () => call('window.startDragging'),
+    hideTooltip: () => call('window.hideTooltip'),
     // Resolves with a function that removes the handler again.
     onResized(handler) {
       if (typeof handler !== 'function') {

@@ -321,4 +321,20 @@ void op_window_start_dragging(App& app, JSCValue*, const ReplyPtr& reply) {
     reply->null();
 }
 
+// A tooltip the view shows stays up until the pointer moves: when the page
+// opens something over it from the keyboard (the profile popover under its
+// button's tooltip), it asks for the tooltip to go. Turning the view's
+// tooltip off hides the one shown; turned on again, the next tooltip shows
+// as usual.
+void op_window_hide_tooltip(App& app, JSCValue*, const ReplyPtr& reply) {
+    GtkWidget* view = GTK_WIDGET(app.view);
+    if (gtk_widget_get_has_tooltip(view)) {
+        // Asked again while the view has none, GTK takes the shown one down.
+        gtk_widget_set_has_tooltip(view, FALSE);
+        gtk_widget_trigger_tooltip_query(view);
+        gtk_widget_set_has_tooltip(view, TRUE);
+    }
+    reply->null();
+}
+
 }  // namespace zv

@@ -12,6 +12,7 @@
 // - Focus: a new layer takes the focus, Tab and Shift+Tab go round inside the
 //   topmost layer (trapFocus), and closing gives the focus back to the control
 //   that opened the layer.
+// - Tooltips: none is drawn over a new layer (see pushLayer).
 //
 // The rules are pure functions of plain records (tested under Node); the DOM
 // wiring below them installs itself on the first push, or at start-up
@@ -23,6 +24,8 @@
 //   Nothing may stop the propagation of Escape or Tab.
 // - A layer opened while a click is being handled is not closed by that same
 //   click, so a button may open a panel at once, without deferring it.
+
+import { hideTooltip } from './wincontrols.js';
 
 // Stacking levels, as the style sheets set them (z-index).
 export const LEVEL = Object.freeze({
@@ -244,6 +247,14 @@ export function pushLayer(element, opts = {}) {
     open: true,
   };
   stack.push(layer);
+  // No tooltip over the layer: the one drawn now goes, and the control that
+  // opened the layer shows none while it is open.
+  hideTooltip();
+  const opener = openerNow();
+  if (opener && opener.title) {
+    layer.untitled = { el: opener, title: opener.title };
+    opener.removeAttribute('title');
+  }
   if (opts.initialFocus !== null) {
     const want = typeof opts.initialFocus === 'function' ? opts.initialFocus() : opts.initialFocus;
     if (want && canTakeFocus(want)) focus(want);
@@ -265,6 +276,7 @@ export function closeLayer(layer, { reason = 'close', restoreFocus = true } = {}
   const i = stack.indexOf(layer);
   if (i >= 0) stack.splice(i, 1);
   layer.open = false;
+  if (layer.untitled && !layer.untitled.el.title) layer.untitled.el.title = layer.untitled.title;
   const active = document.activeElement;
   const hadFocus = !!active && layer.element.contains(active);
   if (layer.onClose) layer.onClose(reason);

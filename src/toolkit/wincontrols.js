@@ -36,6 +36,16 @@ export function openExternal(url) {
   return Promise.resolve();
 }
 
+// A tooltip the view shows stays drawn until the pointer moves, over
+// whatever opened beneath it in the meantime (a popover opened from the
+// keyboard under its button's tooltip): what opens asks it to go.
+export function hideTooltip() {
+  const win = bridge()?.window?.getCurrentWindow?.();
+  if (win && typeof win.hideTooltip === 'function') {
+    Promise.resolve().then(() => win.hideTooltip()).catch(() => {});
+  }
+}
+
 // Binds the buttons once; returns false when there is no window group to
 // talk to, leaving the buttons without any action.
 export function bindWinControls(doc = globalThis.document) {

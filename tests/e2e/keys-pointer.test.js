@@ -5,7 +5,8 @@
 // clicks go through WebDriver as real input.
 import { test, describe } from 'node:test';
 import assert from 'node:assert/strict';
-import { Key, Origin } from 'selenium-webdriver';
+import { spawnSync } from 'node:child_process';
+import { Key } from 'selenium-webdriver';
 import { useApp, inPage, waitFor } from './harness.js';
 import { largeProfileEntries } from '../../bench/large-doc.mjs';
 
@@ -56,7 +57,7 @@ async function newPayment(app, name, amount, { recurring = false } = {}) {
 }
 
 describe('the focus after a new payment', () => {
-  const app = useApp({ seed: { activeProfile: 'template' }, clear: true, ready: READY });
+  const app = useApp({ seed: { activeProfile: 'template' }, ready: READY });
 
   test('a one-time payment: the month opens with the focus on the new row, and Tab goes on from there', async () => {
     await newPayment(app, 'Kino', '250');
@@ -90,7 +91,7 @@ describe('the focus after a new payment in a long list', () => {
 });
 
 describe('the category picker from the keyboard', () => {
-  const app = useApp({ seed: { activeProfile: 'template' }, clear: true, ready: READY });
+  const app = useApp({ seed: { activeProfile: 'template' }, ready: READY });
 
   test('the arrow keys, Home and End move through it as a list; Enter chooses', async () => {
     await press(app, [Key.CONTROL, 'n']);
@@ -126,5 +127,125 @@ describe('the category picker from the keyboard', () => {
     assert.equal(await focused(app), `Kategorie: ${names[1]}`);
     await press(app, Key.ESCAPE);
     await dialogClosed(app);
+  });
+});
+
+// Real pointer input from xdotool, at page coordinates of the window.
+function pointer(app) {
+  const win = String(parseInt(app.windowId(), 16));
+  spawnSync('xdotool', ['windowactivate', '--sync', win]);
+  const geo = spawnSync('xdotool', ['getwindowgeometry', '--shell', win], { encoding: 'utf8' }).stdout;
+  const X = Number(/X=(\d+)/.exec(geo)[1]);
+  const Y = Number(/Y=(\d+)/.exec(geo)[1]);
+  const xdo = (...a) => spawnSync('xdotool', a.map(String), { encoding: 'utf8' }).stdout;
+  return {
+    xdo,
+    to: (p) => xdo('mousemove', Math.round(X + p.x), Math.round(Y + p.y)),
+    // The windows on the screen: a tooltip is one more while it shows.
+    windows: () => xdo('search', '--onlyvisible', '--name', '.*').split('\n').filter(Boolean).sort().join(' '),
+  };
+}
+const centre = (app, css, i = 0) => inPage(app, (css, i) => {
+  const el = document.querySelectorAll(css)[i];
+  el.scrollIntoView({ block: 'nearest' });
+  const r = el.getBoundingClientRect();
+  return { x: r.x + r.width / 2, y: r.y + r.height / 2 };
+}, css, i);
+const selection = (app) => inPage(app, () => {
+  const s = getSelection();
+  return s.rangeCount && !s.isCollapsed ? s.toString() || '(selected)' : '';
+});
+
+describe('the pointer', () => {
+  const app = useApp({ seed: { activeProfile: 'template' }, ready: READY });
+  const FIX = '.acc-fixed tbody tr';
+  const fixed = () => inPage(app, async () => (await import('/core/state.js')).ui.data.pevne.map((r) => r.name[0]).join(''));
+
+  test('a coarse drag of a fixed row drops where its last move entered, and leaves nothing selected', async () => {
+    const p = pointer(app);
+    // Each drag: press on the handle, a short pull to start it, one long move
+    // that enters the target row, and the button released at once.
+    const drag = async (from, to) => {
+      const h = await centre(app, `${FIX} .drag-handle`, from);
+      const dst = await centre(app, FIX, to);
+      p.to(h);
+      await sleep(150);
+      p.xdo('mousedown', 1);
+      await sleep(100);
+      p.to({ x: h.x + 4, y: h.y + 6 });
+      await sleep(150);
+      p.to({ x: h.x + 20, y: (h.y + dst.y) / 2 });
+      await sleep(150);
+      p.to({ x: h.x + 40, y: dst.y });
+      await sleep(150);
+      p.xdo('mouseup', 1);
+      await sleep(400);
+    };
+    assert.equal(await fixed(), 'SPH');
+    const want = ['PHS', 'SPH', 'PSH'];
+    for (const [i, [from, to]] of [[0, 2], [2, 0], [1, 0]].entries()) {
+      await drag(from, to);
+      assert.equal(await fixed(), want[i], `drag ${i + 1} from row ${from + 1} to row ${to + 1}`);
+      assert.equal(await selection(app), '', 'no selection is left behind');
+    }
+  });
+
+  test('an inline rename leaves nothing selected', async () => {
+    await inPage(app, () => document.querySelector('.acc-liquid .row-name-edit').click());
+    await waitFor(app, `document.activeElement?.matches('.acc-liquid input')`);
+    await press(app, 'Běžný účet', Key.ENTER);
+    await waitFor(app, `document.querySelector('.acc-liquid .row-name-edit')?.textContent === 'Běžný účet'`);
+    assert.equal(await selection(app), '');
+  });
+
+  test('the second click of a double click does nothing in what the first one opened', async () => {
+    const p = pointer(app);
+    const dbl = async (pt) => {
+      p.to(pt);
+      await sleep(150);
+      p.xdo('click', '--repeat', 2, '--delay', 80, 1);
+      await sleep(600);
+    };
+    // A recurring row: its dialog opens and stays open.
+    await inPage(app, async () => (await import('/toolkit/nav.js')).showDash());
+    await dbl(await centre(app, '.rec-col-out .rec-item', 0));
+    assert.equal(await inPage(app, () => document.getElementById('modal').style.display), 'flex', 'the dialog is still open');
+    await press(app, Key.ESCAPE);
+    await dialogClosed(app);
+
+    // A month tile: the month opens, and no row's note editor over it.
+    await dbl(await centre(app, '.mo-btn', 2));
+    assert.deepEqual(await inPage(app, async () => {
+      const { ui } = await import('/core/state.js');
+      return [ui.view, ui.viewMo, document.getElementById('modal').style.display];
+    }), ['month', 2, 'none']);
+
+    // Quick clicks on one button that stays in place all count.
+    await dbl(await centre(app, '#ny'));
+    assert.equal(await inPage(app, async () => (await import('/core/state.js')).ui.viewMo), 4);
+  });
+
+  test('the header\'s tooltip is not drawn over the profile popover', async () => {
+    await inPage(app, async () => (await import('/toolkit/nav.js')).showDash());
+    const p = pointer(app);
+    const btn = await centre(app, '#profile-btn');
+    p.to({ x: btn.x - 30, y: btn.y + 60 });
+    await sleep(300);
+    const bare = p.windows();
+    p.to({ x: btn.x - 2, y: btn.y });
+    p.to(btn);
+    await waitFor(app, async () => p.windows() !== bare, 5000);
+    // Opened from the keyboard, the popover comes with no pointer move that
+    // would take the tooltip down by itself.
+    await inPage(app, () => document.getElementById('profile-btn').focus());
+    await press(app, Key.ENTER);
+    await waitFor(app, `!!document.querySelector('.prof-item')`);
+    await waitFor(app, async () => p.windows() === bare, 5000);
+    // Nor does it come back while the popover is open.
+    p.to({ x: btn.x + 2, y: btn.y + 1 });
+    await sleep(1500);
+    assert.equal(p.windows(), bare, 'no tooltip while the popover is open');
+    await press(app, Key.ESCAPE);
+    assert.equal(await inPage(app, () => document.getElementById('profile-btn').title), 'Profily');
   });
 });
