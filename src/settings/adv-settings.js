@@ -242,7 +242,7 @@ function applyLook() {
 // The profile's own record cannot be written while it is locked; the
 // global defaults can.
 function frozen() {
-  return panel.scope === 'profile' && !isUnlocked();
+  return panel.scope === 'profile' && panel.tab !== 'zalohy' && !isUnlocked();
 }
 
 // A written value reaches `ui` through the reload of saveScopedSetting

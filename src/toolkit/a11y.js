@@ -163,5 +163,5 @@ export function focusItemRow(id, doc = globalThis.document) {
     if (el && (doc.activeElement === was || doc.activeElement === doc.body)) el.focus();
   });
   watch.observe(content, { childList: true, subtree: true });
-  setTimeout(() => watch.disconnect(), 2000);
+  setTimeout(() => watch.disconnect(), 5000);
 }
