@@ -30,6 +30,13 @@ export default [
       'import/no-unresolved': 'error',
       'import/named': 'error',
       'import/no-restricted-paths': ['error', { basePath: import.meta.dirname, zones: layerZones }],
+      // A text is chosen by language in one of two ways, t(key) or
+      // pick(cs, en); a test of the language beside them drifts apart from
+      // their rule (anything but English is Czech).
+      'no-restricted-syntax': ['error', {
+        selector: "ConditionalExpression > BinaryExpression.test:matches([left.name='lang'], [left.property.name='lang'], [right.name='lang'], [right.property.name='lang'])",
+        message: 'Choose the text with t(key) or pick(cs, en).',
+      }],
       'no-undef': 'error',
       'no-unused-vars': ['error', { args: 'none', caughtErrors: 'none' }],
       // The shell alone draws the whole page; everything else asks for a

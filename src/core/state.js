@@ -70,6 +70,7 @@ export function today() {
 // written there as its Czech and English pair. Anything but English reads
 // the Czech one. lang: for the pure halves that are handed the language.
 export function pick(cs, en, lang = ui.lang) {
+  // eslint-disable-next-line no-restricted-syntax -- the rule itself
   return lang === 'en' ? en : cs;
 }
 
