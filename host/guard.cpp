@@ -43,7 +43,7 @@ void on_identifiers(GObject* source, GAsyncResult* result, gpointer data) {
 void finish(FilterLoad* load, WebKitUserContentFilter* filter, const std::string& error) {
     if (!filter)
         fail_start(std::string(kProductName) + ": the network block could not be made in " + load->dir +
-                   ": " + error);
+                   " (" + error + "). The folder holds only a cache: remove it and start the program again.");
     webkit_user_content_manager_add_filter(load->content, filter);
     webkit_user_content_filter_unref(filter);
     App& app = *load->app;
