@@ -55,6 +55,11 @@ public:
 private:
     bool moved_ = false;
 };
+// instance.cpp: runs the program as the one program on its data folder
+// (GtkApplication over the session bus, and a lock in the folder): opens the
+// store and the window, or, when another program has the folder, shows that
+// one's window and ends. Returns the exit status.
+int run_single_instance(App& app, char* program);
 // window.cpp
 void create_main_window(App& app);
 // navigation.cpp

@@ -34,7 +34,7 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) 
 }
 
 gboolean quit_now(gpointer) {
-    gtk_main_quit();
+    g_application_quit(g_application_get_default());
     return G_SOURCE_REMOVE;
 }
 

@@ -1,6 +1,7 @@
 #include "launch.hpp"
 
 #include "identity.hpp"
+#include "policy.hpp"
 
 #include <algorithm>
 
@@ -84,6 +85,33 @@ std::string no_display_message(const char* x11_display, const char* wayland_disp
         tried += "DISPLAY=" + std::string(x11_display);
     }
     return "cannot open the display (" + tried + ")";
+}
+
+}  // namespace zv::launch
+
+namespace zv::launch {
+
+std::string application_id(std::string_view base, std::string_view data_dir,
+                           std::string_view default_data_dir) {
+    if (data_dir == default_data_dir) return std::string(base);
+    // An element may not start with a digit: the hash gets a letter first.
+    return std::string(base) + ".d" + policy::short_hash(data_dir);
+}
+
+std::string instance_lock_path(std::string_view data_dir) {
+    return std::string(data_dir) + "/instance.lock";
+}
+
+long lock_holder(std::string_view text) {
+    long pid = 0;
+    std::size_t i = 0;
+    while (i < text.size() && text[i] == ' ') ++i;
+    std::size_t digits = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9' && digits < 10; ++i, ++digits)
+        pid = pid * 10 + (text[i] - '0');
+    if (digits == 0 || digits == 10) return 0;
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\n')) ++i;
+    return i == text.size() && pid > 0 ? pid : 0;
 }
 
 }  // namespace zv::launch

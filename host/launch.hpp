@@ -39,6 +39,28 @@ Size fit_to_work_area(Size wanted, Size work_area);
 enum class Edge { none, north_west, north, north_east, west, east, south_west, south, south_east };
 Edge resize_edge_at(int x, int y, Size window, int band, int corner);
 
+// --- One program per data folder ----------------------------------------------
+
+// The application id the program registers on the session bus, which makes
+// a second start on the same data folder hand over to the first. The data
+// folder of the account's own default place ($HOME of the password database,
+// .local/share) keeps `base`, the desktop entry's name, so the desktop finds
+// the entry by it; any other data folder (another XDG_DATA_HOME, as tests run
+// many programs on one bus) adds an element made from a hash of the folder,
+// so programs on different folders are different programs. Both folders are
+// passed resolved (no "..", no links, no trailing slash).
+std::string application_id(std::string_view base, std::string_view data_dir,
+                           std::string_view default_data_dir);
+
+// The file beside the store that the running program holds an advisory lock
+// on for its whole life; it holds the holder's process id while it runs and
+// nothing after a normal end.
+std::string instance_lock_path(std::string_view data_dir);
+
+// The process id the lock file names, or 0 when it names none (a normal end
+// leaves it empty).
+long lock_holder(std::string_view lock_file_text);
+
 // The message for a start without a reachable display: which variables were
 // looked at and what they held.
 std::string no_display_message(const char* x11_display, const char* wayland_display);

@@ -1,5 +1,5 @@
-// Start-up: command line, display, configuration, window, event loop, in
-// that order.
+// Start-up: command line, display, configuration, the one program on the
+// data folder (instance.cpp), store, window, event loop, in that order.
 #include "app.hpp"
 #include "identity.hpp"
 #include "launch.hpp"
@@ -60,9 +60,9 @@ int main(int argc, char** argv) {
 
     zv::App app;
     app.config = zv::build_config_or_exit();
-    zv::open_store_or_exit(app);
-    zv::create_main_window(app);
-    gtk_main();
+    // Opens the store and the window only when no other program has this
+    // data folder; a second start shows the first one's window and ends.
+    int status = zv::run_single_instance(app, argv[0]);
     if (app.restart) zv::restart_program(argv);
-    return EXIT_SUCCESS;
+    return status;
 }

@@ -271,7 +271,6 @@ void create_main_window(App& app) {
     }
     gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(app.view));
 
-    g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
     g_signal_connect(window, "configure-event", G_CALLBACK(on_configure), &app);
     g_signal_connect(window, "window-state-event", G_CALLBACK(on_window_state), &app);
     if (!ws.keyboard_zoom) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <gio/gio.h>
+
 #include <string>
 #include <vector>
 
@@ -107,4 +109,40 @@ TEST(ResizeEdges, FindTheEdgeUnderThePointer) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(resize_edge_at(c.x, c.y, win, 5, 16), c.edge) << c.x << "," << c.y;
+}
+
+// --- one program per data folder -------------------------------------------------------
+
+TEST(Instance, TheOwnDefaultFolderKeepsTheDesktopName) {
+    using zv::launch::application_id;
+    const std::string base = "org.zorvanta.Zorvanta";
+    EXPECT_EQ(application_id(base, "/home/ana/.local/share/Zorvanta", "/home/ana/.local/share/Zorvanta"), base);
+    struct Case {
+        const char* data;
+        const char* other;
+    };
+    // Every other folder is its own program, and a folder always the same one.
+    for (auto [data, other] : {Case{"/tmp/zorvanta-e2e-a1/.local/share/Zorvanta", "/tmp/zorvanta-e2e-a2/.local/share/Zorvanta"},
+                               Case{"/mnt/usb/Zorvanta", "/mnt/usb2/Zorvanta"},
+                               Case{"/1/Zorvanta", "/2/Zorvanta"}}) {
+        auto id = application_id(base, data, "/home/ana/.local/share/Zorvanta");
+        EXPECT_NE(id, base) << data;
+        EXPECT_EQ(id.rfind(base + ".", 0), 0u) << id;
+        EXPECT_TRUE(g_application_id_is_valid(id.c_str())) << id;
+        EXPECT_EQ(id, application_id(base, data, "/home/ana/.local/share/Zorvanta"));
+        EXPECT_NE(id, application_id(base, other, "/home/ana/.local/share/Zorvanta")) << other;
+    }
+}
+
+TEST(Instance, TheLockLiesBesideTheStore) {
+    EXPECT_EQ(zv::launch::instance_lock_path("/home/ana/.local/share/Zorvanta"),
+              "/home/ana/.local/share/Zorvanta/instance.lock");
+}
+
+TEST(Instance, TheLockFileNamesItsHolderOrNoOne) {
+    using zv::launch::lock_holder;
+    EXPECT_EQ(lock_holder("4242\n"), 4242);
+    EXPECT_EQ(lock_holder("17"), 17);
+    for (const char* none : {"", "\n", "0\n", "-5\n", "12ab\n", "99999999999\n", "4242\n4343\n", "x"})
+        EXPECT_EQ(lock_holder(none), 0) << none;
 }
