@@ -42,6 +42,7 @@ struct Instance {
     App* app = nullptr;
     int lock_fd = -1;
     bool handed_over = false;  // another program holds the folder
+    bool started = false;      // the store is open: the window may be made
 };
 
 std::string resolved(const std::string& path) {
@@ -188,6 +189,7 @@ void on_startup(GApplication*, gpointer data) {
         return;
     }
     open_store_or_exit(*in.app);
+    in.started = true;
 }
 
 // The desktop entry names the window: where the application id carries the
@@ -204,10 +206,12 @@ void on_map(GtkWidget* widget, gpointer) {
 }
 
 // The first activation makes the window; every later one (a second start on
-// the same bus) shows it.
+// the same bus) shows it. One that arrives while start-up still waits in a
+// message dialog of the store checks (its loop answers the bus) is let go:
+// the window is made when start-up is through.
 void on_activate(GApplication* application, gpointer data) {
     auto& in = *static_cast<Instance*>(data);
-    if (in.handed_over) return;
+    if (in.handed_over || !in.started) return;
     if (in.app->window) return present(*in.app);
     create_main_window(*in.app);
     g_signal_connect(in.app->window, "map", G_CALLBACK(on_map), nullptr);
