@@ -25,6 +25,22 @@ inline constexpr const char* kMarkHandler = "benchMark";
 inline constexpr const char* kAfterPaint = R"JS(
   // Times are ms since the navigation started, to tell the engine's start
   // (before it) from the page's own loading and drawing (after it).
+  // Where the runner's named targets are now, as window coordinates of their
+  // centres (only those on screen), so it can aim real input at them.
+  const benchRects = () => {
+    const out = {};
+    for (const [name, sel] of Object.entries(benchTargets)) {
+      const t = document.querySelector(sel);
+      if (!t) continue;
+      const r = t.getBoundingClientRect();
+      // The third field says whether it is on screen; one off screen is
+      // scrolled to first.
+      if (r.width && r.height)
+        out[name] = [Math.round(r.left + r.width / 2), Math.round(r.top + r.height / 2),
+          r.bottom > 0 && r.top < innerHeight && r.right > 0 && r.left < innerWidth ? 1 : 0];
+    }
+    return out;
+  };
   const benchPost = (what) => {
     const drawnMs = performance.now();
     requestAnimationFrame(() => requestAnimationFrame(() => {
@@ -32,30 +48,48 @@ inline constexpr const char* kAfterPaint = R"JS(
       const nav = performance.getEntriesByType('navigation')[0] || {};
       const res = performance.getEntriesByType('resource');
       window.webkit.messageHandlers.benchMark.postMessage(JSON.stringify({
-        what, elements: el ? el.getElementsByTagName('*').length : 0,
+        // Counting the elements takes a while in a large page: only at the
+        // start-up mark, not after each input.
+        what, elements: el && what === 'drawn' ? el.getElementsByTagName('*').length : undefined,
         responseEndMs: Math.round(nav.responseEnd || 0),
         domInteractiveMs: Math.round(nav.domInteractive || 0),
         resources: res.length, viewport: `${innerWidth}x${innerHeight}`,
         lastResourceMs: Math.round(res.reduce((m, r) => Math.max(m, r.responseEnd), 0)),
-        drawnMs: Math.round(drawnMs), paintedMs: Math.round(performance.now()) }));
+        drawnMs: Math.round(drawnMs), paintedMs: Math.round(performance.now()),
+        targets: benchRects() }));
     }));
   };
+  // After the first mark, every click and key press (real input from the
+  // runner) is followed by a mark of the frame that shows its result: the
+  // handlers run in the event's own task, so two animation frames later
+  // that frame has been painted.
+  let benchArmed = false;
+  const benchInput = (e) => {
+    if (!benchArmed || (e.type === 'keydown' && (e.repeat || ['Shift', 'Control', 'Alt'].includes(e.key)))) return;
+    benchPost(`input ${e.type}`);
+  };
+  // A scroll (the runner's wheel) ends with a mark too, for the new places.
+  let benchScrolled = 0;
+  addEventListener('scroll', () => {
+    if (!benchArmed) return;
+    clearTimeout(benchScrolled);
+    benchScrolled = setTimeout(() => benchPost('scroll'), 150);
+  }, { capture: true, passive: true });
+  addEventListener('click', benchInput, true);
+  addEventListener('keydown', benchInput, true);
 )JS";
 
-// The program's page: drawn once `#content` has children. render() runs to
+// The page of the program and of the floor alike: drawn once `#content` has
+// children. render() runs to
 // its end in one task, so the mutation callback sees the whole first draw.
 inline constexpr const char* kWhenContentDrawn = R"JS(
   const benchObs = new MutationObserver(() => {
     const c = document.getElementById('content');
-    if (c && c.firstElementChild) { benchObs.disconnect(); benchPost('drawn'); }
+    if (c && c.firstElementChild) { benchObs.disconnect(); benchPost('drawn'); benchArmed = true; }
   });
   benchObs.observe(document, { childList: true, subtree: true });
 )JS";
 
-// The floor's tiny page: drawn once it has loaded.
-inline constexpr const char* kWhenLoaded = R"JS(
-  addEventListener('load', () => benchPost('loaded'));
-)JS";
 
 inline long long monotonic_ns() {
   timespec ts{};
@@ -77,7 +111,11 @@ inline void on_mark(WebKitUserContentManager*, WebKitJavascriptResult* res, gpoi
 inline void install_mark(WebKitUserContentManager* ucm, const char* when) {
   g_signal_connect(ucm, "script-message-received::benchMark", G_CALLBACK(on_mark), nullptr);
   webkit_user_content_manager_register_script_message_handler(ucm, kMarkHandler);
-  char* src = g_strconcat("(() => {", kAfterPaint, when, "})();", nullptr);
+  // ZORVANTA_BENCH_TARGETS: {"name": "CSS selector", …} (JSON is a JS
+  // expression); the runner's own input, in the bench build only.
+  const char* targets = std::getenv("ZORVANTA_BENCH_TARGETS");
+  if (!targets || !*targets) targets = "{}";
+  char* src = g_strconcat("(() => { const benchTargets = ", targets, ";", kAfterPaint, when, "})();", nullptr);
   WebKitUserScript* script = webkit_user_script_new(
       src, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
       nullptr, nullptr);

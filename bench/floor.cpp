@@ -14,7 +14,7 @@ namespace {
 
 constexpr const char* kPage =
     "<!doctype html><html><head><meta charset=\"utf-8\"><title>floor</title></head>"
-    "<body><p>floor</p></body></html>";
+    "<body><main id=\"content\"><p>floor</p></main></body></html>";
 
 void serve(WebKitURISchemeRequest* req, gpointer) {
   GInputStream* body = g_memory_input_stream_new_from_data(kPage, -1, nullptr);
@@ -43,7 +43,10 @@ int main(int argc, char** argv) {
   webkit_web_context_register_uri_scheme(ctx, "floor", serve, nullptr, nullptr);
 
   WebKitUserContentManager* ucm = webkit_user_content_manager_new();
-  bench::install_mark(ucm, bench::kWhenLoaded);
+  // The same mark as the program's: the frame after #content has its first
+  // child. The load event came about 15 ms after the floor's pixels were
+  // final, which flattered the program's ratio.
+  bench::install_mark(ucm, bench::kWhenContentDrawn);
 
   WebKitSettings* settings = zv::make_view_settings();
   bench::apply_compositing_override(settings);

@@ -29,8 +29,10 @@ const CATS = ['', '10', '20', '30', '40'];
 
 export const LARGE_COUNTS = { rec: 500, incomes: 100, ot: 3000, liquid: 30, fixed: 30 };
 
-export function largeDoc(year, seed = 20261220) {
+// scale multiplies every count (16: the "16 × large" year of the goals).
+export function largeDoc(year, seed = 20261220, scale = 1) {
   const rnd = prng(seed);
+  const COUNTS = Object.fromEntries(Object.entries(LARGE_COUNTS).map(([k, v]) => [k, v * scale]));
   const int = (lo, hi) => lo + Math.floor(rnd() * (hi - lo + 1));
   const pick = (arr) => arr[Math.floor(rnd() * arr.length)];
   const name = () => `${pick(WORDS)} ${pick(WORDS)} ${int(1, 999)}`;
@@ -54,20 +56,20 @@ export function largeDoc(year, seed = 20261220) {
   };
   const dovnitr = [];
   const ven = [];
-  for (let i = 0; i < LARGE_COUNTS.rec; i++) {
-    (i < LARGE_COUNTS.incomes ? dovnitr : ven).push(recItem());
+  for (let i = 0; i < COUNTS.rec; i++) {
+    (i < COUNTS.incomes ? dovnitr : ven).push(recItem());
   }
   const allRec = dovnitr.concat(ven);
 
   const tekute = [];
-  for (let i = 0; i < LARGE_COUNTS.liquid; i++) {
+  for (let i = 0; i < COUNTS.liquid; i++) {
     const v = [];
     for (let m = 0; m < 12; m++) v.push(rnd() < 0.25 ? null : int(0, 200000));
     tekute.push({ id: id('t'), name: `účet ${i + 1}`, v, note: rnd() < 0.5 ? `banka ${i}` : '' });
   }
 
   const pevne = [];
-  for (let i = 0; i < LARGE_COUNTS.fixed; i++) {
+  for (let i = 0; i < COUNTS.fixed; i++) {
     const v = [];
     const vday = {};
     for (let m = 0; m < 12; m++) {
@@ -86,7 +88,7 @@ export function largeDoc(year, seed = 20261220) {
 
   const ot = {};
   for (let m = 0; m < 12; m++) ot[String(m)] = [];
-  for (let i = 0; i < LARGE_COUNTS.ot; i++) {
+  for (let i = 0; i < COUNTS.ot; i++) {
     const m = int(0, 11);
     const it = { id: id('o'), name: name(), amount: int(1, 2000) * 10, day: int(1, 31),
       type: rnd() < 0.2 ? 'dovnitr' : 'ven', note: rnd() < 0.4 ? `účtenka ${int(1, 999)}` : '' };
@@ -118,13 +120,30 @@ export function largeDoc(year, seed = 20261220) {
   return { year, pevne, tekute, rec: { dovnitr, ven }, ot, recNotes, recSkip, recOverrides };
 }
 
-// Storage entries of a data folder whose only profile holds the large year.
-export function largeProfileEntries(year) {
+// Storage entries of a data folder whose only profile holds `doc`
+// (by default the large year).
+export function largeProfileEntries(year, doc = largeDoc(year)) {
   return {
     profiles: JSON.stringify([{ name: LARGE_PROFILE, pwd: '' }]),
     activeProfile: LARGE_PROFILE,
-    [`bgt4_${LARGE_PROFILE}_${year}`]: JSON.stringify(largeDoc(year)),
+    [`bgt4_${LARGE_PROFILE}_${year}`]: JSON.stringify(doc),
   };
+}
+
+// The large year with `count` more one-time items in month `mi`: the month
+// of 10 000 items of the goals.
+export function bigMonthDoc(year, mi, count = 10000, seed = 20261221) {
+  const d = largeDoc(year);
+  const rnd = prng(seed);
+  const int = (lo, hi) => lo + Math.floor(rnd() * (hi - lo + 1));
+  const list = d.ot[String(mi)];
+  while (list.length < count) {
+    const i = list.length;
+    list.push({ id: `m${i}`, name: `${WORDS[int(0, WORDS.length - 1)]} ${i}`, amount: int(1, 2000) * 10,
+      day: int(1, 28), type: rnd() < 0.2 ? 'dovnitr' : 'ven', note: rnd() < 0.3 ? `účtenka ${i}` : '',
+      ...(rnd() < 0.5 ? { cat: CATS[int(1, 4)] } : {}) });
+  }
+  return d;
 }
 
 if (import.meta.url === `file://${process.argv[1]}`) {

@@ -1,7 +1,7 @@
 // Runs the benchmarks and prints their figures; a markdown copy goes to
 // bench/out/last.md and the raw numbers to bench/out/last.json.
 //
-//   node bench/run.mjs [--runs N] [--only calc,startup,variants,redraw,csv] [--modes off,on]
+//   node bench/run.mjs [--runs N] [--only calc,startup,interact,variants,redraw,csv] [--modes off,on]
 //
 // Needs DISPLAY (bench/run.sh starts Xvfb and openbox when it is unset) and
 // the build: build/host/zorvanta-bench, build/bench/zorvanta-floor and, for
@@ -12,7 +12,7 @@ import path from 'node:path';
 import { execFileSync } from 'node:child_process';
 import { fileURLToPath } from 'node:url';
 import { summary, row, fixed, median } from './stats.mjs';
-import { measureOnce, makeLargeTemplate, copyHome, freshHome } from './startup.mjs';
+import { measureOnce, makeLargeTemplate, copyHome, freshHome, retried, stalls } from './startup.mjs';
 
 const ROOT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
 const BUILD = path.resolve(ROOT, process.env.ZORVANTA_BUILD_DIR || 'build');
@@ -24,9 +24,13 @@ function arg(name, dflt) {
   const i = process.argv.indexOf(`--${name}`);
   return i > 0 ? process.argv[i + 1] : dflt;
 }
-const RUNS = Number(arg('runs', '5'));
-const ONLY = arg('only', 'calc,startup,variants,redraw,csv').split(',');
-const MODES = arg('modes', 'off,on').split(',');
+// Short by default, so a session can run it several times: the shipped
+// configuration (compositing off), three counted pairs, and the sections
+// that answer the goals. The experiments (variants) and the test build's
+// render() timings (redraw) run when asked for.
+const RUNS = Number(arg('runs', '3'));
+const ONLY = arg('only', 'calc,startup,interact,csv').split(',');
+const MODES = arg('modes', 'off').split(',');
 const YEAR = new Date().getFullYear();
 
 const md = [];
@@ -71,14 +75,22 @@ async function startupCases(template) {
     const ours = [];
     const floor = [];
     for (let i = 0; i <= RUNS; i++) {
-      const homes = [profile === 'large' ? copyHome(template, 'ours') : freshHome('ours'), freshHome('floor')];
+      // Each run on a data folder of its own, made anew for each try.
+      const one = (bin, tag, fresh) => retried(`${key} ${tag} #${i}`, async () => {
+        const home = fresh ? freshHome(tag) : copyHome(template, tag);
+        try {
+          return await measureOnce(bin, { home, compositing: mode, tag, env });
+        } finally {
+          fs.rmSync(home, { recursive: true, force: true });
+        }
+      });
       let o;
       let f;
       try {
-        o = await measureOnce(OURS, { home: homes[0], compositing: mode, tag: 'ours', env });
-        f = await measureOnce(FLOOR, { home: homes[1], compositing: mode, tag: 'floor', env });
-      } finally {
-        for (const h of homes) fs.rmSync(h, { recursive: true, force: true });
+        o = await one(OURS, 'ours', profile !== 'large');
+        f = await one(FLOOR, 'floor', true);
+      } catch {
+        continue; // three stalls in a row: this pair is left out, the case goes on
       }
       if (i === 0) continue; // warm-up pair: page cache, fontconfig cache
       ours.push(o);
@@ -172,6 +184,33 @@ async function benchRedraw() {
   say();
 }
 
+async function benchInteraction() {
+  const { benchInteract } = await import('./interact.mjs');
+  say('## Real input to the painted frame (shipped configuration)');
+  say();
+  say('The bench build with compositing as shipped (off), real clicks and keys through xdotool, from just before ' +
+    'xdotool starts to the frame that shows the result; medians of the counted rounds after a warm-up round.');
+  say();
+  const r = await benchInteract(OURS, YEAR, { rounds: Math.max(2, RUNS) });
+  raw.interact = r;
+  const names = [...new Set(Object.values(r.docs).flatMap((d) => Object.keys(d.actions)))];
+  const docNames = Object.keys(r.docs);
+  say(`| action | ${docNames.join(' | ')} |`);
+  say(`|---|${docNames.map(() => '---').join('|')}|`);
+  for (const n of names) {
+    say(`| ${n} | ${docNames.map((d) => {
+      const a = r.docs[d].actions[n];
+      if (!a) return '–';
+      if (!a.n) return a.missing ? 'not on screen' : `stalled ×${a.stalls}`;
+      return `${fixed(a.median, 0)} ms (${fixed(a.min, 0)}–${fixed(a.max, 0)})${a.stalls ? `, ${a.stalls} stalled` : ''}`;
+    }).join(' | ')} |`);
+  }
+  say();
+  say(`Elements under #content at start-up: ${docNames.map((d) => `${d} ${r.docs[d].elements ?? r.docs[d].failed}`).join(', ')}. ` +
+    `xdotool alone (start and X round trip), included in every figure: ${fixed(r.xdotoolMs, 1)} ms.`);
+  say();
+}
+
 async function benchCSVRead() {
   const { benchCSV } = await import('./csv.mjs');
   say('## Reading a year CSV file in the engine');
@@ -193,7 +232,7 @@ say();
 say(`Machine: ${m.nproc} CPUs (${m.cpu}), ${m.ramGb} GB RAM, WebKitGTK ${m.webkit}, GTK ${m.gtk}, kernel ${m.kernel}, Node ${m.node}, X server ${m.display}; load average at the start ${m.load}.`);
 say();
 const failures = [];
-for (const [name, fn] of [['calc', benchCalc], ['startup', benchStartup], ['variants', benchVariants], ['redraw', benchRedraw], ['csv', benchCSVRead]]) {
+for (const [name, fn] of [['calc', benchCalc], ['startup', benchStartup], ['interact', benchInteraction], ['variants', benchVariants], ['redraw', benchRedraw], ['csv', benchCSVRead]]) {
   if (!ONLY.includes(name)) continue;
   try {
     await fn();
@@ -203,6 +242,7 @@ for (const [name, fn] of [['calc', benchCalc], ['startup', benchStartup], ['vari
     say();
   }
 }
+say(`Stalled tries, each tried again: ${stalls.count}${stalls.count ? ` (${stalls.what.join('; ')})` : ''}.`);
 say(`Load average at the end: ${os.loadavg().map((x) => x.toFixed(2)).join(' ')} (other work on the machine shows up as spread between runs).`);
 fs.mkdirSync(path.join(ROOT, 'bench', 'out'), { recursive: true });
 fs.writeFileSync(path.join(ROOT, 'bench', 'out', 'last.md'), md.join('\n') + '\n');

@@ -48,7 +48,7 @@ async function stop(child, pids) {
 
 // Starts `bin` and resolves once it prints its mark; `t0` is taken right
 // before the exec so the figure covers the whole start.
-function launch(bin, env, timeoutMs = 60000) {
+export function launch(bin, env, timeoutMs = 30000) {
   return new Promise((resolve, reject) => {
     const t0 = process.hrtime.bigint();
     const child = spawn(bin, [], { env, stdio: ['ignore', 'pipe', 'pipe'] });
@@ -74,6 +74,23 @@ function launch(bin, env, timeoutMs = 60000) {
     });
     child.once('error', reject);
   });
+}
+
+// A stalled start (no mark in time, or the process died before it) is tried
+// again, up to `tries` times; `stalls` counts the failed tries, so a run
+// that needed them says so instead of ending there.
+export const stalls = { count: 0, what: [] };
+export async function retried(what, fn, tries = 3) {
+  for (let i = 1; ; i++) {
+    try {
+      return await fn();
+    } catch (e) {
+      stalls.count++;
+      stalls.what.push(`${what}: ${String(e.message).split('\n')[0]}`);
+      process.stderr.write(`  ${what}: try ${i} failed: ${String(e.message).split('\n')[0]}\n`);
+      if (i >= tries) throw e;
+    }
+  }
 }
 
 // One complete run: start-up, settled Pss, idle ticks.
@@ -114,7 +131,12 @@ export async function startOnce(bin, { home, env = {} }) {
 // engine: the program writes its first-run storage, and the large profile is
 // then put into that same SQLite file, so its schema is WebKit's own.
 export async function makeLargeTemplate(bin, year) {
-  const home = freshHome('large-template');
+  return makeTemplate(bin, largeProfileEntries(year));
+}
+
+// A data folder whose storage holds exactly `entries` (key → text).
+export async function makeTemplate(bin, entries) {
+  const home = freshHome('template');
   const r = await launch(bin, envFor(home, null));
   const pids = processTree(r.child.pid).map((p) => p.pid);
   await sleep(1500); // WebKit commits storage writes about 0.5 s later
@@ -126,7 +148,7 @@ export async function makeLargeTemplate(bin, year) {
   const esc = (s) => s.replace(/'/g, "''");
   const hex = (s) => Buffer.from(s, 'utf16le').toString('hex');
   let sql = 'BEGIN;\nDELETE FROM ItemTable;\n';
-  for (const [k, v] of Object.entries(largeProfileEntries(year))) {
+  for (const [k, v] of Object.entries(entries)) {
     sql += `INSERT INTO ItemTable (key, value) VALUES ('${esc(k)}', X'${hex(v)}');\n`;
   }
   sql += 'COMMIT;\nPRAGMA wal_checkpoint(TRUNCATE);\n';
@@ -140,4 +162,4 @@ export function copyHome(template, tag) {
   return home;
 }
 
-export { freshHome };
+export { freshHome, envFor, stop };
