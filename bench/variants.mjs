@@ -45,6 +45,9 @@ function fontconfigFile(dir, fontDir) {
 
 // name → { css | env | change, profiles }. `profiles` lists where it runs.
 export const VARIANTS = {
+  // Each module and style sheet a file of its own, fetched one after another
+  // through our scheme, as before the page was built into one of each.
+  'page as its sources (46 modules, 14 sheets)': { binary: 'zorvanta-bench-sources', profiles: ['fresh', 'large'] },
   'no shadows': { css: `${ALL} { box-shadow: none !important; text-shadow: none !important; }` },
   'no rounded corners': { css: `${ALL} { border-radius: 0 !important; }` },
   'no gradients or background images': { css: `${ALL} { background-image: none !important; }` },
@@ -111,7 +114,7 @@ export const VARIANTS = {
     profiles: ['fresh', 'large'],
   },
 };
-VARIANTS['all of the above at once'].css = Object.values(VARIANTS).slice(0, 7).map((v) => v.css).join('\n');
+VARIANTS['all of the above at once'].css = Object.values(VARIANTS).filter((v) => v.css).slice(0, 7).map((v) => v.css).join('\n');
 
 function buildVariant(name, change) {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'zorvanta-variant-'));
@@ -133,8 +136,11 @@ export async function benchVariants(RUNS, BUILD, year) {
   const floor = path.join(BUILD, 'bench', 'zorvanta-floor');
   const dirs = [];
   const entries = [{ name: 'program', bin: ours, env: {}, profiles: ['fresh', 'large'] }];
+  // ZORVANTA_BENCH_VARIANTS=name,name picks some (the rest take long).
+  const picked = process.env.ZORVANTA_BENCH_VARIANTS ? process.env.ZORVANTA_BENCH_VARIANTS.split(',') : null;
   for (const [name, v] of Object.entries(VARIANTS)) {
-    let bin = ours;
+    if (picked && !picked.some((p) => name.startsWith(p))) continue;
+    let bin = v.binary ? path.join(BUILD, 'host', v.binary) : ours;
     let dir = null;
     if (v.change) ({ dir, bin } = buildVariant(name, v.change));
     if (dir) dirs.push(dir);

@@ -212,6 +212,14 @@ std::string_view content_type_for(std::string_view file_name) {
     return "application/octet-stream";
 }
 
+std::string_view cache_control_for(std::string_view path) {
+    constexpr std::string_view kPrefix = "page-";
+    auto ext = extension_of(path);
+    bool hashed = path.substr(0, kPrefix.size()) == kPrefix && path.find('/') == std::string_view::npos &&
+                  (ext == "js" || ext == "css") && path.size() > kPrefix.size() + ext.size() + 1;
+    return hashed ? "max-age=31536000, immutable" : "no-cache";
+}
+
 ResourceAnswer resolve_resource(std::string_view uri,
                                 const std::function<bool(std::string_view)>& stored) {
     ResourceAnswer answer;

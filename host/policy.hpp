@@ -85,6 +85,13 @@ inline constexpr std::string_view kPagePolicy =
 
 std::string_view content_type_for(std::string_view file_name);
 
+// How long the engine may keep a file of the page without asking again. The
+// built script and sheet are named by their content's hash (page-<hash>.js),
+// so a name always means the same bytes: kept for good. Every other file,
+// the entry document first, is asked for again each time, so a new version
+// of the program never shows a page of the old one.
+std::string_view cache_control_for(std::string_view path);
+
 struct ResourceAnswer {
     bool served = false;
     std::string path;          // relative to the page's resource root

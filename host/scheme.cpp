@@ -45,6 +45,8 @@ void serve(WebKitURISchemeRequest* request, gpointer user_data) {
     soup_message_headers_replace(headers, "Content-Length", std::to_string(size).c_str());
     if (kVariant.send_page_policy())
         soup_message_headers_replace(headers, "Content-Security-Policy", std::string(policy::kPagePolicy).c_str());
+    soup_message_headers_replace(headers, "Cache-Control",
+                                 std::string(policy::cache_control_for(answer.path)).c_str());
     webkit_uri_scheme_response_set_http_headers(response, headers);
     webkit_uri_scheme_request_finish_with_response(request, response);
     g_object_unref(response);

@@ -77,6 +77,9 @@ import { Executor, HttpClient } from 'selenium-webdriver/http/index.js';
 export const ROOT = resolve(dirname(fileURLToPath(import.meta.url)), '..', '..');
 export const TEST_BINARY = join(ROOT, 'build', 'host', 'zorvanta-test');
 export const SHIPPED_BINARY = join(ROOT, 'build', 'host', 'zorvanta');
+// The test build with the page as shipped (one script, one sheet); the plain
+// test build serves the sources, whose modules the tests import.
+export const BUILT_TEST_BINARY = join(ROOT, 'build', 'host', 'zorvanta-test-built');
 export const ARTIFACTS = join(ROOT, 'build', 'e2e-artifacts');
 const BUILD_DIR = join(ROOT, 'build');
 const PAGE_DIR = join(ROOT, 'src');
@@ -242,7 +245,9 @@ function staleBy(binary) {
  */
 function ensureCurrentBuild(binary) {
   if (checkedBinaries.has(binary)) return;
-  const target = { [TEST_BINARY]: 'zorvanta-test', [SHIPPED_BINARY]: 'zorvanta' }[binary];
+  const target = {
+    [TEST_BINARY]: 'zorvanta-test', [SHIPPED_BINARY]: 'zorvanta', [BUILT_TEST_BINARY]: 'zorvanta-test-built',
+  }[binary];
   if (!target) {
     if (!existsSync(binary)) throw new Error(`${binary} is missing`);
     checkedBinaries.add(binary);

@@ -96,6 +96,19 @@ TEST(ContentType, FollowsTheExtension) {
     }
 }
 
+TEST(CacheControl, OnlyTheHashedBundleIsKept) {
+    struct Case {
+        const char* path;
+        bool kept;
+    } cases[] = {
+        {"page-C23XWNVO.js", true}, {"page-YM6IPKQN.css", true}, {"index.html", false},
+        {"frame/app.js", false},    {"css/page-x.css", false},   {"page-.js", false},
+        {"page-X.png", false},      {"assets/zorvanta.png", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(cache_control_for(c.path) != "no-cache", c.kept) << c.path;
+}
+
 class Resources : public ::testing::Test {
 protected:
     std::set<std::string, std::less<>> files{"index.html", "css/base.css", "frame/app.js",
