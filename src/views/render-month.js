@@ -25,6 +25,8 @@ import {
 import {
   monthRows, monthSums, sortRows, nextSort, searchRows, rowNote, catBtnColors,
 } from './month-rows.js';
+import { windowRows } from './row-window.js';
+import { reachClickables } from '../frame/a11y.js';
 
 const fmt0 = (v) => fmt(v) || '0';
 
@@ -176,7 +178,7 @@ function noteCell(mi, row) {
   });
 }
 
-function renderRow(tbody, mi, row) {
+function renderRow(mi, row) {
   const cls = row.isRec ? (row.hasOv ? 'rec-row ov-row' : 'rec-row') : '';
   const tr = h('tr', cls);
   tr.dataset.id = row.id;
@@ -226,19 +228,47 @@ function renderRow(tbody, mi, row) {
   del.setAttribute('aria-label', `${t('del')}: ${row.name}`);
   acts.append(edit, del);
   tr.append(acts);
-  tbody.append(tr);
+  return tr;
 }
 
+// A month can hold thousands of items: the table draws the rows in view and
+// a margin (row-window.js); print, sums, sort and search see every row.
 function renderTable(el, mi, rows) {
   const wrap = h('div', 'it-wrap');
   const table = h('table', 'it-table');
   table.setAttribute('aria-label', `${t('monthlyView')} ${(ui.MO || ui.MS)[mi]}`);
   renderHead(table);
+  const columns = COLUMNS.filter((c) => !c.shown || c.shown()).length;
+  const spacer = () => {
+    const tr = h('tr', 'row-spacer');
+    tr.append(h('td', null, { colSpan: columns }));
+    return tr;
+  };
+  // The spacers in the head and the foot: the body holds only rows.
+  const top = spacer();
+  const bottom = spacer();
+  table.tHead.append(top);
   const tbody = h('tbody');
-  for (const row of rows) renderRow(tbody, mi, row);
-  table.append(tbody);
+  const tfoot = h('tfoot');
+  tfoot.append(bottom);
+  table.append(tbody, tfoot);
   wrap.append(table);
   el.append(wrap);
+  return windowRows({
+    scroller: document.getElementById('content'),
+    parent: tbody,
+    top,
+    bottom,
+    count: rows.length,
+    drawRow: (i) => {
+      const tr = renderRow(mi, rows[i]);
+      // Striped by the row's place in the month, not among the drawn rows.
+      if (i % 2) tr.dataset.alt = '';
+      return tr;
+    },
+    // Rows drawn after the view's own render get the keyboard's way in too.
+    onDrawn: () => reachClickables(tbody),
+  });
 }
 
 function renderChartsSwitch(el, mi) {
@@ -314,9 +344,10 @@ export function renderMonth(el, mi) {
   const wrap = h('div', 'month-wrap');
   renderSummary(wrap, mi, monthSums(rows));
   renderAddBar(wrap, mi, rows);
-  renderTable(wrap, mi, rows);
+  const table = renderTable(wrap, mi, rows);
   renderChartsSwitch(wrap, mi);
   el.append(wrap);
+  table.update();
   if (refocusSort) {
     const th = wrap.querySelector(`th[data-sort="${refocusSort}"]`);
     refocusSort = null;

@@ -42,8 +42,8 @@ test('the built page draws and answers as the sources do: styles, fonts, month v
   await waitFor(app, `!!document.querySelector('#modal-box .search-input')`);
   const box = await inPage(app, () => getComputedStyle(document.querySelector('#modal-box .search-input')).borderBottomStyle);
   assert.equal(box, 'solid', 'the search field has its own rule');
-  await inPage(app, () => window.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape', bubbles: true })));
+  await inPage(app, () => window.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape', bubbles: true, cancelable: true })));
   await waitFor(app, `getComputedStyle(document.getElementById('modal')).display === 'none'`);
-  await inPage(app, () => document.querySelector('.back-btn')?.click());
+  await inPage(app, () => document.querySelector('.back-btn').click());
   await waitFor(app, DASH);
 });

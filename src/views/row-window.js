@@ -1,0 +1,129 @@
+// Long lists draw the rows the screen shows and a margin around them; two
+// spacers stand in for the rest, so the scroll bar, a scroll to the end and
+// the page's height are what they would be with every row. A scroll, a
+// resize or the keyboard moving towards an edge draws the rows that come
+// into reach and drops the ones far out of it, so the cost of a frame grows
+// with what is seen, not with the list. Print draws every row before it
+// starts; sums, sorting and search work on the records, never on the rows.
+
+// Rows drawn beyond each edge of the screen.
+const MARGIN_ROWS = 30;
+// Until a row has been measured.
+const GUESS_PX = 36;
+
+const windows = new Set();
+let hooked = false;
+
+function drawAllForPrint() {
+  for (const w of windows) w.all();
+}
+
+function onScroll(e) {
+  for (const w of windows) if (w.scroller === e.target || e.target === document) w.update();
+}
+
+function hook() {
+  if (hooked) return;
+  hooked = true;
+  window.addEventListener('beforeprint', drawAllForPrint);
+  window.matchMedia('print').addEventListener('change', (e) => { if (e.matches) drawAllForPrint(); });
+  document.addEventListener('scroll', onScroll, { capture: true, passive: true });
+  window.addEventListener('resize', () => { for (const w of windows) w.update(); });
+}
+
+/**
+ * Draws rows 0..count-1 of a list into `parent` as a window over them.
+ *   scroller: the element that scrolls (the page's #content)
+ *   parent: holds the drawn rows and nothing else
+ *   top, bottom: the spacers, placed by the caller right before and right
+ *     after `parent` (a table's spacers sit in its head and foot, so its
+ *     body holds only rows)
+ *   drawRow(i): makes row i (an element; it is not added by the caller)
+ *   onDrawn(rows): called with the rows just added (to bind them)
+ * Returns { update, all, shown } (shown: the drawn range, for tests).
+ */
+export function windowRows({ scroller, parent, top, bottom, count, drawRow, onDrawn }) {
+  hook();
+  top.setAttribute('aria-hidden', 'true');
+  bottom.setAttribute('aria-hidden', 'true');
+  let a = 0;
+  let b = 0;
+  let rowPx = 0;
+  let focused = -1;
+  const setSpace = (el, rows) => {
+    el.hidden = rows === 0;
+    el.style.height = `${Math.round(rows * (rowPx || GUESS_PX))}px`;
+  };
+
+  const w = {
+    scroller,
+    shown: () => [a, b],
+    // Makes [from, to) the drawn range, keeping the rows both have.
+    draw(from, to) {
+      from = Math.max(0, Math.min(from, count));
+      to = Math.max(from, Math.min(to, count));
+      if (focused >= 0) { from = Math.min(from, focused); to = Math.max(to, focused + 1); }
+      if (to <= a || from >= b) {
+        parent.textContent = '';
+        a = from;
+        b = from;
+      }
+      while (a < from && a < b) { parent.firstElementChild.remove(); a++; }
+      while (b > to && b > a) { parent.lastElementChild.remove(); b--; }
+      const added = [];
+      if (a > from) {
+        const frag = document.createDocumentFragment();
+        for (let i = from; i < a; i++) added.push(frag.appendChild(tag(drawRow(i), i)));
+        parent.prepend(frag);
+        a = from;
+      }
+      if (b < to) {
+        const frag = document.createDocumentFragment();
+        for (let i = b; i < to; i++) added.push(frag.appendChild(tag(drawRow(i), i)));
+        parent.append(frag);
+        b = to;
+      }
+      if (!rowPx && a < b) {
+        const h = parent.getBoundingClientRect().height / (b - a);
+        if (h > 0) rowPx = h;
+      }
+      setSpace(top, a);
+      setSpace(bottom, count - b);
+      if (added.length && onDrawn) onDrawn(added);
+    },
+    // The rows in view plus the margin, from where the list stands in the
+    // scroller now.
+    update() {
+      if (!parent.isConnected) { windows.delete(w); return; }
+      const px = rowPx || GUESS_PX;
+      const view = scroller.getBoundingClientRect();
+      // Where row 0 is: the top spacer above the parent stands for rows 0..a-1.
+      const first = parent.getBoundingClientRect().top - a * px;
+      w.draw(Math.floor((view.top - first) / px) - MARGIN_ROWS, Math.ceil((view.bottom - first) / px) + MARGIN_ROWS);
+      // The first rows told the real height: once more with it.
+      if (px !== (rowPx || GUESS_PX)) w.update();
+    },
+    all() {
+      if (!parent.isConnected) { windows.delete(w); return; }
+      w.draw(0, count);
+    },
+  };
+  // The keyboard walks the rows: a row that gets the focus stays drawn, and
+  // one near an edge brings the next rows in before the next Tab.
+  parent.addEventListener('focusin', (e) => {
+    const row = e.target.closest('[data-row]');
+    if (!row || row.parentNode !== parent) return;
+    focused = Number(row.dataset.row);
+    if (focused < a + 3 || focused >= b - 3) w.draw(focused - MARGIN_ROWS, focused + MARGIN_ROWS);
+  });
+  parent.addEventListener('focusout', (e) => {
+    if (!parent.contains(e.relatedTarget)) focused = -1;
+  });
+  windows.add(w);
+  return w;
+}
+
+function tag(el, i) {
+  el.dataset.row = String(i);
+  return el;
+}

@@ -1,0 +1,127 @@
+// A month of 10 000 items: the table draws only the rows in view, so these
+// check that everything else still sees every row — the sums, a scroll to
+// the end, sorting, search, the keyboard and print.
+import { test, describe } from 'node:test';
+import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
+import { existsSync, readFileSync, statSync } from 'node:fs';
+import { join } from 'node:path';
+import { useApp, startApp, makeHome, inPage, waitFor } from './harness.js';
+import { DASH, YEAR, seed, openMonth } from './items-helpers.js';
+
+const N = 10000;
+const name = (i) => `Položka ${String(i).padStart(5, '0')}`;
+
+function bigMonth() {
+  const items = [];
+  for (let i = 0; i < N; i++) {
+    items.push({ id: `o${i}`, name: name(i), amount: i + 1, day: 1 + (i % 28), type: i % 5 ? 'ven' : 'dovnitr', note: '' });
+  }
+  return {
+    year: YEAR, pevne: [], tekute: [], rec: { dovnitr: [], ven: [] },
+    ot: { 0: items }, recNotes: {}, recSkip: {}, recOverrides: {},
+  };
+}
+let income = 0;
+let expenses = 0;
+for (let i = 0; i < N; i++) if (i % 5) expenses += i + 1; else income += i + 1;
+
+const digits = (s) => s.replace(/\D/g, '');
+// The rows drawn now, by their place in the month and their name.
+const drawn = (app) => inPage(app, () => [...document.querySelectorAll('.it-table tbody tr')]
+  .map((tr) => [Number(tr.dataset.row), tr.querySelector('.row-name').lastChild.textContent]));
+const toEnd = (app) => inPage(app, () => {
+  const c = document.getElementById('content');
+  c.scrollTop = c.scrollHeight;
+});
+const lastOnScreen = (app) => inPage(app, () => {
+  const rows = document.querySelectorAll('.it-table tbody tr');
+  const last = rows[rows.length - 1];
+  const r = last.getBoundingClientRect();
+  const c = document.getElementById('content').getBoundingClientRect();
+  return { row: Number(last.dataset.row), name: last.querySelector('.row-name').lastChild.textContent, shown: r.top >= c.top && r.bottom <= c.bottom + 1 };
+});
+
+describe('a month of 10 000 items', () => {
+  const app = useApp({ ready: DASH });
+
+  test('right sums, a few hundred rows at most, a scroll to the end shows the last row', async () => {
+    await seed(app, { doc: bigMonth() });
+    await openMonth(app, 0);
+    const cards = await inPage(app, () => [...document.querySelectorAll('.mo-bil-cards .bc-val')].map((e) => e.textContent));
+    assert.deepEqual(cards.map(digits), [String(income), String(expenses), String(expenses - income)]);
+    const first = await drawn(app);
+    assert.ok(first.length > 10 && first.length < 300, `${first.length} rows drawn`);
+    assert.deepEqual(first.slice(0, 2).map((r) => r[0]), [0, 1]);
+    // The table is as tall as all its rows: the end of the scroll is the last row.
+    await toEnd(app);
+    await waitFor(app, `document.querySelector('.it-table tbody tr:last-child')?.dataset.row === '${N - 1}'`);
+    const end = await lastOnScreen(app);
+    assert.equal(end.row, N - 1);
+    assert.ok(end.shown, 'the last row is on screen');
+    assert.ok((await drawn(app)).length < 300);
+  });
+
+  test('sorting orders all rows, search finds rows far out of view', async () => {
+    await inPage(app, () => document.getElementById('content').scrollTo(0, 0));
+    // Amount descending: the largest first, the smallest last.
+    await inPage(app, () => document.querySelector('th[data-sort="amount"]').click());
+    await inPage(app, () => document.querySelector('th[data-sort="amount"]').click());
+    assert.equal((await drawn(app))[0][1], name(N - 1));
+    await toEnd(app);
+    await waitFor(app, `document.querySelector('.it-table tbody tr:last-child')?.dataset.row === '${N - 1}'`);
+    assert.equal((await lastOnScreen(app)).name, name(0));
+
+    await inPage(app, () => document.querySelector('.mo-search-btn').click());
+    await waitFor(app, `!!document.querySelector('#modal-box .search-input')`);
+    const hits = await inPage(app, (q) => {
+      const input = document.querySelector('#modal-box .search-input');
+      input.value = q;
+      input.dispatchEvent(new Event('input'));
+      return [...document.querySelectorAll('#modal-box .search-hit b')].map((b) => b.textContent);
+    }, name(7321));
+    assert.deepEqual(hits, [name(7321)]);
+    await inPage(app, () => window.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape', bubbles: true, cancelable: true })));
+  });
+
+  test('Tab walks on past the drawn rows', async () => {
+    await inPage(app, () => document.getElementById('content').scrollTo(0, 0));
+    await waitFor(app, `document.querySelector('.it-table tbody tr')?.dataset.row === '0'`);
+    // The last edit button drawn, then Tab: the focus lands in the next row,
+    // which has been drawn for it.
+    const r = await inPage(app, () => {
+      const rows = document.querySelectorAll('.it-table tbody tr');
+      const lastDrawn = Number(rows[rows.length - 1].dataset.row);
+      rows[rows.length - 1].querySelector('.act-edit').focus();
+      return lastDrawn;
+    });
+    const after = await inPage(app, () => document.querySelectorAll('.it-table tbody tr').length);
+    const next = await inPage(app, (n) => !!document.querySelector(`.it-table tbody tr[data-row="${n + 1}"] .act-edit`), r);
+    assert.ok(next, `row ${r + 1} is drawn once row ${r} has the focus (${after} rows drawn)`);
+  });
+});
+
+describe('printing a month of 10 000 items', () => {
+  test('the printout holds every row', async () => {
+    const pdf = join(makeHome().home, 'out.pdf');
+    const app = await startApp({ env: { ZORVANTA_TEST_PRINT_PDF: pdf }, ready: DASH });
+    try {
+      await seed(app, { doc: bigMonth() });
+      await openMonth(app, 0);
+      await inPage(app, () => window.print());
+      let last = -1;
+      await waitFor(app, () => {
+        if (!existsSync(pdf)) return false;
+        const size = statSync(pdf).size;
+        const done = size > 0 && size === last && readFileSync(pdf).includes('%%EOF');
+        last = size;
+        return done;
+      }, 120000);
+      const text = spawnSync('pdftotext', ['-layout', pdf, '-'], { encoding: 'utf8', maxBuffer: 256 << 20 }).stdout;
+      const found = new Set(text.match(/Položka \d{5}/g));
+      assert.equal(found.size, N, `${found.size} of ${N} names in the printout`);
+    } finally {
+      await app.quit();
+    }
+  });
+});
