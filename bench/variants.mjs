@@ -90,12 +90,12 @@ export const VARIANTS = {
     },
     profiles: ['fresh', 'large'],
   },
-  'every recurring row drawn at once': {
+  'every row of the long lists drawn at once (no window)': {
     change: (src) => {
-      const f = path.join(src, 'views', 'render-dash.js');
+      const f = path.join(src, 'views', 'row-window.js');
       const s = fs.readFileSync(f, 'utf8');
-      const t = s.replace(/export const FIRST_ROWS = \d+;/, 'export const FIRST_ROWS = Infinity;');
-      if (t === s) throw new Error('FIRST_ROWS not found in render-dash.js');
+      const t = s.replace(/const MARGIN_ROWS = \d+;/, 'const MARGIN_ROWS = Infinity;');
+      if (t === s) throw new Error('MARGIN_ROWS not found in row-window.js');
       fs.writeFileSync(f, t);
     },
     profiles: ['large'],

@@ -13,6 +13,7 @@ import { showMonth } from '../toolkit/nav.js';
 import { reachClickables } from '../toolkit/a11y.js';
 import { renderAccTables } from './render-accounts.js';
 import { setupRecDrag } from './drag.js';
+import { windowRows } from '../toolkit/row-window.js';
 import { openRecModal } from '../dialogs/modals-rec.js';
 import { renderCatChartYear, renderExpenseStructureYear } from './render-analytics.js';
 import { bindGridArrows } from '../toolkit/shortcuts.js';
@@ -144,54 +145,6 @@ function renderMonthGrid(el, saldos) {
   el.appendChild(grid);
 }
 
-// A long recurring list is most of the dashboard's first frame although the
-// screen shows a few dozen of its rows: style, layout and paint of every row
-// came before anything was seen. So each list draws its first rows with the
-// dashboard and the rest in small pieces after the first frame has been
-// painted. Print, a scroll or a search in the page must never meet a short
-// list: they draw what is left at once (finishRecRows). A redraw replaces
-// the columns, and the pieces of a column that left the page are dropped.
-export const FIRST_ROWS = 40;
-const ROWS_PER_TASK = 60;
-const pendingRows = new Set();
-let hooked = false;
-
-function finishRecRows() {
-  for (const job of pendingRows) job.run(Infinity);
-}
-
-function drawLater(col, from, to, drawRows) {
-  if (!hooked) {
-    hooked = true;
-    window.addEventListener('beforeprint', finishRecRows);
-    window.matchMedia('print').addEventListener('change', (e) => { if (e.matches) finishRecRows(); });
-    document.addEventListener('scroll', finishRecRows, { capture: true, passive: true });
-  }
-  let next = from;
-  const job = {
-    run(count) {
-      if (!col.isConnected) { pendingRows.delete(job); return; }
-      const end = Math.min(to, next + count);
-      drawRows(next, end);
-      // The render made the rows drawn with it reachable from the keyboard;
-      // these come after it.
-      reachClickables(col);
-      next = end;
-      if (next >= to) pendingRows.delete(job);
-    },
-  };
-  pendingRows.add(job);
-  // An animation frame callback runs just before its frame is painted; a task
-  // queued from it runs after that paint. One piece per frame keeps every
-  // frame short, and the page answers input in between.
-  const step = () => setTimeout(() => {
-    if (!pendingRows.has(job)) return;
-    job.run(ROWS_PER_TASK);
-    if (pendingRows.has(job)) requestAnimationFrame(step);
-  }, 0);
-  requestAnimationFrame(step);
-}
-
 function renderRecCol(type, totals) {
   const isIn = type === 'dovnitr';
   const list = (ui.data.rec && ui.data.rec[type]) || [];
@@ -231,11 +184,22 @@ function renderRecCol(type, totals) {
   bar.appendChild(eye);
   col.appendChild(bar);
 
+  // A list can run to thousands of rows: it draws the ones in view and a
+  // margin (row-window.js), the rest as the user scrolls; print draws all.
   if (!collapsed) {
-    const rows = [];
-    let drag = null;
-    const drawRows = (from, to) => {
-      for (let i = from; i < to; i++) {
+    const drag = setupRecDrag([], list);
+    const box = h('div', 'rec-rows');
+    const top = h('div', 'rec-spacer');
+    const bottom = h('div', 'rec-spacer');
+    col.append(top, box, bottom);
+    windows.push(windowRows({
+      kind: 'recurring',
+      scroller: document.getElementById('content'),
+      parent: box,
+      top,
+      bottom,
+      count: list.length,
+      drawRow: (i) => {
         const it = list[i];
         const row = h('div', 'rec-item', { onclick: () => openRecModal(type, it) });
         if (it && it.id != null) row.dataset.id = it.id;
@@ -246,18 +210,18 @@ function renderRecCol(type, totals) {
           h('span', 'ri-amt', { textContent: fmt(it.amount) }),
           h('span', 'ri-meta', { textContent: sched, title: sched }),
         );
-        rows.push(row);
-        col.appendChild(row);
-        if (drag) drag.add(row, i);
-      }
-    };
-    const first = Math.min(list.length, FIRST_ROWS);
-    drawRows(0, first);
-    drag = setupRecDrag(rows, list);
-    if (first < list.length) drawLater(col, first, list.length, drawRows);
+        drag.add(row, i);
+        return row;
+      },
+      onDrawn: () => reachClickables(box),
+    }));
   }
   return col;
 }
+
+// The lists' windows of the dashboard being drawn, filled once it is in the
+// page, where the rows' places are known.
+let windows = [];
 
 function renderRecurring(el) {
   const sec = h('section', 'rec-section');
@@ -297,5 +261,9 @@ export function renderDash(el) {
   renderBalance(el, year.bil);
   renderAccTables(el);
   renderMonthGrid(el, year.saldos);
+  windows = [];
   renderRecurring(el);
+  // `el` is in the page by now: the lists know where they stand.
+  for (const w of windows) w.update();
+  windows = [];
 }

@@ -25,8 +25,8 @@ import {
 import {
   monthRows, monthSums, sortRows, nextSort, searchRows, rowNote, catBtnColors,
 } from './month-rows.js';
-import { windowRows } from './row-window.js';
-import { reachClickables } from '../frame/a11y.js';
+import { windowRows } from '../toolkit/row-window.js';
+import { reachClickables } from '../toolkit/a11y.js';
 
 const fmt0 = (v) => fmt(v) || '0';
 
@@ -255,6 +255,7 @@ function renderTable(el, mi, rows) {
   wrap.append(table);
   el.append(wrap);
   return windowRows({
+    kind: 'month',
     scroller: document.getElementById('content'),
     parent: tbody,
     top,

@@ -214,41 +214,48 @@ test('the year charts row opens and closes, and a redraw closes it', async () =>
   assert.equal((await state()).hidden, true);
 });
 
-// A long list draws its first rows with the dashboard and the rest after the
-// first frame; in the end each list must be whole, in order and drawn once,
-// also when a redraw comes before the rest did, and a scroll must not wait.
-test('long recurring lists end up whole, in order and once; a scroll draws the rest at once', async () => {
+// A long list draws the rows in view and a margin, the rest as the user
+// scrolls: what is drawn is always a run of the list in its order, each row
+// once, and a scroll to the end reaches the last row. (print.test.js: a
+// printout holds every row.)
+test('long recurring lists draw the rows in view, in order and once; a scroll to the end reaches the last row', async () => {
   await app.seed(largeProfileEntries(YEAR), { clear: true });
-  const names = () => inPage(app, async () => {
+  const shown = () => inPage(app, async () => {
     const { ui } = await import('/core/state.js');
-    const list = (c) => [...document.querySelectorAll(`.rec-col-${c} .ri-name`)].map((e) => e.textContent);
+    const list = (c) => [...document.querySelectorAll(`.rec-col-${c} .rec-item`)]
+      .map((e) => [Number(e.dataset.row), e.querySelector('.ri-name').textContent]);
     return { in: list('in'), out: list('out'), wantIn: ui.data.rec.dovnitr.map((i) => i.name), wantOut: ui.data.rec.ven.map((i) => i.name) };
   });
-  const whole = `document.querySelectorAll('.rec-item').length === ${500}`;
+  // Each drawn row is the list's row of its place, and the places run on.
+  const check = (rows, want) => {
+    rows.forEach(([i, name], k) => {
+      assert.equal(name, want[i]);
+      if (k) assert.equal(i, rows[k - 1][0] + 1);
+    });
+  };
+  let r = await shown();
+  assert.ok(r.in.length + r.out.length < 200, `only rows near the screen are drawn (${r.in.length} + ${r.out.length})`);
+  check(r.in, r.wantIn);
+  check(r.out, r.wantOut);
 
-  const first = await inPage(app, async () => {
-    const { redraw } = await import('/core/state.js');
-    redraw();
-    const atOnce = document.querySelectorAll('.rec-item').length;
-    redraw(); // the first draw's rows are still to come
-    return atOnce;
-  });
-  assert.ok(first < 500, `only the first rows are drawn with the dashboard (${first})`);
-  await waitFor(app, whole);
-  let r = await names();
-  assert.deepEqual(r.in, r.wantIn);
-  assert.deepEqual(r.out, r.wantOut);
-  await new Promise((res) => setTimeout(res, 300));
-  assert.equal(await inPage(app, () => document.querySelectorAll('.rec-item').length), 500, 'no rows added twice');
+  await inPage(app, () => document.querySelector('.rec-section').scrollIntoView());
+  await waitFor(app, `document.querySelectorAll('.rec-col-out .rec-item').length > 20`);
+  r = await shown();
+  check(r.in, r.wantIn);
+  check(r.out, r.wantOut);
+  assert.equal(r.out[0][0], 0);
 
-  const afterScroll = await inPage(app, async () => {
-    const { redraw } = await import('/core/state.js');
-    redraw();
-    document.getElementById('content').scrollTop = 100000;
+  await inPage(app, async () => {
+    document.getElementById('content').scrollTop = 1e7;
     await new Promise((res) => requestAnimationFrame(res));
-    return document.querySelectorAll('.rec-item').length;
   });
-  assert.equal(afterScroll, 500, 'scrolling drew every row');
-  r = await names();
-  assert.deepEqual([r.in, r.out], [r.wantIn, r.wantOut]);
+  await waitFor(app, `document.querySelector('.rec-col-out .rec-rows')?.lastElementChild?.dataset.row === '399'`);
+  r = await shown();
+  check(r.out, r.wantOut);
+  assert.ok(r.out.length < 200, `${r.out.length} rows drawn at the end`);
+  const last = await inPage(app, () => {
+    const e = document.querySelector('.rec-col-out .rec-rows').lastElementChild.getBoundingClientRect();
+    return e.bottom <= document.getElementById('content').getBoundingClientRect().bottom + 1;
+  });
+  assert.ok(last, 'the last row is on screen');
 });

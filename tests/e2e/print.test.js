@@ -23,6 +23,9 @@ async function printed(seed, { prepare, redrawFirst = false } = {}) {
   try {
     await waitFor(app, `document.querySelector('.bil-cards') !== null`);
     if (prepare) await prepare(app);
+    // Long lists draw the rows in view only, and every row when a print
+    // starts: read what the print will draw.
+    await inPage(app, () => window.dispatchEvent(new Event('beforeprint')));
     const page = await inPage(app, () => ({
       profile: document.querySelector('.bil-user-name')?.textContent,
       year: document.querySelector('.bil-yr-label')?.textContent,

@@ -12,6 +12,10 @@ const MARGIN_ROWS = 30;
 const GUESS_PX = 36;
 
 const windows = new Set();
+// The row height each kind of list last measured: a redraw starts with it,
+// so the page has its real height before the first measurement and the
+// scroll position it keeps is not cut short.
+const knownPx = new Map();
 let hooked = false;
 
 function drawAllForPrint() {
@@ -38,23 +42,27 @@ function hook() {
  *   top, bottom: the spacers, placed by the caller right before and right
  *     after `parent` (a table's spacers sit in its head and foot, so its
  *     body holds only rows)
+ *   kind: names the kind of list, whose row height is remembered
  *   drawRow(i): makes row i (an element; it is not added by the caller)
  *   onDrawn(rows): called with the rows just added (to bind them)
  * Returns { update, all, shown } (shown: the drawn range, for tests).
  */
-export function windowRows({ scroller, parent, top, bottom, count, drawRow, onDrawn }) {
+export function windowRows({ kind, scroller, parent, top, bottom, count, drawRow, onDrawn }) {
   hook();
   top.setAttribute('aria-hidden', 'true');
   bottom.setAttribute('aria-hidden', 'true');
   let a = 0;
   let b = 0;
-  let rowPx = 0;
+  let rowPx = knownPx.get(kind) || 0;
   let focused = -1;
   const setSpace = (el, rows) => {
     el.hidden = rows === 0;
     el.style.height = `${Math.round(rows * (rowPx || GUESS_PX))}px`;
   };
 
+  // Until the first update, the whole list is the bottom spacer.
+  setSpace(top, 0);
+  setSpace(bottom, count);
   const w = {
     scroller,
     shown: () => [a, b],
@@ -86,6 +94,7 @@ export function windowRows({ scroller, parent, top, bottom, count, drawRow, onDr
       if (!rowPx && a < b) {
         const h = parent.getBoundingClientRect().height / (b - a);
         if (h > 0) rowPx = h;
+        knownPx.set(kind, rowPx);
       }
       setSpace(top, a);
       setSpace(bottom, count - b);
@@ -99,7 +108,12 @@ export function windowRows({ scroller, parent, top, bottom, count, drawRow, onDr
       const view = scroller.getBoundingClientRect();
       // Where row 0 is: the top spacer above the parent stands for rows 0..a-1.
       const first = parent.getBoundingClientRect().top - a * px;
-      w.draw(Math.floor((view.top - first) / px) - MARGIN_ROWS, Math.ceil((view.bottom - first) / px) + MARGIN_ROWS);
+      const from = Math.floor((view.top - first) / px) - MARGIN_ROWS;
+      let to = Math.ceil((view.bottom - first) / px) + MARGIN_ROWS;
+      // A list below the screen still draws its first row, so the rows'
+      // height is known and the spacers are right before it comes into view.
+      if (!rowPx && to < 1) to = 1;
+      w.draw(from, to);
       // The first rows told the real height: once more with it.
       if (px !== (rowPx || GUESS_PX)) w.update();
     },
