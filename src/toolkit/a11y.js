@@ -4,6 +4,7 @@
 // and is set again by every render, after a change of language too.
 
 import { t } from './i18n.js';
+import { revealRow } from './row-window.js';
 
 const FIXED = [
   ['profile-btn', 'a11yProfile'],
@@ -143,9 +144,10 @@ export function watchIconButtons(doc = globalThis.document) {
 
 // After a payment is entered, the focus goes to its row, where the user goes
 // on (to edit it, or past it): the month table row's edit button, or the
-// recurring list's row itself. A long list draws its end after the first
-// frame, so a row not there yet is waited for a moment, as long as the focus
-// stays where it was.
+// recurring list's row itself. A long list draws the rows near the screen
+// only, so the row is drawn first; one that is still not there (the view is
+// being drawn anew) is waited for a moment, as long as the focus stays where
+// it was.
 export function focusItemRow(id, doc = globalThis.document) {
   const content = doc?.getElementById('content');
   if (!content || id == null) return;
@@ -153,6 +155,9 @@ export function focusItemRow(id, doc = globalThis.document) {
     const row = content.querySelector(`[data-id="${CSS.escape(String(id))}"]`);
     return row && (row.matches('tr') ? row.querySelector('.act-edit') : row);
   };
+  // A long list draws only the rows near the screen: the new row is drawn
+  // first wherever it stands.
+  if (!find()) revealRow(id);
   const now = find();
   if (now) { now.focus(); return; }
   const was = doc.activeElement;

@@ -45,9 +45,10 @@ function hook() {
  *   kind: names the kind of list, whose row height is remembered
  *   drawRow(i): makes row i (an element; it is not added by the caller)
  *   onDrawn(rows): called with the rows just added (to bind them)
+ *   idOf(i): the id of row i's item, for revealRow
  * Returns { update, all, shown } (shown: the drawn range, for tests).
  */
-export function windowRows({ kind, scroller, parent, top, bottom, count, drawRow, onDrawn }) {
+export function windowRows({ kind, scroller, parent, top, bottom, count, drawRow, onDrawn, idOf }) {
   hook();
   top.setAttribute('aria-hidden', 'true');
   bottom.setAttribute('aria-hidden', 'true');
@@ -121,6 +122,18 @@ export function windowRows({ kind, scroller, parent, top, bottom, count, drawRow
       if (!parent.isConnected) { windows.delete(w); return; }
       w.draw(0, count);
     },
+    // Draws the row of item `id` (and the margin around it); false when
+    // this list has no such row.
+    reveal(id) {
+      if (!parent.isConnected) { windows.delete(w); return false; }
+      if (!idOf) return false;
+      for (let i = 0; i < count; i++) {
+        if (String(idOf(i)) !== String(id)) continue;
+        if (i < a || i >= b) w.draw(i - MARGIN_ROWS, i + MARGIN_ROWS);
+        return true;
+      }
+      return false;
+    },
   };
   // The keyboard walks the rows: a row that gets the focus stays drawn, and
   // one near an edge brings the next rows in before the next Tab.
@@ -135,6 +148,13 @@ export function windowRows({ kind, scroller, parent, top, bottom, count, drawRow
   });
   windows.add(w);
   return w;
+}
+
+// Draws the row of the item `id` in whichever list holds it, so it can be
+// focused and scrolled to; whether one did.
+export function revealRow(id) {
+  for (const w of windows) if (w.reveal(id)) return true;
+  return false;
 }
 
 function tag(el, i) {

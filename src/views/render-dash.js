@@ -199,6 +199,7 @@ function renderRecCol(type, totals) {
       top,
       bottom,
       count: list.length,
+      idOf: (i) => list[i] && list[i].id,
       drawRow: (i) => {
         const it = list[i];
         const row = h('div', 'rec-item', { onclick: () => openRecModal(type, it) });

@@ -261,6 +261,7 @@ function renderTable(el, mi, rows) {
     top,
     bottom,
     count: rows.length,
+    idOf: (i) => rows[i].id,
     drawRow: (i) => {
       const tr = renderRow(mi, rows[i]);
       // Striped by the row's place in the month, not among the drawn rows.
