@@ -45,6 +45,13 @@ export function recActive(item, mi) {
   return f != null && f <= mi && (t == null || t >= mi);
 }
 
+// The ids skipped in month mi as a Set, for a pass over many items (the
+// stored list would be searched once per item).
+export function skippedIn(d, mi) {
+  const list = d.recSkip && d.recSkip[mi];
+  return new Set(Array.isArray(list) ? list : []);
+}
+
 export function isRecSkipped(d, mi, id) {
   const list = d.recSkip && d.recSkip[mi];
   return Array.isArray(list) && list.includes(id);

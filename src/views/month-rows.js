@@ -2,7 +2,7 @@
 // functions of the document and the month (tested under Node). Drawing is in
 // render-month.js.
 
-import { recActive, isRecSkipped, recOvGet, getRecNote } from '../core/calc.js';
+import { recActive, skippedIn, recOvGet, getRecNote } from '../core/calc.js';
 
 const present = (ov, f) => ov != null && ov[f] != null;
 
@@ -11,10 +11,11 @@ const present = (ov, f) => ov != null && ov[f] != null;
 // order, active and not skipped), then the month's one-time items.
 export function monthRows(d, mi) {
   const rows = [];
+  const skipped = skippedIn(d, mi);
   for (const recType of ['dovnitr', 'ven']) {
     const list = (d.rec && d.rec[recType]) || [];
     for (const it of list) {
-      if (!it || !recActive(it, mi) || isRecSkipped(d, mi, it.id)) continue;
+      if (!it || !recActive(it, mi) || skipped.has(it.id)) continue;
       const ov = recOvGet(d, mi, it.id);
       const name = present(ov, 'name') ? ov.name : it.name;
       const day = present(ov, 'day') ? ov.day : it.day;

@@ -4,7 +4,7 @@
 // document and the settings in `ui`; the render… functions only draw them.
 
 import { ui } from '../core/state.js';
-import { recActive, isRecSkipped, recAmtForMonth, liqVal } from '../core/calc.js';
+import { recActive, skippedIn, recAmtForMonth, liqVal } from '../core/calc.js';
 import { t, fmt, fmtS, fmtAbs, pick } from '../toolkit/i18n.js';
 import { h } from '../toolkit/utils.js';
 import { catColor, catLabel } from '../toolkit/categories.js';
@@ -15,7 +15,11 @@ import { rnd, drawSaldoBars, drawLiquidLine, drawRing } from './render-charts.js
 const num = (v) => Number(v) || 0;
 const otOf = (d, mi) => (d.ot && Array.isArray(d.ot[mi]) ? d.ot[mi] : []);
 const recOf = (d, type) => (d.rec && Array.isArray(d.rec[type]) ? d.rec[type] : []);
-const counts = (d, it, mi) => recActive(it, mi) && !isRecSkipped(d, mi, it.id);
+// Whether a recurring item counts in month mi; the month's skips taken once.
+const countsIn = (d, mi) => {
+  const skipped = skippedIn(d, mi);
+  return (it) => recActive(it, mi) && !skipped.has(it.id);
+};
 // As in the month table and the month saldo: anything but an income is an
 // expense, so an item of an unknown type is counted the same everywhere.
 const isOtIncome = (o) => o && o.type === 'dovnitr';
@@ -24,8 +28,9 @@ const isOtIncome = (o) => o && o.type === 'dovnitr';
 export function moData(d, mi) {
   let inc = 0;
   let exp = 0;
-  for (const it of recOf(d, 'dovnitr')) if (counts(d, it, mi)) inc += num(recAmtForMonth(d, it, mi));
-  for (const it of recOf(d, 'ven')) if (counts(d, it, mi)) exp += num(recAmtForMonth(d, it, mi));
+  const counts = countsIn(d, mi);
+  for (const it of recOf(d, 'dovnitr')) if (counts(it)) inc += num(recAmtForMonth(d, it, mi));
+  for (const it of recOf(d, 'ven')) if (counts(it)) exp += num(recAmtForMonth(d, it, mi));
   for (const o of otOf(d, mi)) {
     if (!o) continue;
     if (isOtIncome(o)) inc += num(o.amount);
@@ -38,8 +43,9 @@ export function moData(d, mi) {
 // the month's amount), then the one-time ones in stored order.
 export function monthExpenseItems(d, mi) {
   const out = [];
+  const counts = countsIn(d, mi);
   for (const it of recOf(d, 'ven')) {
-    if (!counts(d, it, mi)) continue;
+    if (!counts(it)) continue;
     out.push({ name: it.name, amt: num(recAmtForMonth(d, it, mi)), cat: it.cat ?? '', isRec: true });
   }
   for (const o of otOf(d, mi)) {

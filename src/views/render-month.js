@@ -324,15 +324,17 @@ function openRowChoice(mi, r) {
 
 // rows: the table's rows in their shown order, as they were when drawn.
 function openSearch(mi, rows) {
-  openModal(t('searchItems'), '', (body) => {
+  openModal(t('searchItems'), '', (body, box) => {
     const input = h('input', 'search-input', { type: 'text', placeholder: pick('Hledat…', 'Search…') });
     const holder = h('div');
+    // A hit's button is made when it comes into view: a month of thousands
+    // of items matches all of them before the first letter.
     const fill = () => {
       const hits = searchRows(rows, input.value).map((r) => ({
-        main: searchButtonContent(r),
+        get main() { return searchButtonContent(r); },
         action: () => openRowChoice(mi, r),
       }));
-      holder.replaceChildren(choiceList(hits));
+      holder.replaceChildren(choiceList(hits, { scroller: box }));
     };
     input.oninput = fill;
     fill();

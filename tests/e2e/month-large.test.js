@@ -74,6 +74,27 @@ describe('a month of 10 000 items', () => {
 
     await inPage(app, () => document.querySelector('.mo-search-btn').click());
     await waitFor(app, `!!document.querySelector('#modal-box .search-input')`);
+    // Before a letter every row is a hit: the list draws those in view, and
+    // its end is the last row.
+    await waitFor(app, `document.querySelectorAll('#modal-box .search-hit').length > 10`);
+    // (after the field has taken the focus, which scrolls the box to it)
+    await waitFor(app, `document.activeElement?.classList.contains('search-input')`);
+    const all = await inPage(app, async (want) => {
+      const box = document.getElementById('modal-box');
+      const drawn = box.querySelectorAll('.search-hit').length;
+      const frame = () => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
+      let last = '';
+      // (the engine may take a jump to the end in more than one go)
+      for (let i = 0; i < 5 && last !== want; i++) {
+        box.scrollTop = box.scrollHeight;
+        await frame();
+        const hits = box.querySelectorAll('.search-hit b');
+        last = hits[hits.length - 1].textContent;
+      }
+      return { drawn, last };
+    }, name(0));
+    assert.ok(all.drawn < 300, `${all.drawn} hits drawn`);
+    assert.equal(all.last, name(0));
     const hits = await inPage(app, (q) => {
       const input = document.querySelector('#modal-box .search-input');
       input.value = q;
