@@ -29,7 +29,7 @@ function arg(name, dflt) {
 // that answer the goals. The experiments (variants) and the test build's
 // render() timings (redraw) run when asked for.
 const RUNS = Number(arg('runs', '3'));
-const ONLY = arg('only', 'calc,startup,interact,csv').split(',');
+const ONLY = arg('only', 'calc,startup,interact,import,csv').split(',');
 const MODES = arg('modes', 'off').split(',');
 const YEAR = new Date().getFullYear();
 
@@ -211,6 +211,20 @@ async function benchInteraction() {
   say();
 }
 
+async function benchImportMonth() {
+  const { benchImport } = await import('./import.mjs');
+  say('## A month file imported into the large document (engine, test build)');
+  say();
+  const r = await benchImport(YEAR);
+  raw.import = r;
+  say('| rows | to the painted month | longest gap between frames | items in the month after | message |');
+  say('|---|---|---|---|---|');
+  for (const [rows, x] of Object.entries(r)) {
+    say(`| ${rows} | ${fixed(x.ms, 0)} ms | ${fixed(x.longestFrameGapMs, 0)} ms | ${x.items} | ${x.message.replace(/\|/g, '/')} |`);
+  }
+  say();
+}
+
 async function benchCSVRead() {
   const { benchCSV } = await import('./csv.mjs');
   say('## Reading a year CSV file in the engine');
@@ -232,7 +246,7 @@ say();
 say(`Machine: ${m.nproc} CPUs (${m.cpu}), ${m.ramGb} GB RAM, WebKitGTK ${m.webkit}, GTK ${m.gtk}, kernel ${m.kernel}, Node ${m.node}, X server ${m.display}; load average at the start ${m.load}.`);
 say();
 const failures = [];
-for (const [name, fn] of [['calc', benchCalc], ['startup', benchStartup], ['interact', benchInteraction], ['variants', benchVariants], ['redraw', benchRedraw], ['csv', benchCSVRead]]) {
+for (const [name, fn] of [['calc', benchCalc], ['startup', benchStartup], ['interact', benchInteraction], ['variants', benchVariants], ['redraw', benchRedraw], ['import', benchImportMonth], ['csv', benchCSVRead]]) {
   if (!ONLY.includes(name)) continue;
   try {
     await fn();

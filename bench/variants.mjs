@@ -61,6 +61,13 @@ export const VARIANTS = {
     css: '.bil-card.highlight { box-shadow: var(--e1) !important; } .bil-card.highlight::before { display: none !important; }',
     profiles: ['fresh', 'large'],
   },
+  // The dashboard's sections laid out apart, the ones below the screen not
+  // laid out or painted until they come near it.
+  'sections contained, off-screen ones skipped (content-visibility)': {
+    css: '.bil-section, .acc-simple-wrap, .months-grid, .rec-section, .it-wrap { contain: layout style; } ' +
+      '.acc-simple-wrap, .rec-section { content-visibility: auto; contain-intrinsic-size: auto 1200px; }',
+    profiles: ['fresh', 'large'],
+  },
   'one system font for all text (DejaVu Sans)': { css: `${ALL} { font-family: "DejaVu Sans" !important; }`, profiles: ['fresh', 'large'] },
   // On a screen of 1080 lines the window is fitted to the screen; this one
   // runs on the taller screen bench/run.sh starts, at the window's own size.

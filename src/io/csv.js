@@ -18,6 +18,8 @@ import {
   calcBil, recActive, isRecSkipped, recAmtForMonth, recDayForMonth, getRecNote, liqVal,
 } from '../core/calc.js';
 import { S, t, pick, countOf, fmtNum } from '../toolkit/i18n.js';
+import { h } from '../toolkit/utils.js';
+import { pushLayer, closeLayer } from '../toolkit/layers.js';
 import { monthListsFor, MO_CS, MO_EN, MS_CS, MS_EN } from '../core/lists.js';
 import { readFileAmount, fileDecimalMark } from '../core/amounts.js';
 
@@ -323,6 +325,23 @@ export function detectSeparator(text) {
 // byte-order mark goes; a record of one empty field (an empty line) is kept,
 // the readers pass over it.
 export function csvRecords(text, sep) {
+  return runSteps(recordSteps(text, sep));
+}
+
+// A long read goes in steps: the generators below yield { done, total }
+// every STEP_ROWS records or rows (the page draws a frame and its progress
+// line in between, and may stop there) and return what the plain function
+// returns; runSteps runs one to its end at once.
+export const STEP_ROWS = 2000;
+
+export function runSteps(steps) {
+  for (;;) {
+    const r = steps.next();
+    if (r.done) return r.value;
+  }
+}
+
+function* recordSteps(text, sep) {
   let s = String(text);
   if (s.charCodeAt(0) === 0xFEFF) s = s.slice(1);
   const use = sep || detectSeparator(s);
@@ -335,6 +354,8 @@ export function csvRecords(text, sep) {
     out.push({ fields: r.fields, line });
     line += r.lines;
     i = r.next;
+    // Half the way is the scan, measured in characters.
+    if (out.length % STEP_ROWS === 0) yield { done: i / s.length / 2, total: 1 };
   }
   return out;
 }
@@ -344,9 +365,9 @@ const blank = (f) => f.every((x) => x.trim() === '');
 // The header and the records to read, or null when there are none (an empty
 // file, a header alone, white space). The first line is the header unless
 // `isData` says it is a row already (a file saved without a header): then it
-// is read like the others rather than lost.
-function fileRecords(text, isData) {
-  const all = csvRecords(text).filter((r) => !blank(r.fields));
+// is read like the others rather than lost. In steps (see runSteps).
+function* fileRecordSteps(text, isData) {
+  const all = (yield* recordSteps(text)).filter((r) => !blank(r.fields));
   if (all.length === 0) return null;
   const header = all[0].fields;
   const rows = isData(header) ? all : all.slice(1);
@@ -470,13 +491,20 @@ function headerKind(header) {
 // never imported. Returns null for a file with no row after its header;
 // a year file read here adds nothing and says { wrongKind: 'year' }.
 export function readMonthCSV(d, mi, text, ctx) {
-  const file = fileRecords(text, monthRowFirst);
+  return runSteps(readMonthSteps(d, mi, text, ctx));
+}
+
+// readMonthCSV in steps (see runSteps).
+export function* readMonthSteps(d, mi, text, ctx) {
+  const file = yield* fileRecordSteps(text, monthRowFirst);
   if (!file) return null;
   const doc = cloneDoc(d);
   const t = tally();
   if (headerKind(file.header) === 'year') return result(doc, t, { wrongKind: 'year' });
   const amountOf = amountReader(file.rows.map((r) => field(r.fields, 2)), t);
+  let n = 0;
   for (const { fields: f, line } of file.rows) {
+    if (++n % STEP_ROWS === 0) yield { done: 0.5 + n / file.rows.length / 2, total: 1 };
     if (f.length < 4) { t.skip('fields', line); continue; }
     if (f[6] === 'yes') { t.skip('recurring', line); continue; }
     const name = f[0];
@@ -560,7 +588,7 @@ function yearRows(rows, t) {
 // after its header; a month file read here adds nothing and says
 // { wrongKind: 'month' }.
 export function readYearCSV(d, text, ctx) {
-  const file = fileRecords(text, (f) => SECTIONS.has(f[0]));
+  const file = runSteps(fileRecordSteps(text, (f) => SECTIONS.has(f[0])));
   if (!file) return null;
   const { cats, NM } = ctx;
   const doc = cloneDoc(d);
@@ -803,8 +831,62 @@ function finish(res, kind, name) {
   return res;
 }
 
+// Past this size a file is read in slices that leave the page a frame
+// between them, under a progress line with a Cancel; smaller ones are read
+// at once (and the function answers at once, as before).
+export const SLICED_FROM_CHARS = 200000;
+const SLICE_MS = 12;
+
+// Runs `steps` a slice at a time. Resolves { value } when done, or
+// { cancelled: true } when the user stopped it; the read works on a copy, so
+// a stop leaves the document as it was. The box covers the page while it
+// reads: the copy must not miss an edit made meanwhile.
+function readInSlices(steps, name) {
+  return new Promise((resolve) => {
+    const cs = ui.lang !== 'en';
+    const overlay = h('div', 'import-progress-overlay');
+    const box = h('div', 'import-progress');
+    box.setAttribute('role', 'dialog');
+    box.setAttribute('aria-label', cs ? 'Import CSV' : 'CSV import');
+    const line = h('div', 'import-progress-line', { role: 'status' });
+    const bar = h('progress', null, { max: 100, value: 0 });
+    let layer = null;
+    let over = false;
+    const end = (outcome) => {
+      if (over) return;
+      over = true;
+      if (layer) closeLayer(layer);
+      resolve(outcome);
+    };
+    const cancel = h('button', 'btn-cc', { type: 'button', textContent: cs ? 'Zrušit' : 'Cancel', onclick: () => end({ cancelled: true }) });
+    box.append(line, bar, cancel);
+    overlay.append(box);
+    const show = (part) => {
+      const pct = Math.min(99, Math.floor(part * 100));
+      bar.value = pct;
+      line.textContent = cs ? `Načítám „${name}“… ${pct} %` : `Reading “${name}”… ${pct} %`;
+      if (layer) return;
+      document.body.append(overlay);
+      layer = pushLayer(overlay, { box, initialFocus: cancel, onClose: () => { overlay.remove(); end({ cancelled: true }); } });
+    };
+    const slice = () => {
+      if (over) return;
+      const until = performance.now() + SLICE_MS;
+      let r;
+      do { r = steps.next(); } while (!r.done && performance.now() < until);
+      if (r.done) { end({ value: r.value }); return; }
+      show(r.value.done / r.value.total);
+      // A task queued from an animation frame runs after that frame's paint.
+      requestAnimationFrame(() => setTimeout(slice, 0));
+    };
+    slice();
+  });
+}
+
 export function importMonthCSV(mi, text, name = '') {
-  return finish(readMonthCSV(ui.data, mi, text, pageContext()), 'month', name);
+  const steps = readMonthSteps(ui.data, mi, text, pageContext());
+  if (String(text).length < SLICED_FROM_CHARS) return finish(runSteps(steps), 'month', name);
+  return readInSlices(steps, name).then((r) => (r.cancelled ? null : finish(r.value, 'month', name)));
 }
 
 export function importYearCSV(text, name = '') {

@@ -146,3 +146,51 @@ describe('printing a month of 10 000 items', () => {
     }
   });
 });
+
+describe('importing a month file of 20 000 rows', () => {
+  const app = useApp({ ready: DASH });
+  // Starts the import of a file the page writes itself; resolves when the
+  // progress line shows.
+  const start = () => inPage(app, async () => {
+    const csv = await import('/io/csv.js');
+    const { freshEmpty } = await import('/core/data.js');
+    const { ui } = await import('/core/state.js');
+    const d = freshEmpty(ui.yr);
+    d.ot[0] = Array.from({ length: 20000 }, (_, i) => ({ id: `x${i}`, name: `Řádek ${i}`, amount: 1 + i, day: 1 + (i % 28), type: 'ven', note: '' }));
+    const text = csv.monthCSV(d, 0, csv.pageContext());
+    window.__said = [];
+    window.alert = (m) => window.__said.push(String(m));
+    window.__before = JSON.stringify(ui.data);
+    window.__import = csv.importMonthCSV(0, text, 'big.csv');
+    return typeof window.__import?.then;
+  });
+
+  test('a Cancel on the progress line leaves the document as it was', async () => {
+    await seed(app, { doc: bigMonth() });
+    await openMonth(app, 0);
+    assert.equal(await start(), 'function', 'a large file is read in slices');
+    await waitFor(app, `!!document.querySelector('.import-progress .btn-cc')`);
+    const line = await inPage(app, () => document.querySelector('.import-progress-line').textContent);
+    assert.match(line, /big\.csv.*%/);
+    await inPage(app, () => document.querySelector('.import-progress .btn-cc').click());
+    const r = await inPage(app, async () => {
+      const res = await window.__import;
+      const { ui } = await import('/core/state.js');
+      return { res, same: JSON.stringify(ui.data) === window.__before, said: window.__said, box: !!document.querySelector('.import-progress') };
+    });
+    assert.deepEqual(r, { res: null, same: true, said: [], box: false });
+  });
+
+  test('left to run, it imports every row and says so', async () => {
+    await start();
+    const r = await inPage(app, async () => {
+      const res = await window.__import;
+      const { ui } = await import('/core/state.js');
+      return { count: res.count, items: ui.data.ot[0].length, said: window.__said };
+    });
+    assert.equal(r.count, 20000);
+    assert.equal(r.items, N + 20000);
+    assert.equal(r.said.length, 1);
+    assert.match(r.said[0], /20\s?000/);
+  });
+});
