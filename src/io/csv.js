@@ -831,11 +831,13 @@ function finish(res, kind, name) {
   return res;
 }
 
-// Past this size a file is read in slices that leave the page a frame
-// between them, under a progress line with a Cancel; smaller ones are read
-// at once (and the function answers at once, as before).
-export const SLICED_FROM_CHARS = 200000;
-const SLICE_MS = 12;
+// Past this size (some 25 000 rows) a file is read in slices that leave the
+// page a frame between them, under a progress line with a Cancel; smaller
+// ones are read at once (and the function answers at once, as before): each
+// frame between slices costs as much as the slice, so slicing a file that
+// reads in a few hundred ms only makes it slower.
+export const SLICED_FROM_CHARS = 1000000;
+const SLICE_MS = 40;
 
 // Runs `steps` a slice at a time. Resolves { value } when done, or
 // { cancelled: true } when the user stopped it; the read works on a copy, so

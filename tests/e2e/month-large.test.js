@@ -156,7 +156,7 @@ describe('importing a month file of 20 000 rows', () => {
     const { freshEmpty } = await import('/core/data.js');
     const { ui } = await import('/core/state.js');
     const d = freshEmpty(ui.yr);
-    d.ot[0] = Array.from({ length: 20000 }, (_, i) => ({ id: `x${i}`, name: `Řádek ${i}`, amount: 1 + i, day: 1 + (i % 28), type: 'ven', note: '' }));
+    d.ot[0] = Array.from({ length: 40000 }, (_, i) => ({ id: `x${i}`, name: `Řádek ${i}`, amount: 1 + i, day: 1 + (i % 28), type: 'ven', note: '' }));
     const text = csv.monthCSV(d, 0, csv.pageContext());
     window.__said = [];
     window.alert = (m) => window.__said.push(String(m));
@@ -188,9 +188,9 @@ describe('importing a month file of 20 000 rows', () => {
       const { ui } = await import('/core/state.js');
       return { count: res.count, items: ui.data.ot[0].length, said: window.__said };
     });
-    assert.equal(r.count, 20000);
-    assert.equal(r.items, N + 20000);
+    assert.equal(r.count, 40000);
+    assert.equal(r.items, N + 40000);
     assert.equal(r.said.length, 1);
-    assert.match(r.said[0], /20\s?000/);
+    assert.match(r.said[0], /40\s?000/);
   });
 });
