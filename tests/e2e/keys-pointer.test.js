@@ -81,12 +81,12 @@ describe('the focus after a new payment', () => {
 describe('the focus after a new payment in a long list', () => {
   const app = useApp({ seed: largeProfileEntries(YEAR), clear: true, ready: READY });
 
-  test('the row at the end of a list drawn after the first frame gets the focus once it is there', async () => {
+  test('the row at the end of a list that draws only the rows near the screen is drawn and gets the focus', async () => {
     await newPayment(app, 'Posilovna', '900', { recurring: true });
     await waitFor(app, `document.activeElement?.querySelector?.('.ri-name')?.textContent === 'Posilovna'`);
     const list = await inPage(app, () => [...document.querySelectorAll('.rec-col-out .rec-item')].map((r) => r.tabIndex));
-    assert.ok(list.length > 400, `the whole list is drawn (${list.length})`);
-    assert.deepEqual([...new Set(list)], [0], 'every row of the list, the late ones too, is in the Tab order');
+    assert.ok(list.length < 400, `only the rows around it are drawn (${list.length})`);
+    assert.deepEqual([...new Set(list)], [0], 'every drawn row of the list, the later ones too, is in the Tab order');
   });
 });
 
