@@ -2,7 +2,8 @@
 # One command for the benchmarks: set-up and build as for the tests (plus the
 # bench targets), a private X server with a window manager when DISPLAY is
 # unset, then bench/run.mjs. Arguments go to run.mjs (--runs N, --only
-# calc,startup,variants,redraw, --modes off,on). Figures: bench/out/last.md.
+# calc,startup,interact,import,csv (the default) and variants,redraw,
+# --modes off,on). Figures: bench/out/last.md.
 set -uo pipefail
 
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
@@ -11,7 +12,7 @@ log() { printf '[bench] %s\n' "$*"; }
 
 bash scripts/setup.sh || { log "set-up failed"; exit 1; }
 build=${ZORVANTA_BUILD_DIR:-build}
-cmake --build "$build" -j2 --target zorvanta-bench zorvanta-floor zorvanta-test \
+cmake --build "$build" -j2 --target zorvanta-bench zorvanta-bench-sources zorvanta-floor zorvanta-test \
   || { log "build failed"; exit 1; }
 
 work=$(mktemp -d /tmp/zorvanta-bench.XXXXXX)
