@@ -845,11 +845,10 @@ const SLICE_MS = 40;
 // reads: the copy must not miss an edit made meanwhile.
 function readInSlices(steps, name) {
   return new Promise((resolve) => {
-    const cs = ui.lang !== 'en';
     const overlay = h('div', 'import-progress-overlay');
     const box = h('div', 'import-progress');
     box.setAttribute('role', 'dialog');
-    box.setAttribute('aria-label', cs ? 'Import CSV' : 'CSV import');
+    box.setAttribute('aria-label', pick('Import CSV', 'CSV import'));
     const line = h('div', 'import-progress-line', { role: 'status' });
     const bar = h('progress', null, { max: 100, value: 0 });
     let layer = null;
@@ -860,13 +859,13 @@ function readInSlices(steps, name) {
       if (layer) closeLayer(layer);
       resolve(outcome);
     };
-    const cancel = h('button', 'btn-cc', { type: 'button', textContent: cs ? 'Zrušit' : 'Cancel', onclick: () => end({ cancelled: true }) });
+    const cancel = h('button', 'btn-cc', { type: 'button', textContent: t('cancel'), onclick: () => end({ cancelled: true }) });
     box.append(line, bar, cancel);
     overlay.append(box);
     const show = (part) => {
       const pct = Math.min(99, Math.floor(part * 100));
       bar.value = pct;
-      line.textContent = cs ? `Načítám „${name}“… ${pct} %` : `Reading “${name}”… ${pct} %`;
+      line.textContent = pick(`Načítám „${name}“… ${pct} %`, `Reading “${name}”… ${pct} %`);
       if (layer) return;
       document.body.append(overlay);
       layer = pushLayer(overlay, { box, initialFocus: cancel, onClose: () => { overlay.remove(); end({ cancelled: true }); } });
