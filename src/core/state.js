@@ -442,11 +442,23 @@ export function compactStore() {
 // Whether writing `text` under `key` stays within the quota, counted in the
 // form the door would store it; a write that does not fit is refused as a
 // whole, so a caller can refuse a large change before making it.
+//
+// A text that fits plain needs no deflate. A very large one is first judged
+// by how well a slice of it deflates: far out of reach even at twice that
+// ratio, it is refused at once, without deflating megabytes for a figure.
+const SAMPLE = 1 << 18;
 export function storageRoom(key, text) {
   const { used: now, quota } = storageUse();
   let before = null;
   try { before = store()?.getItem(key) ?? null; } catch { /* read as absent */ }
-  const bytes = now - (before == null ? 0 : storedBytes(key, before)) + storedBytes(key, toStored(text));
+  const base = now - (before == null ? 0 : storedBytes(key, before));
+  const plain = base + storedBytes(key, text);
+  if (plain <= quota || !mayCompact(text)) return { fits: plain <= quota, bytes: plain, quota };
+  if (text.length > 4 * SAMPLE) {
+    const estimate = base + storedBytes(key, toStored(text.slice(0, SAMPLE))) * (text.length / SAMPLE);
+    if (base + (estimate - base) / 2 > quota) return { fits: false, bytes: Math.round(estimate), quota };
+  }
+  const bytes = base + storedBytes(key, toStored(text));
   return { fits: bytes <= quota, bytes, quota };
 }
 

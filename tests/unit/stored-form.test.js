@@ -135,3 +135,26 @@ test('the settings line tells the space used in each language and marks a fillin
     assert.equal(line.filling, filling, text);
   }
 });
+
+describe('the room check before a large change', () => {
+  beforeEach(() => { setStorage(memStorage({}, { quota: STORAGE_QUOTA })); resetJournalState(); });
+  afterEach(() => setStorage(null));
+
+  test('counts a large document in its compact form, and refuses what cannot fit in any form', async () => {
+    const { storageRoom } = await import('../../src/core/state.js');
+    // Eight large years in one text: far past the quota plain, well within it compact.
+    const years = (n) => `[${Array(n).fill(large).join(',')}]`;
+    const many = years(8);
+    assert.ok(storedBytes('k', many) > STORAGE_QUOTA);
+    const room = storageRoom('k', many);
+    assert.equal(room.fits, true);
+    assert.ok(room.bytes < STORAGE_QUOTA / 2, String(room.bytes));
+    // Hundreds of years: refused, with a figure past the quota.
+    const huge = years(120);
+    const none = storageRoom('k', huge);
+    assert.equal(none.fits, false);
+    assert.ok(none.bytes > STORAGE_QUOTA);
+    // A small record that fits plain.
+    assert.deepEqual(storageRoom('k', '{"a":1}'), { fits: true, bytes: storedBytes('k', '{"a":1}'), quota: STORAGE_QUOTA });
+  });
+});
