@@ -8,6 +8,10 @@ export const MO_CS = Object.freeze(['Leden', 'Únor', 'Březen', 'Duben', 'Květ
   'Červenec', 'Srpen', 'Září', 'Říjen', 'Listopad', 'Prosinec']);
 export const MO_EN = Object.freeze(['January', 'February', 'March', 'April', 'May', 'June',
   'July', 'August', 'September', 'October', 'November', 'December']);
+// The genitive, as after "od" ("Od prosince dále"), in lower case as a
+// month's name is inside a Czech sentence. English has no such form.
+export const MO_GEN_CS = Object.freeze(['ledna', 'února', 'března', 'dubna', 'května', 'června',
+  'července', 'srpna', 'září', 'října', 'listopadu', 'prosince']);
 export const MS_CS = Object.freeze(['Led', 'Úno', 'Bře', 'Dub', 'Kvě', 'Čvn',
   'Čvc', 'Srp', 'Zář', 'Říj', 'Lis', 'Pro']);
 export const MS_EN = Object.freeze(['Jan', 'Feb', 'Mar', 'Apr', 'May', 'Jun',

@@ -232,11 +232,11 @@ export function openDeleteYearModal() {
       infoBlock('modal-info-block danger',
         para(null, { b: 'Smazání lze vrátit zpět (Zpět, Ctrl+Z) jen do zavření programu.' }),
         para(null, `Všechna data roku ${year} budou trvale smazána.`),
-        para('modal-info-sub', '💡 Tip: Pro oddělená data raději vytvořte nový profil (ikona ⊙ vpravo nahoře).')),
+        para('modal-info-sub', '💡 Tip: Pro oddělená data raději vytvořte nový profil (tlačítko s ikonou postavy vlevo nahoře, vedle loga).')),
       infoBlock('modal-info-block danger',
         para(null, { b: 'It can be undone (Undo, Ctrl+Z) only until the program is closed.' }),
         para(null, `All data for ${year} will be permanently deleted.`),
-        para('modal-info-sub', '💡 Tip: To keep data separate, create a new profile (⊙ icon top right).')),
+        para('modal-info-sub', '💡 Tip: To keep data separate, create a new profile (the button with the person icon at the top left, next to the logo).')),
     );
     body.append(block, actions(
       actionBtn('btn-cc', t('cancel')),

@@ -11,7 +11,7 @@ import {
 } from '../core/items.js';
 import { t, curLabel, pick } from '../toolkit/i18n.js';
 import { removedText } from '../toolkit/removed.js';
-import { DAY_OPTIONS } from '../core/lists.js';
+import { DAY_OPTIONS, MO_GEN_CS, MO_EN } from '../core/lists.js';
 import { h } from '../toolkit/utils.js';
 import { openModal, closeModal, buildFormModal, makeCatBtn } from './modals-core.js';
 import { openChoiceModal } from './modals-choice.js';
@@ -229,7 +229,7 @@ export function openDelRecFromDashModal(type, item) {
   const cur = now().getMonth();
   openChoiceModal(t('delRecTitle'), item.name, [
     {
-      text: pick(`Od ${ui.MO[cur]} dále`, `From ${ui.MO[cur]} onwards`),
+      text: pick(`Od ${MO_GEN_CS[cur]} dále`, `From ${MO_EN[cur]} onwards`),
       sub: pick('Přeskočí zbývající měsíce tohoto roku', 'Skips remaining months this year'),
       action: () => { skipRecFrom(ui.data, cur, item.id); commit({ removed: removedText.itemFromMonth(item.name, cur) }); },
     },

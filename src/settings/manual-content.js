@@ -12,7 +12,7 @@ const sec = (title, ...body) => Object.freeze({ title, body: Object.freeze(body)
 
 export const MANUAL_CS = Object.freeze([
   sec('Profily',
-    'Každý profil má vlastní data a nastavení (jazyk, téma, písmo, měna). Přepínáš je ikonou ⊙ vpravo nahoře. Profil lze chránit heslem.'),
+    'Každý profil má vlastní data a nastavení (jazyk, téma, písmo, měna). Přepínáš je tlačítkem s ikonou postavy vlevo nahoře, vedle loga. Profil lze chránit heslem.'),
   sec('Pevné účty',
     'Aktiva a závazky (nemovitosti, investice, hypotéka…). Hodnotu zadáváš kliknutím na buňku. Každý pevný účet lze propojit s opakující se položkou — aplikace pak automaticky upraví zobrazený stav podle toho, zda platba v daném měsíci už proběhla.'),
   sec('Tekuté účty',
@@ -30,7 +30,7 @@ export const MANUAL_CS = Object.freeze([
   sec('Import / Export / Tisk',
     'Export generuje CSV pro rok nebo měsíc. Import načte stejně strukturované CSV. Převod z roku přenese opakující se položky a zůstatky z předchozího roku. Tisk skryje editační prvky a zobrazí čistý přehled.'),
   sec('Nastavení',
-    'Nastavení profilu (⊙ → Nastavení profilu): jazyk, velikost písma, téma, font, měna.', BR,
+    'Nastavení profilu (ikona postavy → Nastavení profilu): jazyk, velikost písma, téma, font, měna.', BR,
     'Pokročilé nastavení: řazení, výchozí typ položky, sloupec Poznámka, symboly, hustota řádků, výchozí den platby, způsob zobrazení celkového majetku, kategorie.'),
   // The key names come from the shortcut table, so the manual cannot drift from it.
   sec('Klávesnice',
@@ -45,7 +45,7 @@ export const MANUAL_CS = Object.freeze([
 
 export const MANUAL_EN = Object.freeze([
   sec('Profiles',
-    'Each profile has its own data and settings (language, theme, font, currency). Switch via the ⊙ icon top right. Profiles can be password-protected.'),
+    'Each profile has its own data and settings (language, theme, font, currency). Switch them with the person icon button at the top left, next to the logo. Profiles can be password-protected.'),
   sec('Fixed accounts',
     'Assets and liabilities (real estate, investments, mortgage…). Click a cell to enter a value. Each fixed account can be linked to a recurring item — the app then auto-adjusts the displayed balance based on whether the payment has occurred yet.'),
   sec('Liquid accounts',
@@ -63,7 +63,7 @@ export const MANUAL_EN = Object.freeze([
   sec('Import / Export / Print',
     'Export generates a CSV for the year or month. Import reads the same CSV structure. Transfer from year copies recurring items and balances from the previous year. Print hides editing controls and shows a clean overview.'),
   sec('Settings',
-    'Profile settings (⊙ → Profile settings): language, font size, theme, font, currency.', BR,
+    'Profile settings (person icon → Profile settings): language, font size, theme, font, currency.', BR,
     'Advanced settings: sort order, default item type, Note column, symbols, row density, default payment day, net assets display mode, categories.'),
   sec('Keyboard',
     { b: K.newPayment }, ' new payment, ', { b: K.print }, ' print, ', { b: K.export }, ' export, ', { b: K.import }, ' import.', BR,

@@ -2,7 +2,7 @@
 // switch of the year charts. Every figure is recomputed from ui.data on each
 // draw. The pure helpers at the top carry the rules and are tested in Node.
 
-import { ui, isCurrentYear, today, redraw } from '../core/state.js';
+import { ui, isCurrentYear, today, now, redraw } from '../core/state.js';
 import { calcYear } from '../core/calc.js';
 import { getActiveProfile } from '../core/profiles-core.js';
 import { setRecCollapsed } from '../core/settings-io.js';
@@ -54,15 +54,23 @@ const ASSET_MODES = {
   noFixedNoLia: { now: 'assetsNowLiquid', eoy: 'assetsEOYLiquid', subNow: 'assetsNow', subEoy: 'assetsEOY', sub: () => pick('Vše', 'All') },
 };
 
+// The first card: the liquid balance today in the current year. Any other
+// year is taken whole, so the card holds the balance its accounts have at the
+// end of December (the latest entered, carried on): what was there for a past
+// year, what is planned for a future one.
+function statusLabel() {
+  if (isCurrentYear()) return `${t('curStatus')} ${ui.ND}. ${ui.MS[ui.NM]}`;
+  return ui.yr < now().getFullYear()
+    ? pick(`Stav k 31. 12. ${ui.yr}`, `Status at 31 Dec ${ui.yr}`)
+    : pick(`Plán k 31. 12. ${ui.yr}`, `Planned at 31 Dec ${ui.yr}`);
+}
+
 // The four balance cards as plain records: { label, value, sub, highlight }.
 // `value` is the number; the caller formats it with fmtS and colours it.
 export function dashCards(b) {
   const m = Object.hasOwn(ASSET_MODES, ui.advAssetsMode) ? ASSET_MODES[ui.advAssetsMode] : ASSET_MODES.all;
-  const label1 = isCurrentYear()
-    ? `${t('curStatus')} ${ui.ND}. ${ui.MS[ui.NM]}`
-    : t('curStatus');
   return [
-    { label: label1, value: b.ted, sub: null, highlight: false },
+    { label: statusLabel(), value: b.ted, sub: null, highlight: false },
     { label: t('assetsNow'), value: b[m.now], sub: `${m.sub()}: ${fmtS(b[m.subNow])}`, highlight: true },
     { label: t('assetsEOY'), value: b[m.eoy], sub: `${m.sub()}: ${fmtS(b[m.subEoy])}`, highlight: true },
     {

@@ -137,7 +137,7 @@ test('year navigation on the dashboard has no bounds and loads each year', async
     rows: [...document.querySelectorAll('.rec-item .ri-name')].map((e) => e.textContent),
     yrLabel: document.querySelector('.bil-yr-label').textContent,
   }));
-  assert.deepEqual(other, { label: 'Stav k', cur: 0, rows: ['důchod'], yrLabel: '2019' });
+  assert.deepEqual(other, { label: 'Stav k 31. 12. 2019', cur: 0, rows: ['důchod'], yrLabel: '2019' });
 
   await click('#py');
   assert.equal((await header()).yr, '2018');

@@ -146,12 +146,12 @@ test('skip and delete a recurring item, with the linked fixed rows', async () =>
     ['this month only', async () => { await openMonth(app, 6); await inPage(app, () => [...document.querySelectorAll('.it-table tbody tr')].find((tr) => tr.textContent.includes('hypotéka')).querySelector('.act-del').click()); },
       'Pouze tento měsíc', (doc) => { assert.deepEqual(skipped(doc), [6]); assert.equal(doc.pevne[2].linkedRecId, 'rvh1'); }],
     ['from December onwards', async () => { await pinToday(app, `${YEAR}-12-05T12:00:00`); await fromDash(); },
-      'Od Prosinec dále', (doc) => assert.deepEqual(skipped(doc), [11])],
+      'Od prosince dále', (doc) => assert.deepEqual(skipped(doc), [11])],
     ['from May onwards while next year is shown', async () => {
       await pinToday(app, `${YEAR}-05-05T12:00:00`);
       await inPage(app, async (y) => (await import('/toolkit/nav.js')).goYear(y), YEAR + 1);
       await fromDash();
-    }, 'Od Květen dále', async (doc) => {
+    }, 'Od května dále', async (doc) => {
       // this year's document is untouched; the shown year's skips start at today's month
       assert.deepEqual(skipped(doc), []);
       const next = JSON.parse(await inPage(app, (k) => localStorage.getItem(k), `bgt4_template_${YEAR + 1}`));

@@ -76,17 +76,18 @@ test('net-asset cards follow the display mode', () => {
   ui.advAssetsMode = 'all';
 });
 
-test('status card names today only in the current year', () => {
+test('status card: today in the current year, the end of December in any other', () => {
   setToday(new Date(2026, 5, 3, 12));
-  useLang('cs');
-  assert.equal(dashCards(B)[0].label, 'Stav k 3. Čvn');
-  useLang('en');
-  assert.equal(dashCards(B)[0].label, 'Status 3. Jun');
-  ui.yr = 2025;
-  assert.equal(dashCards(B)[0].label, 'Status');
-  ui.yr = 2027;
-  useLang('cs');
-  assert.equal(dashCards(B)[0].label, 'Stav k');
+  const cases = [
+    [2026, 'cs', 'Stav k 3. Čvn'], [2026, 'en', 'Status 3. Jun'],
+    [2025, 'cs', 'Stav k 31. 12. 2025'], [2025, 'en', 'Status at 31 Dec 2025'],
+    [2027, 'cs', 'Plán k 31. 12. 2027'], [2027, 'en', 'Planned at 31 Dec 2027'],
+  ];
+  for (const [yr, lang, label] of cases) {
+    ui.yr = yr;
+    useLang(lang);
+    assert.equal(dashCards(B)[0].label, label);
+  }
 });
 
 test('annual balance card sub-line', () => {

@@ -2,7 +2,7 @@ import { test, describe, beforeEach } from 'node:test';
 import assert from 'node:assert/strict';
 import { ui, hooks, setStorage } from '../../src/core/state.js';
 import { S, t, setLang, getCur, curLabel, fmtNum, fmt, fmtS, fmtAbs, pN } from '../../src/toolkit/i18n.js';
-import { CURRENCIES, DAY_OPTIONS, MO_CS, MO_EN, MS_CS, MS_EN } from '../../src/core/lists.js';
+import { CURRENCIES, DAY_OPTIONS, MO_CS, MO_EN, MS_CS, MS_EN, MO_GEN_CS } from '../../src/core/lists.js';
 import { EYE_OPEN, EYE_CLOSED, TRASH_ICON } from '../../src/toolkit/icons.js';
 import { memStorage } from './memstore.js';
 
@@ -209,5 +209,14 @@ describe('constants', () => {
       assert.ok(icon.endsWith('</svg>'));
     }
     assert.notEqual(EYE_OPEN, EYE_CLOSED);
+  });
+});
+
+test('every Czech month has its genitive, in lower case, with the same stem', () => {
+  assert.equal(MO_GEN_CS.length, 12);
+  assert.equal(new Set(MO_GEN_CS).size, 12);
+  MO_GEN_CS.forEach((g, i) => {
+    assert.equal(g, g.toLowerCase());
+    assert.equal(g.slice(0, 3), MO_CS[i].toLowerCase().slice(0, 3), g);
   });
 });
