@@ -52,6 +52,31 @@ gboolean on_context_menu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHi
     return TRUE;
 }
 
+// The engine's own message box for alert() is titled "JavaScript - " and
+// the page's address. The program shows its own, under its own name, for
+// the alerts the page raises (it raises no confirm or prompt). Under
+// WebDriver the engine's box stays: the driver sees and answers only that.
+void end_script_dialog(gpointer data, GObject*) {
+    auto* dialog = static_cast<WebKitScriptDialog*>(data);
+    webkit_script_dialog_close(dialog);  // the page's alert() returns
+    webkit_script_dialog_unref(dialog);
+}
+
+gboolean on_script_dialog(WebKitWebView* view, WebKitScriptDialog* dialog, gpointer data) {
+    if (webkit_web_view_is_controlled_by_automation(view)) return FALSE;
+    if (webkit_script_dialog_get_dialog_type(dialog) != WEBKIT_SCRIPT_DIALOG_ALERT) return FALSE;
+    auto& app = *static_cast<App*>(data);
+    GtkWidget* box = gtk_message_dialog_new(app.window,
+        GtkDialogFlags(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
+        GTK_MESSAGE_INFO, GTK_BUTTONS_OK, "%s", webkit_script_dialog_get_message(dialog));
+    gtk_window_set_title(GTK_WINDOW(box), std::string(kProductName).c_str());
+    // Also when the window goes away with the box still open.
+    g_object_weak_ref(G_OBJECT(box), end_script_dialog, webkit_script_dialog_ref(dialog));
+    g_signal_connect_swapped(box, "response", G_CALLBACK(gtk_widget_destroy), box);
+    gtk_widget_show(box);
+    return TRUE;
+}
+
 // An open save dialog is answered as cancelled first: while a modal dialog
 // is up the window ignores its own close.
 gboolean close_later(gpointer data) {
@@ -279,6 +304,7 @@ void create_main_window(App& app) {
         g_signal_connect(app.view, "notify::zoom-level", G_CALLBACK(on_zoom_changed), nullptr);
     }
     g_signal_connect(app.view, "context-menu", G_CALLBACK(on_context_menu), nullptr);
+    g_signal_connect(app.view, "script-dialog", G_CALLBACK(on_script_dialog), &app);
     install_navigation_policy(app);
     install_printing(app);
     install_crash_recovery(app);
