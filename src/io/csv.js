@@ -749,7 +749,9 @@ const REASONS = {
   section: ['mimo oddíl ročního souboru', 'outside a section of a year file'],
 };
 
-const lineWords = (lang, n) => countOf(lang, n, ['řádek', 'řádky', 'řádků'], ['line', 'lines']).replace(/^\d+ /, '');
+// The word before a list of line numbers: in Czech a list takes "řádky"
+// however long it is ("řádků 2, 3, 4" is the form after a count, not here).
+const lineWords = (lang, n) => countOf(lang, n, ['řádek', 'řádky', 'řádky'], ['line', 'lines']).replace(/^\d+ /, '');
 
 function lineList(lang, { count, lines }) {
   const more = count > lines.length ? ', …' : '';

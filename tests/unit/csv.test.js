@@ -496,6 +496,9 @@ describe('the import message', () => {
       'Přeskočeno 5 řádků — řádky 2, 3, 5, …: opakující se položka (ty se ze souboru měsíce nenačítají); řádek 9: částka, kterou nelze přečíst.',
       '2 částky s tečkou nebo čárkou před třemi číslicemi: čteno jako tisíce (např. 1.234 = 1\u00A0234), řádky 4, 7. Zkontrolujte je.',
     ].join('\n'));
+    // A list of many lines is "řádky" too, never the counted "řádků".
+    assert.equal(importMessage(res(0, { name: { count: 9, lines: [2, 3, 4] } }), { lang: 'cs', kind: 'month', name: 'a.csv' }),
+      'Ze souboru „a.csv“ se nepodařilo načíst nic. Nic nebylo změněno.\nPřeskočeno 9 řádků — řádky 2, 3, 4, …: bez názvu.');
     assert.equal(importMessage(res(0, { zero: { count: 1, lines: [2] } }), { lang: 'en', kind: 'month', name: 'b.csv' }),
       'Nothing could be read from the file “b.csv”. Nothing was changed.\nSkipped 1 line — line 2: amount of 0.');
     assert.equal(importMessage(null, { lang: 'cs', kind: 'year', name: 'c.csv' }),
