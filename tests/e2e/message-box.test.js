@@ -7,11 +7,15 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
-import { readFileSync } from 'node:fs';
+import { readFileSync, readdirSync, readlinkSync } from 'node:fs';
 import { descendants, runHost, windowOf, SHIPPED_BINARY } from './harness.js';
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const comm = (pid) => { try { return readFileSync(`/proc/${pid}/comm`, 'utf8').trim(); } catch { return ''; } };
+// This build's program, not one another test run on the machine started.
+const programPid = () => readdirSync('/proc').filter((p) => /^\d+$/.test(p)).map(Number).find((p) => {
+  try { return readlinkSync(`/proc/${p}/exe`) === SHIPPED_BINARY; } catch { return false; }
+}) ?? null;
 const xdo = (...args) => (spawnSync('xdotool', args, { encoding: 'utf8' }).stdout || '').trim();
 
 test('a message box carries the program\'s name and Enter answers it', async () => {
@@ -23,7 +27,7 @@ test('a message box carries the program\'s name and Enter answers it', async () 
     binary: SHIPPED_BINARY,
     timeout: 60000,
     closeWhen: async () => {
-      host ??= Number(spawnSync('pgrep', ['-n', '-x', 'zorvanta'], { encoding: 'utf8' }).stdout.trim()) || null;
+      host ??= programPid();
       if (!host) return false;
       if (!pageKilled) {
         const web = descendants(host).find((p) => comm(p).startsWith('WebKitWebProces'));
