@@ -62,7 +62,10 @@ function peel(text) {
 // a leading plus or minus (the minus unless { negative: false }). Empty is 0.
 // Refused: letters (abc, 12a5, 1e9), two decimal marks (1.234,5, 1,2,3),
 // groups that are not of three (12 34), and anything beyond MAX_AMOUNT.
-// Returns { ok: true, value } or { ok: false, why: 'format' | 'range' | 'sign' }.
+// Refused as unclear: one mark before exactly three digits after at most
+// three (1,234, 12.500): in English that is a thousand, in Czech a decimal,
+// and read either way it would lose three digits or add them without a word.
+// Returns { ok: true, value } or { ok: false, why: 'format' | 'unclear' | 'range' | 'sign' }.
 export function readTypedAmount(text, { negative: allowNegative = true } = {}) {
   const trimmed = String(text == null ? '' : text).replace(WS_RUN, ' ').trim();
   if (trimmed === '') return { ok: true, value: 0 };
@@ -70,6 +73,7 @@ export function readTypedAmount(text, { negative: allowNegative = true } = {}) {
   if (signs > 1) return { ok: false, why: 'format' };
   const m = /^(\d{1,3}(?: \d{3})+|\d+)?(?:([.,])(\d*|-))?$/.exec(s);
   if (!m || (m[1] === undefined && !(m[3] && /\d/.test(m[3])))) return { ok: false, why: 'format' };
+  if (m[3] && m[3].length === 3 && /^[1-9]\d{0,2}$/.test(m[1] || '')) return { ok: false, why: 'unclear' };
   if (negative && !allowNegative) return { ok: false, why: 'sign' };
   return whole((m[1] || '0').replace(/ /g, ''), negative);
 }

@@ -28,6 +28,8 @@ let amountSeq = 0;
 
 const AMOUNT_MESSAGES = {
   format: () => pick('Zadejte částku číslicemi, např. 1 234 nebo 12,50.', 'Enter the amount in digits, e.g. 1 234 or 12.50.'),
+  unclear: () => pick('Tečka nebo čárka před třemi číslicemi není jasná: tisíce pište bez ní (1 234), desetinnou část nejvýše dvěma číslicemi (12,50).',
+    'A point or comma before three digits is unclear: write thousands without it (1 234), a decimal part with at most two digits (12.50).'),
   range: () => pick(`Tak velká částka být nemůže: nejvýše ${fmtNum(MAX_AMOUNT)}.`, `An amount can be at most ${fmtNum(MAX_AMOUNT)}.`),
   sign: () => pick('Částka nemůže být záporná.', 'The amount cannot be negative.'),
 };

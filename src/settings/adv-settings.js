@@ -37,7 +37,10 @@ export function storageLine({ used, quota }, lang) {
   const mb = new Intl.NumberFormat(langCode(lang), { minimumFractionDigits: 1, maximumFractionDigits: 1 });
   const share = quota > 0 ? used / quota : 0;
   const pct = Math.round(share * 100);
-  const u = `${mb.format(used / 1e6)} MB`;
+  // Below a tenth of a megabyte the figure is told in kilobytes, so a
+  // little data does not read as none.
+  const kb = new Intl.NumberFormat(langCode(lang), { maximumFractionDigits: 0 });
+  const u = used < 1e5 ? `${kb.format(Math.ceil(used / 1e3))} kB` : `${mb.format(used / 1e6)} MB`;
   const q = `${mb.format(quota / 1e6)} MB`;
   return {
     text: pick(`Využité místo: ${u} z ${q} (${pct} %)`, `Storage used: ${u} of ${q} (${pct} %)`, lang),

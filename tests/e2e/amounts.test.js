@@ -88,6 +88,7 @@ test('what an amount field cannot read is marked, explained, and not saved until
     ['12a5', 'Zadejte částku číslicemi, např. 1 234 nebo 12,50.'],
     ['1e9', 'Zadejte částku číslicemi, např. 1 234 nebo 12,50.'],
     ['1,234.50', 'Zadejte částku číslicemi, např. 1 234 nebo 12,50.'],
+    ['1,234', 'Tečka nebo čárka před třemi číslicemi není jasná: tisíce pište bez ní (1 234), desetinnou část nejvýše dvěma číslicemi (12,50).'],
     ['99999999999999999999', `Tak velká částka být nemůže: nejvýše 999${NB}999${NB}999${NB}999.`],
   ];
   for (const [name, openIt, where] of DIALOGS) {

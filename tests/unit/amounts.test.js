@@ -14,7 +14,9 @@ test('typed amounts: what people write reads as meant; the rest is refused with 
     ['12 USD', 12], ['5 €', 5], ['EUR 5', 5],
     ['12 500,50', 12500], ['12.5', 12], ['12,9', 12], ['12,', 12], [',50', 0], ['1 234,-', 1234], ['1 234,- Kč', 1234],
     ['-7', -7], ['−7', -7], ['+7', 7], ['-12,9', -12], ['-0', 0], ['-$ 12', -12], ['$ -1 234', -1234], ['− 1 234 Kč', -1234],
-    ['1.234', 1], // a single point is a decimal point here, as pN reads it
+    // One mark before exactly three digits: a thousand in English, a decimal in Czech.
+    ['1.234', 'unclear'], ['1,234', 'unclear'], ['12.500 Kč', 'unclear'], ['-999,999', 'unclear'],
+    ['0,500', 0], ['1 234,567', 1234], ['1234.567', 1234], ['1,23', 1], ['1.2345', 1],
     [String(MAX_AMOUNT), MAX_AMOUNT], ['-999 999 999 999', -MAX_AMOUNT],
     ['abc', 'format'], ['12a5', 'format'], ['1e9', 'format'], ['1,2,3', 'format'], ['1.234,5', 'format'],
     ['1,234.00', 'format'], ['12 34', 'format'], ['-', 'format'], ['--5', 'format'], [',', 'format'], ['Kč', 'format'],

@@ -126,7 +126,9 @@ test('the settings line tells the space used in each language and marks a fillin
   const cases = [
     [{ used: 1234567, quota: STORAGE_QUOTA }, 'cs', 'Využité místo: 1,2 MB z 5,2 MB (24 %)', false],
     [{ used: 1234567, quota: STORAGE_QUOTA }, 'en', 'Storage used: 1.2 MB of 5.2 MB (24 %)', false],
-    [{ used: 0, quota: STORAGE_QUOTA }, 'en', 'Storage used: 0.0 MB of 5.2 MB (0 %)', false],
+    [{ used: 0, quota: STORAGE_QUOTA }, 'en', 'Storage used: 0 kB of 5.2 MB (0 %)', false],
+    [{ used: 4321, quota: STORAGE_QUOTA }, 'cs', 'Využité místo: 5 kB z 5,2 MB (0 %)', false],
+    [{ used: 99999, quota: STORAGE_QUOTA }, 'en', 'Storage used: 100 kB of 5.2 MB (2 %)', false],
     [{ used: STORAGE_QUOTA * 0.85, quota: STORAGE_QUOTA }, 'cs', 'Využité místo: 4,5 MB z 5,2 MB (85 %)', true],
   ];
   for (const [use, lang, text, filling] of cases) {
