@@ -41,9 +41,17 @@ inline constexpr const char* kAfterPaint = R"JS(
     }
     return out;
   };
-  const benchPost = (what) => {
+  // `inputMs`: when the engine received the input (the event's time);
+  // `frameMs`: the first animation frame, after the input's task has run
+  // and before the frame that shows it is laid out and painted. `parts`:
+  // what an instrumented copy of the page timed inside the change
+  // (bench/change-parts.mjs), taken once.
+  const benchPost = (what, inputMs) => {
     const drawnMs = performance.now();
-    requestAnimationFrame(() => requestAnimationFrame(() => {
+    let frameMs;
+    requestAnimationFrame(() => { frameMs = performance.now(); requestAnimationFrame(() => {
+      const parts = globalThis.benchParts;
+      globalThis.benchParts = undefined;
       const el = document.getElementById('content') || document.body;
       const nav = performance.getEntriesByType('navigation')[0] || {};
       const res = performance.getEntriesByType('resource');
@@ -56,8 +64,9 @@ inline constexpr const char* kAfterPaint = R"JS(
         resources: res.length, viewport: `${innerWidth}x${innerHeight}`,
         lastResourceMs: Math.round(res.reduce((m, r) => Math.max(m, r.responseEnd), 0)),
         drawnMs: Math.round(drawnMs), paintedMs: Math.round(performance.now()),
+        inputMs, frameMs, exactDrawnMs: drawnMs, exactPaintedMs: performance.now(), parts,
         targets: benchRects() }));
-    }));
+    }); });
   };
   // After the first mark, every click and key press (real input from the
   // runner) is followed by a mark of the frame that shows its result: the
@@ -66,7 +75,7 @@ inline constexpr const char* kAfterPaint = R"JS(
   let benchArmed = false;
   const benchInput = (e) => {
     if (!benchArmed || (e.type === 'keydown' && (e.repeat || ['Shift', 'Control', 'Alt'].includes(e.key)))) return;
-    benchPost(`input ${e.type}`);
+    benchPost(`input ${e.type}`, e.timeStamp);
   };
   // A scroll (the runner's wheel) ends with a mark too, for the new places.
   let benchScrolled = 0;

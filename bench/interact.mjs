@@ -50,7 +50,7 @@ const ACTIONS = [
   { name: 'dashboard: save it unchanged (commit)', click: 'ok', commit: true, settle: 1500 },
 ];
 
-function docs(year, mi) {
+export function docs(year, mi) {
   return [
     { name: 'example', entries: { activeProfile: 'template' } },
     { name: 'large', entries: largeProfileEntries(year) },
@@ -145,10 +145,11 @@ async function onScreen(app, win, targets, name) {
 
 // One session of the program on one document: every action `rounds` times
 // (plus a warm-up round), each figure from just before xdotool starts to the
-// painted frame.
-async function session(bin, template, doc, rounds, out) {
+// painted frame. `actions` and `env` let an experiment run some of them in a
+// changed build; each counted mark's page fields are kept in `marks`.
+export async function session(bin, template, doc, rounds, out, { actions = ACTIONS, env = {} } = {}) {
   const home = copyHome(template, 'interact');
-  const app = start(bin, envFor(home, null, { ZORVANTA_BENCH_TARGETS: JSON.stringify(TARGETS) }));
+  const app = start(bin, envFor(home, null, { ZORVANTA_BENCH_TARGETS: JSON.stringify(TARGETS), ...env }));
   const pids = new Set();
   try {
     const first = await app.next(30000);
@@ -159,9 +160,9 @@ async function session(bin, template, doc, rounds, out) {
     await run('xdotool', ['windowactivate', '--sync', win.wid]).catch(() => {});
     for (const m of app.drain()) targets = m.info.targets || targets;
     for (let r = 0; r <= rounds; r++) {
-      for (const a of ACTIONS) {
+      for (const a of actions) {
         if (doc.readOnly && a.commit) continue;
-        const rec = (out[a.name] ||= { xs: [], missing: 0, stalls: 0 });
+        const rec = (out[a.name] ||= { xs: [], marks: [], missing: 0, stalls: 0 });
         let args;
         if (a.click) {
           targets = await onScreen(app, win, targets, a.click);
@@ -183,7 +184,7 @@ async function session(bin, template, doc, rounds, out) {
           continue;
         }
         const ms = Number(m.ns - t0) / 1e6;
-        if (r) rec.xs.push(ms);
+        if (r) { rec.xs.push(ms); rec.marks.push(m.info); }
         targets = m.info.targets || {};
         process.stderr.write(`  interact ${doc.name} #${r}: ${a.name}: ${ms.toFixed(1)} ms\n`);
         await sleep(a.settle ?? 250);
@@ -231,4 +232,4 @@ export async function benchInteract(bin, year, { rounds = 3 } = {}) {
   return result;
 }
 
-export { ACTIONS, freshHome, path };
+export { ACTIONS, TARGETS, freshHome, path, makeTemplate };

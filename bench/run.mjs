@@ -1,7 +1,7 @@
 // Runs the benchmarks and prints their figures; a markdown copy goes to
 // bench/out/last.md and the raw numbers to bench/out/last.json.
 //
-//   node bench/run.mjs [--runs N] [--only calc,startup,interact,variants,redraw,csv] [--modes off,on]
+//   node bench/run.mjs [--runs N] [--only calc,startup,interact,variants,redraw,parts,csv] [--modes off,on]
 //
 // Needs DISPLAY (bench/run.sh starts Xvfb and openbox when it is unset) and
 // the build: build/host/zorvanta-bench, build/bench/zorvanta-floor and, for
@@ -211,6 +211,19 @@ async function benchInteraction() {
   say();
 }
 
+async function benchParts() {
+  const { benchChangeParts, partsRows, partsTable } = await import('./change-parts.mjs');
+  say('## A change in its parts (shipped configuration, real input)');
+  say();
+  say('A copy of the page with timers in commit(), run in five modes (see bench/change-parts.mjs); medians in ms ' +
+    'of the counted clicks, each mode in its own start, the modes interleaved round by round.');
+  say();
+  const r = await benchChangeParts(YEAR, { rounds: RUNS });
+  raw.parts = r;
+  for (const l of partsTable(partsRows(r))) say(l);
+  say();
+}
+
 async function benchImportMonth() {
   const { benchImport } = await import('./import.mjs');
   say('## A month file imported into the large document (engine, test build)');
@@ -246,7 +259,7 @@ say();
 say(`Machine: ${m.nproc} CPUs (${m.cpu}), ${m.ramGb} GB RAM, WebKitGTK ${m.webkit}, GTK ${m.gtk}, kernel ${m.kernel}, Node ${m.node}, X server ${m.display}; load average at the start ${m.load}.`);
 say();
 const failures = [];
-for (const [name, fn] of [['calc', benchCalc], ['startup', benchStartup], ['interact', benchInteraction], ['variants', benchVariants], ['redraw', benchRedraw], ['import', benchImportMonth], ['csv', benchCSVRead]]) {
+for (const [name, fn] of [['calc', benchCalc], ['startup', benchStartup], ['interact', benchInteraction], ['variants', benchVariants], ['redraw', benchRedraw], ['parts', benchParts], ['import', benchImportMonth], ['csv', benchCSVRead]]) {
   if (!ONLY.includes(name)) continue;
   try {
     await fn();

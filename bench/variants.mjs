@@ -123,12 +123,15 @@ export const VARIANTS = {
 };
 VARIANTS['all of the above at once'].css = Object.values(VARIANTS).filter((v) => v.css).slice(0, 7).map((v) => v.css).join('\n');
 
-function buildVariant(name, change) {
+export function buildVariant(name, change) {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'zorvanta-variant-'));
   for (const entry of fs.readdirSync(ROOT)) {
     if (['build', 'node_modules', '.git'].includes(entry) || entry.startsWith('build-')) continue;
     fs.cpSync(path.join(ROOT, entry), path.join(dir, entry), { recursive: true });
   }
+  // The page's build step needs the packages (esbuild); they are the same
+  // for every copy.
+  fs.symlinkSync(path.join(ROOT, 'node_modules'), path.join(dir, 'node_modules'));
   change(path.join(dir, 'src'));
   const b = path.join(dir, 'build');
   execFileSync('cmake', ['-S', dir, '-B', b, '-DCMAKE_BUILD_TYPE=RelWithDebInfo', '-DBUILD_TESTING=OFF'], { stdio: 'ignore' });
