@@ -48,24 +48,6 @@ constexpr int kReleaseWaitMs = 20000;
 
 std::string backup_dir(const Config& config) { return join(config.data_dir, "backups"); }
 
-std::string now_stamp() {
-    GDateTime* now = g_date_time_new_now_local();
-    char* s = g_date_time_format(now, "%Y-%m-%d-%H%M%S");
-    std::string out = s ? s : "";
-    g_free(s);
-    g_date_time_unref(now);
-    return out;
-}
-
-std::string local_time(std::int64_t seconds) {
-    GDateTime* t = g_date_time_new_from_unix_local(seconds);
-    if (!t) return "";
-    char* s = g_date_time_format(t, "%Y-%m-%d %H:%M");
-    std::string out = s ? s : "";
-    g_free(s);
-    g_date_time_unref(t);
-    return out;
-}
 
 std::vector<backups::Entry> list_backups(const std::string& dir) {
     std::vector<backups::Entry> out;
@@ -200,7 +182,7 @@ std::optional<StoreNotice> apply_pending_restore(const Config& config) {
 
     // The state being replaced is kept first, as a backup the list offers.
     if (request->saved.empty() && exists(store)) {
-        std::string saved = backups::before_restore_name(now_stamp());
+        std::string saved = backups::before_restore_name(files::now_text("%Y-%m-%d-%H%M%S"));
         std::string saved_path = join(dir, saved);
         if (g_mkdir_with_parents(dir.c_str(), 0700) != 0 || !copy_db(store, saved_path, why)) {
             // A store SQLite cannot copy is kept as it is, file by file.
@@ -254,7 +236,7 @@ std::optional<StoreNotice> apply_pending_restore(const Config& config) {
     }
 
     struct stat st {};
-    std::string taken = ::stat(chosen.c_str(), &st) == 0 ? local_time(st.st_mtime) : "";
+    std::string taken = ::stat(chosen.c_str(), &st) == 0 ? files::local_time(st.st_mtime) : "";
     return StoreNotice{"userRestored", join(dir, request->saved), request->backup, taken, ""};
 }
 

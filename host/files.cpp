@@ -64,4 +64,23 @@ bool write_all(int fd, std::string_view bytes) {
 
 std::string error_text(int error) { return std::strerror(error); }
 
+std::string now_text(const char* format) {
+    GDateTime* now = g_date_time_new_now_local();
+    char* s = g_date_time_format(now, format);
+    std::string out = s ? s : "";
+    g_free(s);
+    g_date_time_unref(now);
+    return out;
+}
+
+std::string local_time(std::int64_t seconds) {
+    GDateTime* t = g_date_time_new_from_unix_local(seconds);
+    if (!t) return "";
+    char* s = g_date_time_format(t, "%Y-%m-%d %H:%M");
+    std::string out = s ? s : "";
+    g_free(s);
+    g_date_time_unref(t);
+    return out;
+}
+
 }  // namespace zv::files

@@ -25,4 +25,9 @@ bool write_all(int fd, std::string_view bytes);
 // The text of errno, for messages.
 std::string error_text(int error);
 
+// Local time as text: now in a g_date_time_format pattern, and a file time
+// (seconds since the epoch) as "YYYY-MM-DD HH:MM" for messages and lists.
+std::string now_text(const char* format);
+std::string local_time(std::int64_t seconds);
+
 }  // namespace zv::files

@@ -19,25 +19,6 @@ namespace {
 
 constexpr std::size_t kDaysKept = 7;
 
-std::string now_text(const char* format) {
-    GDateTime* now = g_date_time_new_now_local();
-    char* s = g_date_time_format(now, format);
-    std::string out = s ? s : "";
-    g_free(s);
-    g_date_time_unref(now);
-    return out;
-}
-
-std::string local_time(std::int64_t seconds) {
-    GDateTime* t = g_date_time_new_from_unix_local(seconds);
-    if (!t) return "";
-    char* s = g_date_time_format(t, "%Y-%m-%d %H:%M");
-    std::string out = s ? s : "";
-    g_free(s);
-    g_date_time_unref(t);
-    return out;
-}
-
 void refuse_if_disk_full(const std::string& data_dir, const std::string& store) {
     std::uint64_t store_bytes = files::file_size(store) + files::file_size(store + "-wal");
     struct statvfs fs {};
@@ -87,7 +68,7 @@ void open_store_or_exit(App& app) {
     bool restored = false;
     if (check.state == store::State::Damaged) {
         StoreNotice n;  // the damage is the news, over what came of a restore
-        auto moved = store::move_aside(store, backups, now_text("%Y%m%d-%H%M%S"));
+        auto moved = store::move_aside(store, backups, files::now_text("%Y%m%d-%H%M%S"));
         if (!moved.error.empty())
             fail_start(std::string(kProductName) + ": the budget storage " + store +
                        " is damaged and cannot be moved aside: " + moved.error);
@@ -98,7 +79,7 @@ void open_store_or_exit(App& app) {
         if (auto from = store::restore_newest(store, backups)) {
             n.kind = "restored";
             n.backup = from->name;
-            n.taken = local_time(from->mtime);
+            n.taken = files::local_time(from->mtime);
             check = store::check_store(store, true);
         } else {
             n.kind = "lost";
@@ -106,7 +87,7 @@ void open_store_or_exit(App& app) {
         }
         notice = n;
     } else if (check.state == store::State::Good) {
-        auto problems = store::take_backups(store, backups, now_text("%Y-%m-%d"), kDaysKept);
+        auto problems = store::take_backups(store, backups, files::now_text("%Y-%m-%d"), kDaysKept);
         // Once the copy of this start exists, old passwords leave the others.
         auto list = check.items.find(std::string(store::kProfilesKey));
         if (list != check.items.end())
