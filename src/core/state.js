@@ -429,14 +429,18 @@ export function resetJournalState() {
 // host has copied the whole store into backups/ before the page loaded, so
 // the values as they were stay at hand.
 export function compactStore() {
+  // One pass over the store finds the plain large values and counts the
+  // space, so the first write that fills the store past a mark warns; the
+  // rewrites below keep the count.
+  let total = 0;
   for (const key of listKeys()) {
     let raw;
     try { raw = store().getItem(key); } catch { continue; }
+    total += storedBytes(key, raw);
     if (mayCompact(raw)) waitingCompact.add(key);
   }
-  const n = compactWaiting();
-  storageUse(); // counted now, so the first write that fills the store past a mark warns
-  return n;
+  if (used == null) used = total;
+  return compactWaiting();
 }
 
 // Whether writing `text` under `key` stays within the quota, counted in the
