@@ -99,10 +99,23 @@ export const VARIANTS = {
   },
   'every row of the long lists drawn at once (no window)': {
     change: (src) => {
-      const f = path.join(src, 'views', 'row-window.js');
+      const f = path.join(src, 'toolkit', 'row-window.js');
       const s = fs.readFileSync(f, 'utf8');
       const t = s.replace(/const MARGIN_ROWS = \d+;/, 'const MARGIN_ROWS = Infinity;');
       if (t === s) throw new Error('MARGIN_ROWS not found in row-window.js');
+      fs.writeFileSync(f, t);
+    },
+    profiles: ['large'],
+  },
+  // The dashboard's account tables with every row drawn, as before they
+  // drew what is seen (the recurring lists stay windowed).
+  'account tables drawn whole (no window)': {
+    change: (src) => {
+      const f = path.join(src, 'views', 'render-accounts.js');
+      const s = fs.readFileSync(f, 'utf8');
+      const t = s.replace('  return windowRows({\n    kind,', '  return wholeRows({\n    kind,')
+        + '\nfunction wholeRows(o) { const w = windowRows(o); return { ...w, update: () => w.all() }; }\n';
+      if (!t.includes('return wholeRows(')) throw new Error('windowRows( not found in render-accounts.js');
       fs.writeFileSync(f, t);
     },
     profiles: ['large'],

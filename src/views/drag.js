@@ -67,9 +67,12 @@ function setupDrag(rows, arr) {
 }
 
 // Without a mouse the handle is a button: Arrow Up and Arrow Down move its
-// row by one place. The redraw replaces every row, so the focus is handed to
-// the handle that now stands where the moved row went; handles of all lists
-// keep their order in the page, only this list's changed.
+// row by one place. The redraw replaces the rows, so the focus is handed to
+// the handle of the row now standing where the moved row went. A long list
+// draws only the rows near the screen, and the redraw may start its drawn
+// rows elsewhere: the row is found by its place in the list (data-row) in
+// the list that stands where this one stood among the lists
+// (data-drag-list), not by counting handles.
 function keyboardMoves(handle, arr, i) {
   handle.tabIndex = 0;
   handle.setAttribute('role', 'button');
@@ -80,11 +83,16 @@ function keyboardMoves(handle, arr, i) {
     const step = e.key === 'ArrowUp' ? -1 : e.key === 'ArrowDown' ? 1 : 0;
     if (!step) return;
     e.preventDefault();
-    const all = [...document.querySelectorAll('.drag-handle')];
-    const at = all.indexOf(handle);
+    const lists = () => [...document.querySelectorAll('[data-drag-list]')];
+    const at = lists().indexOf(handle.closest('[data-row]')?.parentNode);
+    const handles = [...document.querySelectorAll('.drag-handle')];
+    const nth = handles.indexOf(handle);
     if (!moveEntry(arr, i, i + step)) return;
     commit();
-    document.querySelectorAll('.drag-handle')[at + step]?.focus();
+    const box = at >= 0 ? lists()[at] : null;
+    const next = box ? box.querySelector(`:scope > [data-row="${i + step}"] .drag-handle`)
+      : document.querySelectorAll('.drag-handle')[nth + step];
+    next?.focus();
   });
 }
 

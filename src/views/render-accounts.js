@@ -19,6 +19,8 @@ import {
   openFixedNetAssetsModal, openLinkedPickerModal,
 } from '../dialogs/modals-accounts.js';
 import { setupRowDrag } from './drag.js';
+import { windowRows } from '../toolkit/row-window.js';
+import { reachClickables } from '../toolkit/a11y.js';
 
 // The one month the tables show and edit: today's month in the current year,
 // December in any other. It does not follow the month view.
@@ -107,13 +109,11 @@ function section(lblKey, onAdd, table) {
   return sec;
 }
 
-function liquidTable(curMo, valHead) {
+function liquidTable(curMo, valHead, windows) {
   const list = ui.data.tekute;
   const table = h('table', 'acc-simple-table acc-liquid');
   table.append(head([['drag-col', ''], ['name-col', t('name')], ['r narrow-col', valHead], [null, t('note')], ['del-col', '']]));
-  const body = h('tbody');
-  const rows = [];
-  for (const row of list) {
+  windows.push(windowBody(table, 5, 'liquid', list, (row) => {
     const tr = h('tr');
     const shown = liqVal(row, curMo);
     tr.append(
@@ -126,12 +126,48 @@ function liquidTable(curMo, valHead) {
       noteCell(row),
       delCell(() => confirmDelLiquidModal(row, () => { removeRowById(list, row.id); commit({ removed: removedText.account(row.name) }); })),
     );
-    rows.push(tr);
-    body.append(tr);
-  }
-  table.append(body);
-  setupRowDrag(rows, list);
+    return tr;
+  }));
   return section('liquidAccounts', () => openNewLiquidModal(curMo), table);
+}
+
+// A table can run to hundreds of rows: its body holds the rows in view and a
+// margin (row-window.js), the rest is drawn as the user scrolls or tabs on;
+// print draws every row. The spacers stand in the head and the foot, so the
+// body holds only rows. Returns the window, to be placed once the table is in
+// the page.
+function windowBody(table, columns, kind, list, drawRow) {
+  const spacer = () => {
+    const tr = h('tr', 'row-spacer');
+    tr.append(h('td', null, { colSpan: columns }));
+    return tr;
+  };
+  const top = spacer();
+  const bottom = spacer();
+  table.tHead.append(top);
+  const body = h('tbody');
+  body.dataset.dragList = kind;
+  const foot = h('tfoot');
+  foot.append(bottom);
+  table.append(body, foot);
+  const drag = setupRowDrag([], list);
+  return windowRows({
+    kind,
+    scroller: document.getElementById('content'),
+    parent: body,
+    top,
+    bottom,
+    count: list.length,
+    idOf: (i) => list[i] && list[i].id,
+    drawRow: (i) => {
+      const tr = drawRow(list[i]);
+      // Striped by the row's place in the table, not among the drawn rows.
+      if (i % 2) tr.dataset.alt = '';
+      drag.add(tr, i);
+      return tr;
+    },
+    onDrawn: () => reachClickables(body),
+  });
 }
 
 function kindCell(row) {
@@ -182,16 +218,14 @@ function linkCell(row) {
   return td;
 }
 
-function fixedTable(curMo, valHead, when) {
+function fixedTable(curMo, valHead, when, windows) {
   const list = ui.data.pevne;
   const table = h('table', 'acc-simple-table acc-fixed');
   table.append(head([
     ['drag-col', ''], ['name-col', t('name')], ['tc', t('kindCol')], ['net-col', ''],
     ['r narrow-col', valHead], [null, t('linked')], [null, t('note')], ['del-col', ''],
   ]));
-  const body = h('tbody');
-  const rows = [];
-  for (const row of list) {
+  windows.push(windowBody(table, 8, 'fixed', list, (row) => {
     const tr = h('tr');
     tr.append(
       handleCell(),
@@ -207,19 +241,20 @@ function fixedTable(curMo, valHead, when) {
       noteCell(row),
       delCell(() => confirmDelFixedModal(row, () => { removeRowById(list, row.id); commit({ removed: removedText.account(row.name) }); })),
     );
-    rows.push(tr);
-    body.append(tr);
-  }
-  table.append(body);
-  setupRowDrag(rows, list);
+    return tr;
+  }));
   return section('fixedAccounts', () => openNewFixedModal(curMo), table);
 }
 
+// Returns the tables' row windows; the caller updates them once the page
+// around them is drawn, where their places are known.
 export function renderAccTables(el) {
   const when = today();
   const curMo = accRefMonth(when);
   const valHead = `${t('currentValue')} (${ui.MS[curMo]})`;
   const wrap = h('div', 'acc-simple-wrap');
-  wrap.append(liquidTable(curMo, valHead), fixedTable(curMo, valHead, when));
+  const windows = [];
+  wrap.append(liquidTable(curMo, valHead, windows), fixedTable(curMo, valHead, when, windows));
   el.append(wrap);
+  return windows;
 }

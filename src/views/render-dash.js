@@ -197,6 +197,7 @@ function renderRecCol(type, totals) {
   if (!collapsed) {
     const drag = setupRecDrag([], list);
     const box = h('div', 'rec-rows');
+    box.dataset.dragList = type;
     const top = h('div', 'rec-spacer');
     const bottom = h('div', 'rec-spacer');
     col.append(top, box, bottom);
@@ -268,9 +269,9 @@ export function renderDash(el) {
   // The cards and the month grid from one pass over the year.
   const year = calcYear(ui.data, today());
   renderBalance(el, year.bil);
-  renderAccTables(el);
+  const accWindows = renderAccTables(el);
   renderMonthGrid(el, year.saldos);
-  windows = [];
+  windows = accWindows;
   renderRecurring(el);
   // `el` is in the page by now: the lists know where they stand.
   for (const w of windows) w.update();

@@ -542,3 +542,71 @@ test('long names keep to their columns: an ellipsis, the whole name in the toolt
     wm(app, '-e', `0,-1,-1,${size[0]},${size[1]}`);
   }
 });
+
+// Tables of hundreds of rows draw the rows in view and a margin; scrolling,
+// the keyboard and print still reach every row.
+test('a table of 300 rows: the last row is reached by scrolling and edited, Tab walks on, print draws all', async () => {
+  const M = 300;
+  const d = doc();
+  d.tekute = Array.from({ length: M }, (_, i) => liq(`l${i}`, `L${i}`, months(i + 1)));
+  d.pevne = Array.from({ length: M }, (_, i) => fixed(`x${i}`, `F${i}`, 'asset', months(1000 + i, 0)));
+  await seed(d);
+  const drawn = (s) => inPage(app, (sel) => [...document.querySelectorAll(`${sel} tbody tr`)].map((tr) => Number(tr.dataset.row)), s);
+  const liquid = await drawn('.acc-liquid');
+  assert.ok(liquid.length > 5 && liquid.length < M, `${liquid.length} liquid rows drawn`);
+  assert.deepEqual(liquid.slice(0, 3), [0, 1, 2]);
+  assert.ok((await drawn('.acc-fixed')).length < M);
+
+  // The foot of the fixed table brought into view: its last row is drawn there.
+  await inPage(app, () => document.querySelector('.acc-fixed tfoot tr').scrollIntoView({ block: 'end' }));
+  await waitFor(app, `document.querySelector('.acc-fixed tbody tr:last-child')?.dataset.row === '${M - 1}'`);
+  const last = `.acc-fixed tbody tr[data-row="${M - 1}"]`;
+  assert.deepEqual(await texts(`${last} .row-name-edit`), [`F${M - 1}`]);
+  const mo = await inPage(app, async () => {
+    const { today } = await import('/core/state.js');
+    const { accRefMonth } = await import('/views/render-accounts.js');
+    return accRefMonth(today());
+  });
+  await openDialog(`${last} .val-cell`);
+  await typeInto('#modal-box input', '4321');
+  await save();
+  assert.equal((await stored()).pevne[M - 1].v[mo], 4321);
+  await waitFor(app, `!!document.querySelector('${last}')`);
+  assert.deepEqual(await texts(`${last} .val-cell`), [`4${NB}321${NB}Kč`]);
+
+  // Tab from the last drawn liquid row goes on into the next one.
+  await inPage(app, () => document.getElementById('content').scrollTo(0, 0));
+  await waitFor(app, `document.querySelector('.acc-liquid tbody tr')?.dataset.row === '0'`);
+  const edge = await inPage(app, () => {
+    const rows = document.querySelectorAll('.acc-liquid tbody tr');
+    const row = rows[rows.length - 1];
+    row.querySelector('.del-btn').focus();
+    return Number(row.dataset.row);
+  });
+  await app.driver.actions().sendKeys(Key.TAB).perform();
+  const at = await inPage(app, () => {
+    const tr = document.activeElement.closest('tr');
+    return tr && tr.closest('.acc-liquid') ? Number(tr.dataset.row) : null;
+  });
+  assert.equal(at, edge + 1);
+  // Arrow Down on that row's handle moves it one place; the focus follows it.
+  await inPage(app, (n) => document.querySelector(`.acc-liquid tbody tr[data-row="${n}"] .drag-handle`).focus(), edge + 1);
+  await app.driver.actions().sendKeys(Key.ARROW_DOWN).perform();
+  await waitFor(app, `document.activeElement?.closest('tr')?.dataset.row === '${edge + 2}'`);
+  assert.deepEqual(await texts('.acc-liquid tbody tr:has(:focus) .row-name-edit'), [`L${edge + 1}`]);
+  assert.equal((await stored()).tekute[edge + 2].name, `L${edge + 1}`);
+
+  // A print draws every row of both tables, striped by their place.
+  await inPage(app, () => window.dispatchEvent(new Event('beforeprint')));
+  const all = await inPage(app, () => ['.acc-liquid', '.acc-fixed'].map((s) => {
+    const rows = [...document.querySelectorAll(`${s} tbody tr`)];
+    return {
+      rows: rows.length,
+      names: rows.map((tr) => tr.querySelector('.row-name-edit').textContent),
+      striped: rows.every((tr, i) => tr.hasAttribute('data-alt') === (i % 2 === 1)),
+      spacers: [...document.querySelectorAll(`${s} tr.row-spacer`)].every((tr) => tr.hidden),
+    };
+  }));
+  const want = await stored();
+  assert.deepEqual(all, [want.tekute, want.pevne].map((list) => ({ rows: M, names: list.map((r) => r.name), striped: true, spacers: true })));
+});
