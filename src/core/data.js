@@ -331,7 +331,10 @@ export function load(y) {
 // succeeded; `lastStep` then holds the step's id (null when nothing changed).
 let lastStep = null;
 
-export function save({ removed = null } = {}) {
+// `text`: the document's JSON when the caller has just made it (an import,
+// which measured its size on it), so a document of many megabytes is not
+// written out a second time.
+export function save({ removed = null, text: made = null } = {}) {
   lastStep = null;
   if (!isUnlocked()) return false;
   const key = sk(ui.data.year);
@@ -339,7 +342,7 @@ export function save({ removed = null } = {}) {
   // is checked, not assumed, without decoding a large stored value again.
   const known = historyText(key);
   const before = typeof known === 'string' && holdsText(key, known) ? known : readItem(key);
-  const text = JSON.stringify(ui.data);
+  const text = made ?? JSON.stringify(ui.data);
   if (!writeItem(key, text)) return false;
   lastStep = recordChange(key, before, text, removed);
   return true;
@@ -350,8 +353,8 @@ export function save({ removed = null } = {}) {
 // the user has been told. Returns whether the save succeeded. A change that
 // removed something says what in `removed` (a text in the interface's
 // language), and the frame offers to take it back (hooks.changed).
-export function commit({ removed = null } = {}) {
-  const ok = save({ removed });
+export function commit({ removed = null, text = null } = {}) {
+  const ok = save({ removed, text });
   redraw();
   const key = sk(ui.data.year);
   hooks.changed({ key, step: lastStep, removed: ok && lastStep !== null ? removed : null });

@@ -6,7 +6,9 @@
 import { MO_CS, MS_CS } from './lists.js';
 import { initialSettings } from './settings-table.js';
 import { REC_COLLAPSED_KEY } from './keys.js';
-import { STORAGE_QUOTA, fromStored, mayCompact, storedBytes, toStored } from './stored-form.js';
+import {
+  COMPACT_MARK, STORAGE_QUOTA, fromStored, mayCompact, storedBytes, toStored, toStoredSteps,
+} from './stored-form.js';
 
 // "Today" is read through this function so tests can pin it (setToday); the
 // check for the current year must see the same pinned clock.
@@ -327,7 +329,9 @@ export function writeItem(key, text) {
     if (!s) throw new Error('storage unavailable');
     if (!chained.has(key)) prev = valueFingerprint(s.getItem(key));
     let before = used == null ? null : s.getItem(key);
+    const ready = takeMeasured(key, text);
     try {
+      if (ready != null) raw = ready;
       s.setItem(key, raw);
     } catch (err) {
       // Full: the values still waiting for their compact form get it now,
@@ -405,6 +409,7 @@ export function removeItem(key) {
     if (!chained.has(key)) prev = valueFingerprint(s.getItem(key));
     s.removeItem(key);
     lastWritten.delete(key);
+    takeMeasured(key, null);
     afterStoredChange(key, before, null);
   } catch (err) {
     tellStorageError(err);
@@ -422,6 +427,7 @@ export function resetJournalState() {
   waitingCompact.clear();
   if (compactTimer != null) clearTimeout(compactTimer);
   compactTimer = null;
+  measured = null;
 }
 
 // Values written before the compact form existed are rewritten in it once,
@@ -443,27 +449,78 @@ export function compactStore() {
   return compactWaiting();
 }
 
-// Whether writing `text` under `key` stays within the quota, counted in the
-// form the door would store it; a write that does not fit is refused as a
-// whole, so a caller can refuse a large change before making it.
-//
-// A text that fits plain needs no deflate. A very large one is first judged
-// by how well a slice of it deflates: far out of reach even at twice that
-// ratio, it is refused at once, without deflating megabytes for a figure.
-const SAMPLE = 1 << 18;
-export function storageRoom(key, text) {
+// The space the store uses besides `key`'s own value, and that value.
+function usedBesides(key) {
   const { used: now, quota } = storageUse();
   let before = null;
   try { before = store()?.getItem(key) ?? null; } catch { /* read as absent */ }
-  const base = now - (before == null ? 0 : storedBytes(key, before));
+  return { base: now - (before == null ? 0 : storedBytes(key, before)), before, quota };
+}
+
+// The compact form that the last room check measured and found to fit,
+// kept for the write that follows it: the caller writes exactly that text
+// next (an import that was let in), and deflating megabytes a second time
+// would cost as much again. Any write of the key uses it or drops it.
+let measured = null;
+
+function takeMeasured(key, text) {
+  const m = measured;
+  if (!m || m.key !== key) return null;
+  measured = null;
+  return m.text === text ? m.raw : null;
+}
+
+// A very large text is first judged by how well a slice of it deflates:
+// far out of reach even at twice that ratio, it is refused without
+// deflating megabytes for a figure. Returns the estimate when it refuses.
+const SAMPLE = 1 << 18;
+function farTooLarge(base, key, text, quota) {
+  if (text.length <= 4 * SAMPLE) return null;
+  const estimate = base + storedBytes(key, toStored(text.slice(0, SAMPLE))) * (text.length / SAMPLE);
+  return base + (estimate - base) / 2 > quota ? Math.round(estimate) : null;
+}
+
+// Whether writing `text` under `key` stays within the quota, counted in the
+// form the door would store it; a write that does not fit is refused as a
+// whole, so a caller can refuse a large change before making it. A text
+// that fits plain needs no deflate.
+export function storageRoom(key, text) {
+  return runToEnd(storageRoomSteps(key, text));
+}
+
+// storageRoom in steps (a generator yielding the share done, 0–1), for a
+// text whose deflate takes more than a frame: the page draws between the
+// steps and may stop there.
+export function* storageRoomSteps(key, text) {
+  const { base, quota } = usedBesides(key);
   const plain = base + storedBytes(key, text);
   if (plain <= quota || !mayCompact(text)) return { fits: plain <= quota, bytes: plain, quota };
-  if (text.length > 4 * SAMPLE) {
-    const estimate = base + storedBytes(key, toStored(text.slice(0, SAMPLE))) * (text.length / SAMPLE);
-    if (base + (estimate - base) / 2 > quota) return { fits: false, bytes: Math.round(estimate), quota };
-  }
-  const bytes = base + storedBytes(key, toStored(text));
+  const far = farTooLarge(base, key, text, quota);
+  if (far != null) return { fits: false, bytes: far, quota };
+  const raw = yield* toStoredSteps(text);
+  const bytes = base + storedBytes(key, raw);
+  if (bytes <= quota) measured = { key, text, raw };
   return { fits: bytes <= quota, bytes, quota };
+}
+
+function runToEnd(steps) {
+  for (;;) {
+    const r = steps.next();
+    if (r.done) return r.value;
+  }
+}
+
+// About what the store would hold with `key`'s value as it is now and, on
+// top of it, `times` × the compact size of `sample`: how a file is judged
+// before it is read, from a part of it read on its own. { now, bytes,
+// quota }: the space used now (the value in its compact form) and with the
+// addition.
+export function storageRoomGuess(key, sample, times) {
+  const { base, before, quota } = usedBesides(key);
+  let own = 0;
+  if (before != null) own = storedBytes(key, before.startsWith(COMPACT_MARK) ? before : toStored(before));
+  const now = base + own;
+  return { now, bytes: now + storedBytes('', toStored(sample)) * times, quota };
 }
 
 // Parsed JSON under key, or null when absent or unreadable.

@@ -14,7 +14,7 @@
 // it has, so values written before the compact form existed read unchanged.
 // Only the storage door in state.js calls these.
 
-import { deflateSync, inflateSync, strFromU8, strToU8 } from '../assets/vendor/fflate.js';
+import { Deflate, deflateSync, inflateSync, strFromU8, strToU8 } from '../assets/vendor/fflate.js';
 
 // The engine's per-origin quota, in its own unit (see storedBytes).
 export const STORAGE_QUOTA = 5 * 1024 * 1024;
@@ -62,6 +62,33 @@ export const mayCompact = (text) => typeof text === 'string' && text.length >= C
 export function toStored(text) {
   if (!mayCompact(text)) return text;
   const packed = COMPACT_MARK + bytesToBase64(deflateSync(strToU8(text), { level: LEVEL }));
+  return storedBytes('', packed) < storedBytes('', text) ? packed : text;
+}
+
+// toStored in steps, for a text of many megabytes whose deflate would hold
+// the page for seconds: a generator that deflates a piece of PIECE
+// characters at each step, yields the share done so far (0–1) and returns
+// what toStored returns. The output is a deflate stream like any other (not
+// byte for byte the one deflateSync makes); fromStored reads both.
+const PIECE = 1 << 16;
+const isHighSurrogate = (c) => c >= 0xd800 && c <= 0xdbff;
+export function* toStoredSteps(text) {
+  if (!mayCompact(text)) return text;
+  const out = [];
+  let size = 0;
+  const z = new Deflate({ level: LEVEL }, (chunk) => { out.push(chunk); size += chunk.length; });
+  for (let i = 0; i < text.length;) {
+    let j = Math.min(text.length, i + PIECE);
+    // The two halves of a character beyond the basic plane stay together.
+    if (j < text.length && isHighSurrogate(text.charCodeAt(j - 1))) j--;
+    z.push(strToU8(text.slice(i, j)), j >= text.length);
+    i = j;
+    yield i / text.length;
+  }
+  const bytes = new Uint8Array(size);
+  let at = 0;
+  for (const c of out) { bytes.set(c, at); at += c.length; }
+  const packed = COMPACT_MARK + bytesToBase64(bytes);
   return storedBytes('', packed) < storedBytes('', text) ? packed : text;
 }
 

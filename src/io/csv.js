@@ -12,7 +12,9 @@
 // double quotes (a quote doubled inside), an empty row as a line of zero
 // length, numbers as plain digits with a leading "-" when negative.
 
-import { ui, now, today, storageRoom } from '../core/state.js';
+import {
+  ui, now, today, storageRoomSteps, storageRoomGuess,
+} from '../core/state.js';
 import { uid, commit, replaceDocument, sk } from '../core/data.js';
 import {
   calcBil, recActive, isRecSkipped, recAmtForMonth, recDayForMonth, getRecNote, liqVal,
@@ -588,7 +590,12 @@ function yearRows(rows, t) {
 // after its header; a month file read here adds nothing and says
 // { wrongKind: 'month' }.
 export function readYearCSV(d, text, ctx) {
-  const file = runSteps(fileRecordSteps(text, (f) => SECTIONS.has(f[0])));
+  return runSteps(readYearSteps(d, text, ctx));
+}
+
+// readYearCSV in steps (see runSteps).
+export function* readYearSteps(d, text, ctx) {
+  const file = yield* fileRecordSteps(text, (f) => SECTIONS.has(f[0]));
   if (!file) return null;
   const { cats, NM } = ctx;
   const doc = cloneDoc(d);
@@ -728,7 +735,9 @@ export function readYearCSV(d, text, ctx) {
     t.count++;
   };
 
+  let n = 0;
   for (const { section, f, name, line } of rows) {
+    if (++n % STEP_ROWS === 0) yield { done: 0.5 + n / rows.length / 2, total: 1 };
     if (section === 'fixed') fixedRow(f, name, line);
     else if (section === 'liquid') liquidRow(f, name, line);
     else if (section === 'ot') otRow(f, name, line);
@@ -804,42 +813,85 @@ export function importMessage(res, { lang, kind, name }) {
 
 const say = (msg) => globalThis.alert?.(msg);
 
-// An import that storage could not keep is
-// refused before anything changes: adopted, it would stay in memory and make
-// every later save of the session fail.
-function adopt(result) {
-  const room = storageRoom(sk(ui.data.year), JSON.stringify(result.doc));
-  if (!room.fits) {
-    const size = (b) => {
-      const [n, unit] = b >= 1048576 ? [b / 1048576, 'MB'] : [Math.max(0.1, b / 1024), 'kB'];
-      return `${n.toFixed(1).replace('.', pick(',', '.'))} ${unit}`;
-    };
-    const over = size(room.bytes - room.quota);
-    say(pick(
-      `Import je pro úložiště příliš velký: potřeboval by o ${over} víc, než úložiště pojme (${size(room.quota)}). Nic nebylo změněno.`,
-      `The import is too large for the storage: it needs ${over} more than the storage holds (${size(room.quota)}). Nothing was changed.`));
-    return false;
-  }
-  replaceDocument(ui.data, result.doc);
-  commit();
-  return true;
-}
+const sizeText = (b) => {
+  const [n, unit] = b >= 1048576 ? [b / 1048576, 'MB'] : [Math.max(0.1, b / 1024), 'kB'];
+  return `${n.toFixed(1).replace('.', pick(',', '.'))} ${unit}`;
+};
 
-// An import that added nothing changes nothing: no save, no redraw; the
-// message says why. `name` is the file's name, for the message.
-function finish(res, kind, name) {
-  if (res && !res.wrongKind && res.count > 0 && !adopt(res)) return res; // refused, and said so
-  say(importMessage(res, { lang: ui.lang, kind, name }));
-  return res;
+function sayTooLarge(room) {
+  const over = sizeText(room.bytes - room.quota);
+  say(pick(
+    `Import je pro úložiště příliš velký: potřeboval by o ${over} víc, než úložiště pojme (${sizeText(room.quota)}). Nic nebylo změněno.`,
+    `The import is too large for the storage: it needs ${over} more than the storage holds (${sizeText(room.quota)}). Nothing was changed.`));
 }
 
 // Past this size (some 25 000 rows) a file is read in slices that leave the
 // page a frame between them, under a progress line with a Cancel; smaller
 // ones are read at once (and the function answers at once, as before): each
 // frame between slices costs as much as the slice, so slicing a file that
-// reads in a few hundred ms only makes it slower.
+// reads in a few hundred ms only makes it slower. A file this large is also
+// judged before it is read (tooLargeToRead).
 export const SLICED_FROM_CHARS = 1000000;
 const SLICE_MS = 40;
+
+// A file of tens of megabytes takes seconds to read and to measure, only to
+// be refused when it cannot fit. So the first SAMPLE_CHARS of it are read on
+// their own first, into an empty document: what they add, in the stored
+// form, times the file's length over theirs, is about what the whole file
+// adds. Refused here only when it would not fit even at half that size
+// (a file's first rows may be longer than the rest); anything nearer is
+// read and measured exactly. Returns the estimate when it refuses.
+const SAMPLE_CHARS = 1 << 18;
+function tooLargeToRead(text, readPart) {
+  if (text.length < SLICED_FROM_CHARS) return null;
+  const cut = text.lastIndexOf('\n', SAMPLE_CHARS);
+  if (cut <= 0) return null;
+  const part = readPart(text.slice(0, cut));
+  if (!part || part.wrongKind || part.count === 0) return null;
+  const room = storageRoomGuess(sk(ui.data.year), JSON.stringify(part.doc), text.length / cut);
+  return room.now + (room.bytes - room.now) / 2 > room.quota ? room : null;
+}
+
+// Shares of the progress line: the read, then the size check.
+const READ_SHARE = 0.8;
+
+function* scaled(steps, from, to) {
+  let r;
+  while (!(r = steps.next()).done) {
+    const v = r.value;
+    yield from + (to - from) * (typeof v === 'number' ? v : v.done / v.total);
+  }
+  return r.value;
+}
+
+// The read of a file, then, when it added anything, the size check on the
+// document it made, in steps (see runSteps): the document stays as it is.
+// Returns { res, text, room }: what the read returned, the new document's
+// JSON and whether storage can keep it (storageRoom).
+function* importSteps(read) {
+  const res = yield* scaled(read, 0, READ_SHARE);
+  if (!res || res.wrongKind || res.count === 0) return { res };
+  const text = JSON.stringify(res.doc);
+  const room = yield* scaled(storageRoomSteps(sk(ui.data.year), text), READ_SHARE, 1);
+  return { res, text, room };
+}
+
+// An import that storage could not keep is refused before anything changes:
+// adopted, it would stay in memory and make every later save of the session
+// fail. One that added nothing changes nothing: no save, no redraw; the
+// message says why. `name` is the file's name, for the message.
+function finish({ res, text, room }, kind, name) {
+  if (room && !room.fits) {
+    sayTooLarge(room);
+    return res;
+  }
+  if (room) {
+    replaceDocument(ui.data, res.doc);
+    commit({ text });
+  }
+  say(importMessage(res, { lang: ui.lang, kind, name }));
+  return res;
+}
 
 // Runs `steps` a slice at a time. Resolves { value } when done, or
 // { cancelled: true } when the user stopped it; the read works on a copy, so
@@ -878,7 +930,7 @@ function readInSlices(steps, name) {
       let r;
       do { r = steps.next(); } while (!r.done && performance.now() < until);
       if (r.done) { end({ value: r.value }); return; }
-      show(r.value.done / r.value.total);
+      show(r.value);
       // A task queued from an animation frame runs after that frame's paint.
       requestAnimationFrame(() => setTimeout(slice, 0));
     };
@@ -886,14 +938,27 @@ function readInSlices(steps, name) {
   });
 }
 
+// A month or year import: judged before the read when large, then read
+// and checked at once or in slices, then adopted or refused.
+function importFile(text, kind, name, read) {
+  const s = String(text);
+  const ctx = pageContext();
+  const early = tooLargeToRead(s, (part) => runSteps(read({}, part, ctx)));
+  if (early) {
+    sayTooLarge(early);
+    return Promise.resolve(null); // only a file read in slices is judged early
+  }
+  const steps = importSteps(read(ui.data, s, ctx));
+  if (s.length < SLICED_FROM_CHARS) return finish(runSteps(steps), kind, name);
+  return readInSlices(steps, name).then((r) => (r.cancelled ? null : finish(r.value, kind, name)));
+}
+
 export function importMonthCSV(mi, text, name = '') {
-  const steps = readMonthSteps(ui.data, mi, text, pageContext());
-  if (String(text).length < SLICED_FROM_CHARS) return finish(runSteps(steps), 'month', name);
-  return readInSlices(steps, name).then((r) => (r.cancelled ? null : finish(r.value, 'month', name)));
+  return importFile(text, 'month', name, (d, s, ctx) => readMonthSteps(d, mi, s, ctx));
 }
 
 export function importYearCSV(text, name = '') {
-  return finish(readYearCSV(ui.data, text, pageContext()), 'year', name);
+  return importFile(text, 'year', name, readYearSteps);
 }
 
 function webDownload(body, name, type) {

@@ -181,4 +181,78 @@ describe('the storage quota', () => {
     assert.equal(JSON.stringify(ui.data), before);
     assert.equal(s.getItem('bgt4_template_2026'), null, 'nothing stored');
   });
+
+  // A month file of `rows` items, as the program writes it.
+  const monthFile = async (rows) => {
+    const { freshEmpty } = await import('../../src/core/data.js');
+    const csv = await import('../../src/io/csv.js');
+    const d = freshEmpty(2026);
+    d.ot[0] = Array.from({ length: rows }, (_, i) => ({
+      id: `i${i}`, name: `Nákup ${i}`, amount: 1 + (i % 5000), day: 1 + (i % 28), type: 'ven', note: i % 7 ? '' : `pozn. ${i}`,
+    }));
+    return csv.monthCSV(d, 0, { ...csv.pageContext(), lang: 'cs' });
+  };
+
+  test('a file far too large is refused before it is read, for a month and for a year alike', async () => {
+    const { ui } = await import('../../src/core/state.js');
+    const { freshTemplate } = await import('../../src/core/data.js');
+    const csv = await import('../../src/io/csv.js');
+    const month = await monthFile(100000);
+    assert.ok(month.length > csv.SLICED_FROM_CHARS);
+    // The same rows as the one-time items of a year file.
+    const year = ['"Položka";"Led"', '', '"Jednorázové položky"', '"Název";"Den";"Částka";"Typ";"Poznámka";"Kategorie";"Měsíc"']
+      .concat(month.split('\n').slice(1).map((l) => l.replace(/;"no"$/, ';"Leden"'))).join('\n');
+    for (const [what, run] of [['month', () => csv.importMonthCSV(0, month, 'm.csv')], ['year', () => csv.importYearCSV(year, 'y.csv')]]) {
+      // Room for a tenth of what the file would take.
+      const s = memStorage({ activeProfile: 'template', other: 'x'.repeat(STORAGE_QUOTA_BYTES - 120000) }, { quota: STORAGE_QUOTA_BYTES });
+      setStorage(s);
+      resetJournalState();
+      ui.lang = 'en';
+      ui.data = freshTemplate(2026);
+      const before = JSON.stringify(ui.data);
+      const msgs = [];
+      const old = globalThis.alert;
+      globalThis.alert = (m) => msgs.push(m);
+      try {
+        // Read in slices, it would need the page's frames (none here): the
+        // answer comes from the part read first.
+        assert.equal(await run(), null, what);
+      } finally {
+        if (old === undefined) delete globalThis.alert; else globalThis.alert = old;
+      }
+      assert.equal(msgs.length, 1, `${what}: ${msgs.join(' | ')}`);
+      assert.match(msgs[0], /too large for the storage: it needs \d+\.\d MB more.*Nothing was changed/, what);
+      assert.equal(JSON.stringify(ui.data), before, what);
+      assert.equal(s.getItem('bgt4_template_2026'), null, `${what}: nothing stored`);
+    }
+  });
+
+  test('an import past what fits plain is stored compact and reads back whole', async () => {
+    const { ui, readJSON } = await import('../../src/core/state.js');
+    const { freshTemplate } = await import('../../src/core/data.js');
+    const csv = await import('../../src/io/csv.js');
+    const stored = await import('../../src/core/stored-form.js');
+    const text = await monthFile(20000);
+    assert.ok(text.length < csv.SLICED_FROM_CHARS, 'read at once');
+    const s = memStorage({ activeProfile: 'template', other: 'x'.repeat(STORAGE_QUOTA_BYTES - 1500000) }, { quota: STORAGE_QUOTA_BYTES });
+    setStorage(s);
+    resetJournalState();
+    ui.lang = 'en';
+    ui.data = freshTemplate(2026);
+    const had = ui.data.ot[0].length;
+    const msgs = [];
+    const old = globalThis.alert;
+    globalThis.alert = (m) => msgs.push(m);
+    try {
+      csv.importMonthCSV(0, text, 'm.csv');
+    } finally {
+      if (old === undefined) delete globalThis.alert; else globalThis.alert = old;
+    }
+    assert.deepEqual(msgs, ['Imported 20000 items.']);
+    const raw = s.getItem('bgt4_template_2026');
+    assert.ok(raw.startsWith(stored.COMPACT_MARK), 'too large plain: kept compact');
+    const back = readJSON('bgt4_template_2026');
+    assert.equal(back.ot[0].length, had + 20000);
+    assert.deepEqual(back, JSON.parse(JSON.stringify(ui.data)));
+  });
 });

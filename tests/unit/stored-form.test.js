@@ -1,7 +1,7 @@
 import { test, describe, beforeEach, afterEach } from 'node:test';
 import assert from 'node:assert/strict';
 import {
-  COMPACT_FROM, COMPACT_MARK, STORAGE_QUOTA, fromStored, storedBytes, toStored,
+  COMPACT_FROM, COMPACT_MARK, STORAGE_QUOTA, fromStored, storedBytes, toStored, toStoredSteps,
 } from '../../src/core/stored-form.js';
 import {
   hooks, setStorage, writeItem, readItem, readJSON, removeItem, resetJournalState, storageUse, compactStore,
@@ -41,6 +41,28 @@ describe('the stored form of values', () => {
     let noise = '[';
     for (let i = 0; noise.length < COMPACT_FROM * 2; i++) noise += `"${Math.random().toString(36)}",`;
     assert.ok(toStored(noise).length <= noise.length);
+  });
+
+  test('the compact form made in steps reads back exactly, also where a piece ends inside a character', () => {
+    const run = (steps) => {
+      const shares = [];
+      for (;;) {
+        const r = steps.next();
+        if (r.done) return { raw: r.value, shares };
+        shares.push(r.value);
+      }
+    };
+    // Characters beyond the basic plane (two halves each) at every offset.
+    const emoji = JSON.stringify(Array.from({ length: 30000 }, (_, i) => `${'x'.repeat(i % 3)}😀 Nákup ${i}`));
+    for (const text of [large, emoji]) {
+      const { raw, shares } = run(toStoredSteps(text));
+      assert.ok(raw.startsWith(COMPACT_MARK));
+      assert.equal(fromStored(raw), text);
+      assert.ok(shares.length > 1 && shares.at(-1) === 1, `${shares.length} steps`);
+      assert.ok(Math.abs(storedBytes('', raw) - storedBytes('', toStored(text))) < storedBytes('', raw) / 50);
+    }
+    // What toStored keeps plain, the steps keep plain too, without a step.
+    assert.deepEqual(run(toStoredSteps('{"a":1}')), { raw: '{"a":1}', shares: [] });
   });
 
   test('the engine counts one byte a Latin-1 character and two for anything else', () => {
