@@ -147,23 +147,25 @@ describe('printing a month of 10 000 items', () => {
   });
 });
 
-describe('importing a month file of 20 000 rows', () => {
+// A month file and a year file of 40 000 one-time items of January, read in
+// slices: the same progress line, the same Cancel.
+for (const kind of ['month', 'year']) describe(`importing a ${kind} file of 40 000 rows`, () => {
   const app = useApp({ ready: DASH });
   // Starts the import of a file the page writes itself; resolves when the
   // progress line shows.
-  const start = () => inPage(app, async () => {
+  const start = () => inPage(app, async (kind) => {
     const csv = await import('/io/csv.js');
     const { freshEmpty } = await import('/core/data.js');
     const { ui } = await import('/core/state.js');
     const d = freshEmpty(ui.yr);
     d.ot[0] = Array.from({ length: 40000 }, (_, i) => ({ id: `x${i}`, name: `Řádek ${i}`, amount: 1 + i, day: 1 + (i % 28), type: 'ven', note: '' }));
-    const text = csv.monthCSV(d, 0, csv.pageContext());
+    const text = kind === 'month' ? csv.monthCSV(d, 0, csv.pageContext()) : csv.yearCSV(d, csv.pageContext());
     window.__said = [];
     window.alert = (m) => window.__said.push(String(m));
     window.__before = JSON.stringify(ui.data);
-    window.__import = csv.importMonthCSV(0, text, 'big.csv');
+    window.__import = kind === 'month' ? csv.importMonthCSV(0, text, 'big.csv') : csv.importYearCSV(text, 'big.csv');
     return typeof window.__import?.then;
-  });
+  }, kind);
 
   test('a Cancel on the progress line leaves the document as it was', async () => {
     await seed(app, { doc: bigMonth() });
@@ -181,15 +183,17 @@ describe('importing a month file of 20 000 rows', () => {
     assert.deepEqual(r, { res: null, same: true, said: [], box: false });
   });
 
-  test('left to run, it imports every row and says so', async () => {
+  test('left to run, it imports every row, says so and stores them', async () => {
     await start();
     const r = await inPage(app, async () => {
       const res = await window.__import;
-      const { ui } = await import('/core/state.js');
-      return { count: res.count, items: ui.data.ot[0].length, said: window.__said };
+      const { ui, readJSON } = await import('/core/state.js');
+      const { sk } = await import('/core/data.js');
+      return { count: res.count, items: ui.data.ot[0].length, stored: readJSON(sk(ui.yr)).ot[0].length, said: window.__said };
     });
     assert.equal(r.count, 40000);
     assert.equal(r.items, N + 40000);
+    assert.equal(r.stored, N + 40000);
     assert.equal(r.said.length, 1);
     assert.match(r.said[0], /40\s?000/);
   });
