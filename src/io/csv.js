@@ -24,6 +24,7 @@ import { h } from '../toolkit/utils.js';
 import { pushLayer, closeLayer } from '../toolkit/layers.js';
 import { monthListsFor, MO_CS, MO_EN, MS_CS, MS_EN } from '../core/lists.js';
 import { readFileAmount, fileDecimalMark } from '../core/amounts.js';
+import { jsonSteps } from '../core/json-steps.js';
 
 // ---- texts -------------------------------------------------------------------
 
@@ -852,8 +853,10 @@ function tooLargeToRead(text, readPart) {
   return room.now + (room.bytes - room.now) / 2 > room.quota ? room : null;
 }
 
-// Shares of the progress line: the read, then the size check.
-const READ_SHARE = 0.8;
+// Shares of the progress line: the read, the new document's text, the size
+// check.
+const READ_SHARE = 0.75;
+const TEXT_SHARE = 0.8;
 
 function* scaled(steps, from, to) {
   let r;
@@ -871,8 +874,8 @@ function* scaled(steps, from, to) {
 function* importSteps(read) {
   const res = yield* scaled(read, 0, READ_SHARE);
   if (!res || res.wrongKind || res.count === 0) return { res };
-  const text = JSON.stringify(res.doc);
-  const room = yield* scaled(storageRoomSteps(sk(ui.data.year), text), READ_SHARE, 1);
+  const text = yield* scaled(jsonSteps(res.doc), READ_SHARE, TEXT_SHARE);
+  const room = yield* scaled(storageRoomSteps(sk(ui.data.year), text), TEXT_SHARE, 1);
   return { res, text, room };
 }
 

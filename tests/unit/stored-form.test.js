@@ -7,6 +7,7 @@ import {
   hooks, setStorage, writeItem, readItem, readJSON, removeItem, resetJournalState, storageUse, compactStore,
   compactWaiting,
 } from '../../src/core/state.js';
+import { jsonSteps } from '../../src/core/json-steps.js';
 import { largeDoc } from '../../bench/large-doc.mjs';
 import { memStorage } from './memstore.js';
 
@@ -63,6 +64,20 @@ describe('the stored form of values', () => {
     }
     // What toStored keeps plain, the steps keep plain too, without a step.
     assert.deepEqual(run(toStoredSteps('{"a":1}')), { raw: '{"a":1}', shares: [] });
+  });
+
+  test('a document written out in steps is the text JSON.stringify makes', () => {
+    const d = largeDoc(2026);
+    // A long list in batches, and members JSON leaves out or writes as null.
+    d.ot[3] = Array.from({ length: 4500 }, (_, i) => ({ id: `i${i}`, name: `„${i}“ "q"`, amount: i, skip: undefined, f() {} }));
+    d.ot[4] = [1, undefined, null, , 'x'];
+    d.odd = { a: undefined, when: new Date(0), list: [undefined, () => 1] };
+    const steps = jsonSteps(d);
+    let r;
+    let n = 0;
+    while (!(r = steps.next()).done) n++;
+    assert.equal(r.value, JSON.stringify(d));
+    assert.ok(n >= 3, `${n} steps`);
   });
 
   test('the engine counts one byte a Latin-1 character and two for anything else', () => {
