@@ -65,6 +65,7 @@ inline constexpr const char* kAfterPaint = R"JS(
         lastResourceMs: Math.round(res.reduce((m, r) => Math.max(m, r.responseEnd), 0)),
         drawnMs: Math.round(drawnMs), paintedMs: Math.round(performance.now()),
         inputMs, frameMs, exactDrawnMs: drawnMs, exactPaintedMs: performance.now(), parts,
+        gapMs: globalThis.benchTakeGap?.(), changeMs: globalThis.benchChangeMs,
         targets: benchRects() }));
     }); });
   };
@@ -86,6 +87,34 @@ inline constexpr const char* kAfterPaint = R"JS(
   }, { capture: true, passive: true });
   addEventListener('click', benchInput, true);
   addEventListener('keydown', benchInput, true);
+)JS";
+
+// ZORVANTA_BENCH_ALERTS=1: a message box (window.alert) does not wait for
+// its OK but marks the frame after it, with the words it would show, and
+// every mark carries the longest gap between two animation frames since the
+// mark before it (a frozen window shows as one long gap). For what ends in
+// a message and starts outside the page, such as an import whose file was
+// picked in the file chooser.
+inline constexpr const char* kAlertMarks = R"JS(
+  let benchGap = 0;
+  let benchLast = performance.now();
+  const benchTick = () => {
+    const t = performance.now();
+    benchGap = Math.max(benchGap, t - benchLast);
+    benchLast = t;
+    requestAnimationFrame(benchTick);
+  };
+  requestAnimationFrame(benchTick);
+  globalThis.benchTakeGap = () => {
+    const g = Math.max(benchGap, performance.now() - benchLast);
+    benchGap = 0;
+    return Math.round(g);
+  };
+  // When a file field last took a pick (the chooser closed on it).
+  addEventListener('change', (e) => {
+    if (e.target && e.target.type === 'file') globalThis.benchChangeMs = performance.now();
+  }, true);
+  window.alert = (m) => benchPost(`alert ${String(m).slice(0, 200)}`);
 )JS";
 
 // The page of the program and of the floor alike: drawn once `#content` has
@@ -124,7 +153,10 @@ inline void install_mark(WebKitUserContentManager* ucm, const char* when) {
   // expression); the runner's own input, in the bench build only.
   const char* targets = std::getenv("ZORVANTA_BENCH_TARGETS");
   if (!targets || !*targets) targets = "{}";
-  char* src = g_strconcat("(() => { const benchTargets = ", targets, ";", kAfterPaint, when, "})();", nullptr);
+  const char* alerts = std::getenv("ZORVANTA_BENCH_ALERTS");
+  const char* alert_marks = alerts && *alerts ? kAlertMarks : "";
+  char* src = g_strconcat("(() => { const benchTargets = ", targets, ";", kAfterPaint, alert_marks, when, "})();",
+                          nullptr);
   WebKitUserScript* script = webkit_user_script_new(
       src, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
       nullptr, nullptr);

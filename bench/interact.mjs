@@ -232,4 +232,4 @@ export async function benchInteract(bin, year, { rounds = 3 } = {}) {
   return result;
 }
 
-export { ACTIONS, TARGETS, freshHome, path, makeTemplate };
+export { ACTIONS, TARGETS, freshHome, path, makeTemplate, start, windowOf };

@@ -236,6 +236,19 @@ async function benchImportMonth() {
     say(`| ${rows} | ${fixed(x.ms, 0)} ms | ${fixed(x.longestFrameGapMs, 0)} ms | ${x.items} | ${x.message.replace(/\|/g, '/')} |`);
   }
   say();
+  const { benchImportShipped } = await import('./import.mjs');
+  say('## The same import in the shipped configuration (bench build, compositing off, the file picked in the chooser)');
+  say();
+  const s = await benchImportShipped(OURS, YEAR, { rounds: Math.max(2, RUNS) });
+  raw.importShipped = s;
+  say('| rows | Return in the chooser to the painted month, median (min–max) | of it: the pick to the message (page) | the message to the painted frame | longest gap between frames (max) | runs | message |');
+  say('|---|---|---|---|---|---|---|');
+  for (const [rows, x] of Object.entries(s)) {
+    if (!x.ms.length) { say(`| ${rows} | failed ×${x.failed} | – | – | – | 0 | – |`); continue; }
+    const m = summary(x.ms);
+    say(`| ${rows} | ${fixed(m.median, 0)} ms (${fixed(m.min, 0)}–${fixed(m.max, 0)}) | ${fixed(median(x.pageMs), 0)} ms | ${fixed(median(x.framesMs), 0)} ms | ${Math.max(...x.gapMs)} ms | ${x.ms.length}${x.failed ? `, ${x.failed} failed` : ''} | ${x.message.replace(/\|/g, '/')} |`);
+  }
+  say();
 }
 
 async function benchCSVRead() {
