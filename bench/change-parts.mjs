@@ -62,26 +62,28 @@ function instrument(src) {
   let benchT = performance.now();
   const benchLap = (k) => { const t = performance.now(); benchP[k] = (benchP[k] || 0) + t - benchT; benchT = t; };
 `;
-  replaceOnce(data, 'export function save({ removed = null } = {}) {\n  lastStep = null;\n',
-    `export function save({ removed = null } = {}) {\n  lastStep = null;\n  ${lap}`);
-  replaceOnce(data, '  const text = JSON.stringify(ui.data);\n  if (!writeItem(key, text)) return false;\n  lastStep = recordChange(key, before, text, removed);\n',
+  replaceOnce(data, 'export function save({ removed = null, text: made = null } = {}) {\n  lastStep = null;\n',
+    `export function save({ removed = null, text: made = null } = {}) {\n  lastStep = null;\n  ${lap}`);
+  replaceOnce(data, '  const text = made ?? JSON.stringify(ui.data);\n  if (!writeItem(key, text)) return false;\n  lastStep = recordChange(key, before, text, removed);\n',
     `  benchLap('history');
-  const text = JSON.stringify(ui.data);
+  const text = made ?? JSON.stringify(ui.data);
   benchLap('stringify');
   if (!writeItem(key, text)) return false;
   benchLap('store');
   lastStep = recordChange(key, before, text, removed);
   benchLap('record');
 `);
-  replaceOnce(data, 'export function commit({ removed = null } = {}) {\n  const ok = save({ removed });\n  redraw();\n',
+  replaceOnce(data, 'export function commit({ removed = null, text = null } = {}) {\n  const ok = save({ removed, text });\n',
     `let benchMode = null;
-export function commit({ removed = null } = {}) {
+export function commit({ removed = null, text = null } = {}) {
   benchMode ??= getComputedStyle(document.documentElement).getPropertyValue('--bench-change').trim() || 'full';
   ${lap}  benchP.commitStart = benchT;
   benchP.mode = benchMode;
-  const ok = benchMode === 'nosave' || benchMode === 'nothing' ? true : save({ removed });
+  const ok = benchMode === 'nosave' || benchMode === 'nothing' ? true : save({ removed, text });
   benchLap('save');
-  if (benchMode !== 'noredraw' && benchMode !== 'nothing') redraw();
+`);
+  replaceOnce(data, '  redraw({ patch: true });\n',
+    `  if (benchMode !== 'noredraw' && benchMode !== 'nothing') redraw({ patch: true });
   benchLap('render');
   if (benchMode === 'layout') { void document.body.offsetHeight; benchLap('layout'); }
   benchP.commitEnd = benchT;
@@ -111,7 +113,9 @@ export async function benchChangeParts(year, { rounds = 2, perStart = 2 } = {}) 
   actions.splice(actions.findIndex((a) => a.click === 'recRow'), 0, { name: 'a key the page does not use', key: 'F20' });
   const out = {};
   try {
-    for (const doc of docs(year, new Date().getMonth()).filter((d) => ['example', 'large'].includes(d.name))) {
+    // BENCH_DOCS=name,… picks other documents (the month of 10 000 items).
+    const picked = process.env.BENCH_DOCS ? process.env.BENCH_DOCS.split(',') : ['example', 'large'];
+    for (const doc of docs(year, new Date().getMonth()).filter((d) => picked.includes(d.name))) {
       const template = await makeTemplate(bin, doc.entries);
       try {
         // The modes one after another, round after round, so a busy spell

@@ -348,6 +348,14 @@ export function save({ removed = null, text: made = null } = {}) {
   return true;
 }
 
+// Counts the changes of the shown document (commits and replacements): a
+// view may keep figures it took from the document while this stays the same.
+let changes = 0;
+
+export function documentVersion() {
+  return changes;
+}
+
 // The end of every change of the document: save it whole, then redraw. The
 // redraw happens even when storage refused: the change stays in memory and
 // the user has been told. Returns whether the save succeeded. A change that
@@ -355,7 +363,10 @@ export function save({ removed = null, text: made = null } = {}) {
 // language), and the frame offers to take it back (hooks.changed).
 export function commit({ removed = null, text = null } = {}) {
   const ok = save({ removed, text });
-  redraw();
+  changes++;
+  // The same document, changed by a writer in place: the view may patch
+  // what it drew instead of drawing it anew.
+  redraw({ patch: true });
   const key = sk(ui.data.year);
   hooks.changed({ key, step: lastStep, removed: ok && lastStep !== null ? removed : null });
   return ok;
@@ -397,8 +408,18 @@ export function redo() {
 
 // Replaces the contents of document d by those of next, in place: whoever
 // holds d (ui.data) keeps holding the displayed document. An import and the
-// clearing of a year change the whole document this way.
+// clearing of a year change the whole document this way. Its parts are new
+// objects, which no handler drawn before knows: `replacements()` counts the
+// replacements, and a redraw after one draws everything anew.
+let replaced = 0;
+
+export function replacements() {
+  return replaced;
+}
+
 export function replaceDocument(d, next) {
+  replaced++;
+  changes++;
   for (const k of Object.keys(d)) if (!Object.hasOwn(next, k)) delete d[k];
   Object.assign(d, next);
 }

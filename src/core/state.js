@@ -115,8 +115,10 @@ export const hooks = {
 // Redraws the whole header and content from ui and ui.data. Changes that do
 // not touch the document (sorting, a collapsed list) end with this; changes
 // of the document end with commit() of data.js, which saves first.
-export function redraw() {
-  hooks.render();
+// { patch: true }: only the document's contents or the sort changed, so a
+// view may update what it drew in place (render() decides whether it can).
+export function redraw(how) {
+  hooks.render(how);
 }
 
 let storage = null;

@@ -1,8 +1,12 @@
 // The one redraw that every change ends with: the header's dynamic parts for
-// the current view, then the content. Nothing drawn here survives the next
-// call, so everything on screen follows from `ui` and `ui.data`.
+// the current view, then the content, so everything on screen follows from
+// `ui` and `ui.data`. After a commit or a sort the view may patch what it
+// drew instead (see `render`).
 
 import { ui, now } from '../core/state.js';
+import { replacements } from '../core/data.js';
+import { getActiveProfile } from '../core/profiles-core.js';
+import { SETTINGS } from '../core/settings-table.js';
 import { t, pick } from '../toolkit/i18n.js';
 import { goYear, showMonth, showDash } from '../toolkit/nav.js';
 import { h, makePrintBtn } from '../toolkit/utils.js';
@@ -15,7 +19,7 @@ import {
   openNewPaymentModal, openImportChoiceModal, openDeleteYearModal, openDeleteMonthModal,
 } from '../dialogs/modals-misc.js';
 import { exportMonthCSV, exportYearCSV, triggerFileImport } from '../io/csv.js';
-import { renderMonth } from '../views/render-month.js';
+import { renderMonth, patchMonth } from '../views/render-month.js';
 import { syncUndoNotice } from './undo-notice.js';
 
 const byId = (id) => document.getElementById(id);
@@ -119,9 +123,34 @@ function renderCenter() {
   }));
 }
 
-export function render() {
+// Everything a drawing depends on besides the document's contents. A patch
+// keeps nodes whose handlers close over the objects and texts of the render
+// that made them, so it is only safe while all of this is as it was and the
+// document is the same object, not replaced (an undo, an import, another
+// year or profile).
+let drawnFor = null;
+let drawnDoc = null;
+
+function scene() {
+  return JSON.stringify([ui.view, ui.viewMo, ui.yr, ui.NM, ui.ND, getActiveProfile(), replacements(),
+    SETTINGS.map((s) => ui[s.field])]);
+}
+
+// { patch: true } (a commit or a sort): the view updates what changed where
+// it can; the header stays as it is.
+export function render(how) {
   if (!isUnlocked()) return;
+  const patch = how?.patch === true;
   const refocus = rememberFocus();
+  const content = byId('content');
+  const current = scene();
+  if (patch && current === drawnFor && ui.data === drawnDoc && patchView(content)) {
+    refocus();
+    syncUndoNotice();
+    return;
+  }
+  drawnFor = current;
+  drawnDoc = ui.data;
   byId('credits-btn').title = t('credits');
   labelFrame();
   renderNav();
@@ -129,7 +158,6 @@ export function render() {
   renderActions();
   renderCenter();
   updateHeaderOverflow();
-  const content = byId('content');
   content.textContent = '';
   if (ui.view === 'month') {
     renderMonth(content, ui.viewMo);
@@ -140,4 +168,9 @@ export function render() {
   refocus();
   // Another year or profile: the removal notice of the last one goes.
   syncUndoNotice();
+}
+
+// Whether the shown view patched itself; false: it has to be drawn anew.
+function patchView(content) {
+  return ui.view === 'month' && patchMonth(content, ui.viewMo);
 }

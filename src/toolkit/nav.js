@@ -41,7 +41,7 @@ export function showMonth(mi, { freshSort = false, changed = false } = {}) {
 export function sortMonth({ sortKey, sortDir }) {
   ui.sortKey = sortKey;
   ui.sortDir = sortDir;
-  redraw();
+  redraw({ patch: true });
 }
 
 export function showDash() {

@@ -46,9 +46,14 @@ function hook() {
  *   drawRow(i): makes row i (an element; it is not added by the caller)
  *   onDrawn(rows): called with the rows just added (to bind them)
  *   idOf(i): the id of row i's item, for revealRow
- * Returns { update, all, shown } (shown: the drawn range, for tests).
+ *   keyOf(i): what row i shows, as a value that is equal exactly when a
+ *     drawn row can stay (for reset)
+ *   placeRow(el, i): called when a kept row takes place i (its striping)
+ * Returns { update, all, reset, shown } (shown: the drawn range, for tests).
  */
-export function windowRows({ kind, scroller, parent, top, bottom, count, drawRow, onDrawn, idOf }) {
+export function windowRows(list) {
+  const { kind, scroller, parent, top, bottom, onDrawn } = list;
+  let { count, drawRow, idOf, keyOf, placeRow } = list;
   hook();
   top.setAttribute('aria-hidden', 'true');
   bottom.setAttribute('aria-hidden', 'true');
@@ -59,6 +64,27 @@ export function windowRows({ kind, scroller, parent, top, bottom, count, drawRow
   const setSpace = (el, rows) => {
     el.hidden = rows === 0;
     el.style.height = `${Math.round(rows * (rowPx || GUESS_PX))}px`;
+  };
+  // What each drawn row showed when it was drawn (keyOf).
+  const keys = new WeakMap();
+  const make = (i) => {
+    const el = tag(drawRow(i), i);
+    if (keyOf) keys.set(el, keyOf(i));
+    return el;
+  };
+  // The range in view plus the margin, from where the list stands in the
+  // scroller now.
+  const inView = () => {
+    const px = rowPx || GUESS_PX;
+    const view = scroller.getBoundingClientRect();
+    // Where row 0 is: the top spacer above the parent stands for rows 0..a-1.
+    const first = parent.getBoundingClientRect().top - a * px;
+    const from = Math.floor((view.top - first) / px) - MARGIN_ROWS;
+    let to = Math.ceil((view.bottom - first) / px) + MARGIN_ROWS;
+    // A list below the screen still draws its first row, so the rows'
+    // height is known and the spacers are right before it comes into view.
+    if (!rowPx && to < 1) to = 1;
+    return [from, to, px];
   };
 
   // Until the first update, the whole list is the bottom spacer.
@@ -82,13 +108,13 @@ export function windowRows({ kind, scroller, parent, top, bottom, count, drawRow
       const added = [];
       if (a > from) {
         const frag = document.createDocumentFragment();
-        for (let i = from; i < a; i++) added.push(frag.appendChild(tag(drawRow(i), i)));
+        for (let i = from; i < a; i++) added.push(frag.appendChild(make(i)));
         parent.prepend(frag);
         a = from;
       }
       if (b < to) {
         const frag = document.createDocumentFragment();
-        for (let i = b; i < to; i++) added.push(frag.appendChild(tag(drawRow(i), i)));
+        for (let i = b; i < to; i++) added.push(frag.appendChild(make(i)));
         parent.append(frag);
         b = to;
       }
@@ -105,15 +131,7 @@ export function windowRows({ kind, scroller, parent, top, bottom, count, drawRow
     // scroller now.
     update() {
       if (!parent.isConnected) { windows.delete(w); return; }
-      const px = rowPx || GUESS_PX;
-      const view = scroller.getBoundingClientRect();
-      // Where row 0 is: the top spacer above the parent stands for rows 0..a-1.
-      const first = parent.getBoundingClientRect().top - a * px;
-      const from = Math.floor((view.top - first) / px) - MARGIN_ROWS;
-      let to = Math.ceil((view.bottom - first) / px) + MARGIN_ROWS;
-      // A list below the screen still draws its first row, so the rows'
-      // height is known and the spacers are right before it comes into view.
-      if (!rowPx && to < 1) to = 1;
+      const [from, to, px] = inView();
       w.draw(from, to);
       // The first rows told the real height: once more with it.
       if (px !== (rowPx || GUESS_PX)) w.update();
@@ -121,6 +139,59 @@ export function windowRows({ kind, scroller, parent, top, bottom, count, drawRow
     all() {
       if (!parent.isConnected) { windows.delete(w); return; }
       w.draw(0, count);
+    },
+    // The list changed under the window (a change of the document, another
+    // order): `next` gives its count, drawRow, idOf, keyOf and placeRow
+    // anew. The range at the same scroll position is drawn again; a drawn
+    // row whose key is unchanged stays (moved to its new place if it has
+    // one), the others are drawn anew and the rows no longer in the list or
+    // in reach go. So a change of one row redraws that row alone.
+    reset(next) {
+      ({ count, drawRow, idOf, keyOf, placeRow } = { ...list, ...next });
+      if (!parent.isConnected) { windows.delete(w); return; }
+      const kept = new Map();
+      for (const el of parent.children) {
+        const k = keys.get(el);
+        if (k !== undefined && !kept.has(k)) kept.set(k, el);
+      }
+      let [from, to] = inView();
+      from = Math.max(0, Math.min(from, count));
+      to = Math.max(from, Math.min(to, count));
+      // The focused row keeps the focus where it stays, and stays in reach.
+      const active = document.activeElement;
+      const focusRow = active && parent.contains(active) ? active.closest('[data-row]') : null;
+      const rows = [];
+      const added = [];
+      focused = -1;
+      for (let i = from; i < to; i++) {
+        const k = keyOf ? keyOf(i) : undefined;
+        let el = k !== undefined ? kept.get(k) : undefined;
+        if (el) {
+          kept.delete(k);
+          if (el.dataset.row !== String(i)) {
+            el.dataset.row = String(i);
+            if (placeRow) placeRow(el, i);
+          }
+        } else {
+          el = make(i);
+          added.push(el);
+        }
+        if (el === focusRow) focused = i;
+        rows.push(el);
+      }
+      const keep = new Set(rows);
+      for (const el of [...parent.children]) if (!keep.has(el)) el.remove();
+      // Into their order, moving only the rows that are out of it.
+      let at = parent.firstElementChild;
+      for (const el of rows) {
+        if (el === at) at = at.nextElementSibling;
+        else parent.insertBefore(el, at);
+      }
+      a = from;
+      b = to;
+      setSpace(top, a);
+      setSpace(bottom, count - b);
+      if (added.length && onDrawn) onDrawn(added);
     },
     // Draws the row of item `id` (and the margin around it); false when
     // this list has no such row.

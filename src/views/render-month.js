@@ -3,7 +3,7 @@
 // month-rows.js; this module draws them and binds the controls.
 
 import { ui } from '../core/state.js';
-import { commit, skipRecThisMonth, setRecNote } from '../core/data.js';
+import { commit, skipRecThisMonth, setRecNote, documentVersion } from '../core/data.js';
 import { getActiveProfile } from '../core/profiles-core.js';
 import { deleteRecEverywhere, deleteOt, setItemCat, setOtNote } from '../core/items.js';
 import { t, fmt, pick } from '../toolkit/i18n.js';
@@ -37,6 +37,7 @@ const MAGNIFIER =
   'stroke-width="2.5" stroke-linecap="round" stroke-linejoin="round" aria-hidden="true">' +
   '<circle cx="11" cy="11" r="7"/><path d="M20 20l-4-4"/></svg>';
 
+// The three figures of the summary, returned to be patched in place.
 function renderSummary(el, mi, sums) {
   const main = h('div', 'bil-main');
   const user = h('div', 'bil-user');
@@ -53,18 +54,37 @@ function renderSummary(el, mi, sums) {
     );
     return c;
   };
-  cards.append(
+  const figures = [
     card(t('income'), sums.income, 'pos'),
     card(t('expenses'), sums.expenses, 'neg'),
-    card(t('saldo'), sums.saldo, sums.saldo >= 0 ? 'pos' : 'neg'),
-  );
+    card(t('saldo'), sums.saldo, saldoClass(sums)),
+  ];
+  cards.append(...figures);
   main.append(user, cards);
   el.append(main);
+  return figures.map((c) => c.lastChild);
 }
 
-function renderAddBar(el, mi, rows) {
+const saldoClass = (sums) => (sums.saldo >= 0 ? 'pos' : 'neg');
+
+// Only what differs is written: a text set again, even to itself, is laid
+// out again.
+function patchSummary(vals, sums) {
+  const set = (el, value, cls) => {
+    const text = fmt0(value);
+    if (el.textContent !== text) el.textContent = text;
+    const c = `bc-val ${cls}`;
+    if (el.className !== c) el.className = c;
+  };
+  set(vals[0], sums.income, 'pos');
+  set(vals[1], sums.expenses, 'neg');
+  set(vals[2], sums.saldo, saldoClass(sums));
+}
+
+// shown.rows: the rows of the latest render or patch.
+function renderAddBar(el, mi, shown) {
   const bar = h('div', 'mo-add-bar');
-  const search = h('button', 'mo-search-btn', { type: 'button', onclick: () => openSearch(mi, rows) });
+  const search = h('button', 'mo-search-btn', { type: 'button', onclick: () => openSearch(mi, shown.rows) });
   search.innerHTML = MAGNIFIER; // our own constant icon
   search.append(h('span', null, { textContent: t('searchItems') }));
   bar.append(
@@ -89,7 +109,7 @@ const COLUMNS = [
 // focus back so the next key press still reaches it.
 let refocusSort = null;
 
-function renderHead(table) {
+function headRow() {
   const tr = h('tr');
   for (const c of COLUMNS) {
     if (c.shown && !c.shown()) continue;
@@ -119,9 +139,7 @@ function renderHead(table) {
     }
     tr.append(th);
   }
-  const thead = h('thead');
-  thead.append(tr);
-  table.append(thead);
+  return tr;
 }
 
 // The stored item behind a row: the recurring item itself (the category is
@@ -231,13 +249,64 @@ function renderRow(mi, row) {
   return tr;
 }
 
+// Each stored item (and override) object gets a number of its own the
+// first time a row shows it: a row's key names the very object its
+// handlers close over, so a writer that puts a new object in place of an
+// old one redraws the row even when every shown field is the same.
+const objectNumbers = new WeakMap();
+let lastObjectNumber = 0;
+function objectNumber(o) {
+  if (!o || typeof o !== 'object') return 0;
+  let n = objectNumbers.get(o);
+  if (!n) {
+    n = ++lastObjectNumber;
+    objectNumbers.set(o, n);
+  }
+  return n;
+}
+
+// What a drawn row shows and what its handlers use: equal keys, the same
+// row. Settings and language are not in it: a change of those draws the
+// view anew. Computed for the rows in reach only.
+function rowKey(mi, row) {
+  return JSON.stringify([
+    row.id, objectNumber(row.isRec ? row.recObj : row.item), row.isRec, row.recType, row.type,
+    row.name, row.day, row.amount, row.hasOv, row.cat, ui.advShowNote ? rowNote(ui.data, mi, row) : '',
+  ]);
+}
+
+// Striped by the row's place in the month, not among the drawn rows.
+function stripe(tr, i) {
+  if (i % 2) tr.dataset.alt = '';
+  else delete tr.dataset.alt;
+}
+
+// The table's rows as the window over them needs them.
+function tableRows(mi, rows) {
+  return {
+    count: rows.length,
+    idOf: (i) => rows[i].id,
+    keyOf: (i) => rowKey(mi, rows[i]),
+    drawRow: (i) => {
+      const tr = renderRow(mi, rows[i]);
+      stripe(tr, i);
+      return tr;
+    },
+    placeRow: stripe,
+  };
+}
+
 // A month can hold thousands of items: the table draws the rows in view and
 // a margin (row-window.js); print, sums, sort and search see every row.
+// Returns the window and the head's row.
 function renderTable(el, mi, rows) {
   const wrap = h('div', 'it-wrap');
   const table = h('table', 'it-table');
   table.setAttribute('aria-label', `${t('monthlyView')} ${(ui.MO || ui.MS)[mi]}`);
-  renderHead(table);
+  const head = headRow();
+  const thead = h('thead');
+  thead.append(head);
+  table.append(thead);
   const columns = COLUMNS.filter((c) => !c.shown || c.shown()).length;
   const spacer = () => {
     const tr = h('tr', 'row-spacer');
@@ -247,30 +316,35 @@ function renderTable(el, mi, rows) {
   // The spacers in the head and the foot: the body holds only rows.
   const top = spacer();
   const bottom = spacer();
-  table.tHead.append(top);
+  thead.append(top);
   const tbody = h('tbody');
   const tfoot = h('tfoot');
   tfoot.append(bottom);
   table.append(tbody, tfoot);
   wrap.append(table);
   el.append(wrap);
-  return windowRows({
+  const win = windowRows({
     kind: 'month',
     scroller: document.getElementById('content'),
     parent: tbody,
     top,
     bottom,
-    count: rows.length,
-    idOf: (i) => rows[i].id,
-    drawRow: (i) => {
-      const tr = renderRow(mi, rows[i]);
-      // Striped by the row's place in the month, not among the drawn rows.
-      if (i % 2) tr.dataset.alt = '';
-      return tr;
-    },
+    ...tableRows(mi, rows),
     // Rows drawn after the view's own render get the keyboard's way in too.
     onDrawn: () => reachClickables(tbody),
   });
+  return { win, head };
+}
+
+// The charts are drawn with the view; a change of the document while they
+// are hidden only marks them out of date, and the switch draws them again
+// before it shows them.
+function drawCharts(c1, c2, mi) {
+  c1.textContent = '';
+  c2.textContent = '';
+  renderMonthAnalytics(c1, mi);
+  renderCatChartMonth(c2, mi);
+  renderExpenseStructureMonth(c2, mi);
 }
 
 function renderChartsSwitch(el, mi) {
@@ -279,15 +353,22 @@ function renderChartsSwitch(el, mi) {
   const c1 = h('div', 'mo-chart-col');
   const c2 = h('div', 'mo-chart-col');
   row.append(c1, c2);
-  // Drawn with the view; the switch only shows or hides them.
-  renderMonthAnalytics(c1, mi);
-  renderCatChartMonth(c2, mi);
-  renderExpenseStructureMonth(c2, mi);
+  const charts = { stale: false, changed: () => {} };
+  charts.changed = () => {
+    if (row.hidden) charts.stale = true;
+    else drawCharts(c1, c2, mi);
+  };
+  drawCharts(c1, c2, mi);
   toggle.onclick = () => {
+    if (row.hidden && charts.stale) {
+      charts.stale = false;
+      drawCharts(c1, c2, mi);
+    }
     row.hidden = !row.hidden;
     toggle.textContent = t(row.hidden ? 'showComparison' : 'hideDetails');
   };
   el.append(toggle, row);
+  return charts;
 }
 
 function searchButtonContent(r) {
@@ -343,18 +424,62 @@ function openSearch(mi, rows) {
   });
 }
 
+// What the month view drew last, for patchMonth: its element, month, the
+// rows in their shown order and the records they came from, the sort, the
+// table's window and head, the summary's figures and the charts.
+let shown = null;
+
 export function renderMonth(el, mi) {
-  const rows = sortRows(monthRows(ui.data, mi), ui.sortKey, ui.sortDir);
+  const base = monthRows(ui.data, mi);
+  const rows = sortRows(base, ui.sortKey, ui.sortDir);
   const wrap = h('div', 'month-wrap');
-  renderSummary(wrap, mi, monthSums(rows));
-  renderAddBar(wrap, mi, rows);
-  const table = renderTable(wrap, mi, rows);
-  renderChartsSwitch(wrap, mi);
+  const s = { wrap, mi, base, rows, sortKey: ui.sortKey, sortDir: ui.sortDir, version: documentVersion() };
+  s.sums = renderSummary(wrap, mi, monthSums(rows));
+  renderAddBar(wrap, mi, s);
+  ({ win: s.win, head: s.head } = renderTable(wrap, mi, rows));
+  s.charts = renderChartsSwitch(wrap, mi);
   el.append(wrap);
-  table.update();
-  if (refocusSort) {
-    const th = wrap.querySelector(`th[data-sort="${refocusSort}"]`);
-    refocusSort = null;
-    if (th) th.focus();
+  shown = s;
+  s.win.update();
+  focusSortedHead(wrap);
+}
+
+function focusSortedHead(wrap) {
+  if (!refocusSort) return;
+  const th = wrap.querySelector(`th[data-sort="${refocusSort}"]`);
+  refocusSort = null;
+  if (th) th.focus();
+}
+
+// After a commit or a sort, with the same document, month, language and
+// settings (render() makes sure): the sums and charts are updated by their
+// place, the table's rows by their ids (a changed row is drawn anew, the
+// others stay, the window keeps its scroll position), the head when the
+// sort changed; the rest stays as it is. False when this month is not
+// what is shown: then it is drawn anew.
+export function patchMonth(el, mi) {
+  const s = shown;
+  if (!s || s.mi !== mi || s.wrap.parentNode !== el) return false;
+  const changed = s.version !== documentVersion();
+  const resorted = s.sortKey !== ui.sortKey || s.sortDir !== ui.sortDir;
+  if (!changed && !resorted) return true;
+  if (changed) {
+    s.base = monthRows(ui.data, mi);
+    s.version = documentVersion();
   }
+  s.rows = sortRows(s.base, ui.sortKey, ui.sortDir);
+  if (resorted) {
+    const head = headRow();
+    s.head.replaceWith(head);
+    s.head = head;
+    s.sortKey = ui.sortKey;
+    s.sortDir = ui.sortDir;
+  }
+  if (changed) {
+    patchSummary(s.sums, monthSums(s.rows));
+    s.charts.changed();
+  }
+  s.win.reset(tableRows(mi, s.rows));
+  focusSortedHead(s.wrap);
+  return true;
 }

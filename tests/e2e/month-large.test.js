@@ -7,7 +7,7 @@ import { spawnSync } from 'node:child_process';
 import { existsSync, readFileSync, statSync } from 'node:fs';
 import { join } from 'node:path';
 import { useApp, startApp, makeHome, inPage, waitFor } from './harness.js';
-import { DASH, YEAR, seed, openMonth } from './items-helpers.js';
+import { DASH, YEAR, DOC_KEY, seed, openMonth } from './items-helpers.js';
 
 const N = 10000;
 const name = (i) => `Položka ${String(i).padStart(5, '0')}`;
@@ -119,6 +119,97 @@ describe('a month of 10 000 items', () => {
     const after = await inPage(app, () => document.querySelectorAll('.it-table tbody tr').length);
     const next = await inPage(app, (n) => !!document.querySelector(`.it-table tbody tr[data-row="${n + 1}"] .act-edit`), r);
     assert.ok(next, `row ${r + 1} is drawn once row ${r} has the focus (${after} rows drawn)`);
+  });
+});
+
+// A change redraws what changed: the rows are patched by their ids, so the
+// rows drawn before stay the same nodes, while every row drawn still shows
+// its place's item and stripe.
+describe('a change in a month of 10 000 items', () => {
+  const app = useApp({ ready: DASH });
+  // The drawn rows: place, name, striped, and whether the node was marked.
+  const rows = () => inPage(app, () => [...document.querySelectorAll('.it-table tbody tr')].map((tr) => ({
+    row: Number(tr.dataset.row), id: tr.dataset.id, name: tr.querySelector('.row-name').lastChild.textContent,
+    alt: tr.hasAttribute('data-alt'), kept: tr.__mark === true,
+  })));
+  const mark = () => inPage(app, () => {
+    for (const tr of document.querySelectorAll('.it-table tbody tr')) tr.__mark = true;
+  });
+  const cards = async () => (await inPage(app, () => [...document.querySelectorAll('.mo-bil-cards .bc-val')]
+    .map((e) => e.textContent))).map(digits);
+  // Sorted by amount ascending, place k shows item k, or k + 1 past a removed one.
+  const assertPlaces = (drawnRows, removed = Infinity) => {
+    assert.ok(drawnRows.length > 10);
+    for (const [j, r] of drawnRows.entries()) {
+      assert.equal(r.row, drawnRows[0].row + j, 'the drawn places follow each other');
+      assert.equal(r.name, name(r.row < removed ? r.row : r.row + 1));
+      assert.equal(r.alt, r.row % 2 === 1, `row ${r.row} striped by its place`);
+    }
+  };
+
+  test('a removed row: the rest stay drawn and in place, the sums follow, the scroll stays; undo draws it back', async () => {
+    await seed(app, { doc: bigMonth() });
+    await openMonth(app, 0);
+    await inPage(app, async () => (await import('/toolkit/nav.js')).sortMonth({ sortKey: 'amount', sortDir: 1 }));
+    await inPage(app, () => { const c = document.getElementById('content'); c.scrollTop = c.scrollHeight / 2; });
+    await waitFor(app, `Number(document.querySelector('.it-table tbody tr')?.dataset.row) > 1000`);
+    const before = await rows();
+    assertPlaces(before);
+    await mark();
+    const scrolled = await inPage(app, () => document.getElementById('content').scrollTop);
+    // An expense in the middle of what is drawn (item i is an income when i % 5 == 0).
+    const gone = before.slice(Math.floor(before.length / 2)).find((r) => r.row % 5 !== 0);
+    await inPage(app, (id) => document.querySelector(`.it-table tr[data-id="${id}"] .act-del`).click(), gone.id);
+    await inPage(app, () => document.querySelector('#modal-box .btn-del').click());
+    await waitFor(app, `!document.querySelector('.it-table tr[data-id="${gone.id}"]')`);
+
+    const after = await rows();
+    assertPlaces(after, gone.row);
+    // Every row still in reach is the node drawn before the change.
+    const stayed = after.filter((r) => before.some((b) => b.id === r.id));
+    assert.ok(stayed.length >= before.length - 2, `${stayed.length} of ${before.length} rows still drawn`);
+    assert.ok(stayed.every((r) => r.kept), 'the rows that did not change were not drawn again');
+    assert.equal(await inPage(app, () => document.getElementById('content').scrollTop), scrolled);
+    assert.deepEqual(await cards(), [String(income), String(expenses - (gone.row + 1)), String(expenses - (gone.row + 1) - income)]);
+
+    await inPage(app, async () => (await import('/core/data.js')).undo());
+    await waitFor(app, `!!document.querySelector('.it-table tr[data-id="${gone.id}"]')`);
+    const back = await rows();
+    assertPlaces(back);
+    assert.deepEqual(await cards(), [String(income), String(expenses), String(expenses - income)]);
+    // An undo replaces the document's objects: nothing drawn before stays.
+    assert.ok(back.every((r) => !r.kept), 'the view was drawn anew after the undo');
+
+    // The rows drawn after the undo act on the document now shown.
+    const row = back.find((r) => r.row % 5 !== 0);
+    await inPage(app, (id) => document.querySelector(`.it-table tr[data-id="${id}"] .cat-assign-btn`).click(), row.id);
+    await inPage(app, () => document.querySelector('.cat-picker-box .cat-pick-option:not(.selected)').click());
+    const cat = await inPage(app, async (id, key) => {
+      const { readJSON } = await import('/core/state.js');
+      return readJSON(key).ot[0].find((o) => o.id === id).cat ?? null;
+    }, row.id, DOC_KEY);
+    assert.ok(cat, 'the category chosen after the undo is stored');
+    assert.equal(await inPage(app, (id) => document.querySelector(`.it-table tr[data-id="${id}"] .cat-assign-btn`).textContent === '—', row.id), false);
+  });
+
+  test('after patched changes, sorting and search still see every row', async () => {
+    await inPage(app, () => document.querySelector('th[data-sort="amount"]').click());
+    await inPage(app, () => document.getElementById('content').scrollTo(0, 0));
+    await waitFor(app, `document.querySelector('.it-table tbody tr')?.dataset.row === '0'`);
+    assert.equal((await rows())[0].name, name(N - 1));
+    await toEnd(app);
+    await waitFor(app, `document.querySelector('.it-table tbody tr:last-child')?.dataset.row === '${N - 1}'`);
+    assert.equal((await lastOnScreen(app)).name, name(0));
+    await inPage(app, () => document.querySelector('.mo-search-btn').click());
+    await waitFor(app, `document.activeElement?.classList.contains('search-input')`);
+    const hits = await inPage(app, (q) => {
+      const input = document.querySelector('#modal-box .search-input');
+      input.value = q;
+      input.dispatchEvent(new Event('input'));
+      return [...document.querySelectorAll('#modal-box .search-hit b')].map((b) => b.textContent);
+    }, name(4321));
+    assert.deepEqual(hits, [name(4321)]);
+    await inPage(app, () => window.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape', bubbles: true, cancelable: true })));
   });
 });
 
