@@ -120,17 +120,28 @@ const TOP = 7;
 
 // Rows of the expense breakdown from entries { name, amt } in their order:
 // the seven largest (stable), then one row summing all the others.
+// The seven are picked in one pass, not by sorting every entry: a month can
+// hold thousands of them.
 export function expenseBars(entries) {
-  const sorted = entries.map((e, i) => ({ e, i })).sort((a, b) => b.e.amt - a.e.amt || a.i - b.i).map((x) => x.e);
-  const T = sorted.reduce((a, e) => a + e.amt, 0);
+  const top = [];
+  for (const e of entries) {
+    if (top.length === TOP && !(e.amt > top[TOP - 1].amt)) continue;
+    // After every equal one: ties keep their order.
+    let at = top.length;
+    while (at > 0 && e.amt > top[at - 1].amt) at--;
+    top.splice(at, 0, e);
+    if (top.length > TOP) top.pop();
+  }
+  const T = entries.reduce((a, e) => a + e.amt, 0);
   const row = (name, amt, color) => {
     const p = share(amt, T);
     // A negative amount keeps its figure but draws no bar; nothing overflows.
     return { name, amt, p, width: Math.min(100, Math.max(0, p)), color, val: `${fmt(amt)} (${p}%)` };
   };
-  const rows = sorted.slice(0, TOP).map((e, i) => row(e.name, e.amt, BAR_COLORS[i]));
-  if (sorted.length > TOP) {
-    const rest = sorted.slice(TOP).reduce((a, e) => a + e.amt, 0);
+  const rows = top.map((e, i) => row(e.name, e.amt, BAR_COLORS[i]));
+  if (entries.length > TOP) {
+    const picked = new Set(top);
+    const rest = entries.reduce((a, e) => (picked.has(e) ? a : a + e.amt), 0);
     rows.push({ ...row(pick('ostatní', 'other'), rest, REST_COLOR), rest: true });
   }
   return rows;

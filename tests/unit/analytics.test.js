@@ -179,6 +179,16 @@ test('expense bars: seven rows, then a remainder row; shares of the total', () =
   assert.deepEqual(expenseBars([{ name: 'z', amt: 0 }]).map((r) => [r.p, r.width, r.val]), [[0, 0, `0${NB}Kč (0%)`]]);
   const neg = expenseBars([{ name: 'a', amt: 300 }, { name: 'refund', amt: -100 }]);
   assert.deepEqual(neg.map((r) => [r.p, r.width]), [[150, 100], [-50, 0]]);
+
+  // Many entries with many ties and negatives: the seven of a stable sort
+  // by amount, the remainder the sum of all the others.
+  let seed = 7;
+  const next = () => { seed = (seed * 16807) % 2147483647; return seed; };
+  const many = Array.from({ length: 3000 }, (_, i) => ({ name: `m${i}`, amt: (next() % 60) - 10 }));
+  const sorted = many.map((x, i) => [x, i]).sort((a, b) => b[0].amt - a[0].amt || a[1] - b[1]).map(([x]) => x);
+  const bars = expenseBars(many);
+  assert.deepEqual(bars.slice(0, 7).map((r) => r.name), sorted.slice(0, 7).map((x) => x.name));
+  assert.equal(bars[7].amt, sorted.slice(7).reduce((a, x) => a + x.amt, 0));
 });
 
 // One document for the month and year collections: a skip, an override with
