@@ -429,7 +429,7 @@ export function resetJournalState() {
   waitingCompact.clear();
   if (compactTimer != null) clearTimeout(compactTimer);
   compactTimer = null;
-  measured = null;
+  measured.clear();
 }
 
 // Values written before the compact form existed are rewritten in it once,
@@ -459,17 +459,33 @@ function usedBesides(key) {
   return { base: now - (before == null ? 0 : storedBytes(key, before)), before, quota };
 }
 
-// The compact form that the last room check measured and found to fit,
-// kept for the write that follows it: the caller writes exactly that text
-// next (an import that was let in), and deflating megabytes a second time
-// would cost as much again. Any write of the key uses it or drops it.
-let measured = null;
+// Compact forms made ahead of their write, by key: the room check's when it
+// found a text to fit, and those an import made in steps (prepareStored).
+// The caller writes exactly that text next, and deflating megabytes a second
+// time would cost as much again. The next write of the key uses its form or
+// drops it.
+const measured = new Map(); // key → { text, raw }
 
 function takeMeasured(key, text) {
-  const m = measured;
-  if (!m || m.key !== key) return null;
-  measured = null;
+  const m = measured.get(key);
+  if (!m) return null;
+  measured.delete(key);
   return m.text === text ? m.raw : null;
+}
+
+// Makes the compact form of `text` for a write of `key` to come, in steps
+// (a generator yielding the share done, 0–1): a whole data folder taken in
+// at once would otherwise deflate year after year in the task of its writes.
+export function* prepareStored(key, text) {
+  if (!mayCompact(text)) return;
+  const raw = yield* toStoredSteps(text);
+  if (raw !== text) measured.set(key, { text, raw });
+}
+
+// Drops the forms made ahead that no write took (an import that wrote only
+// some of what it prepared).
+export function forgetPrepared() {
+  measured.clear();
 }
 
 // A very large text is first judged by how well a slice of it deflates:
@@ -501,7 +517,7 @@ export function* storageRoomSteps(key, text) {
   if (far != null) return { fits: false, bytes: far, quota };
   const raw = yield* toStoredSteps(text);
   const bytes = base + storedBytes(key, raw);
-  if (bytes <= quota) measured = { key, text, raw };
+  if (bytes <= quota) measured.set(key, { text, raw });
   return { fits: bytes <= quota, bytes, quota };
 }
 

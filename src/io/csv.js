@@ -21,7 +21,7 @@ import {
 } from '../core/calc.js';
 import { S, t, pick, countOf, fmtNum } from '../toolkit/i18n.js';
 import { h } from '../toolkit/utils.js';
-import { pushLayer, closeLayer } from '../toolkit/layers.js';
+import { pushLayer, closeLayer, LEVEL } from '../toolkit/layers.js';
 import { monthListsFor, MO_CS, MO_EN, MS_CS, MS_EN } from '../core/lists.js';
 import { readFileAmount, fileDecimalMark } from '../core/amounts.js';
 import { jsonSteps } from '../core/json-steps.js';
@@ -896,16 +896,19 @@ function finish({ res, text, room }, kind, name) {
   return res;
 }
 
-// Runs `steps` a slice at a time. Resolves { value } when done, or
+// Runs `steps` (a generator yielding the share done, 0–1) a slice at a
+// time. Resolves { value } when done, or
 // { cancelled: true } when the user stopped it; the read works on a copy, so
 // a stop leaves the document as it was. The box covers the page while it
-// reads: the copy must not miss an edit made meanwhile.
-function readInSlices(steps, name) {
+// reads: the copy must not miss an edit made meanwhile. `name`: the file's,
+// for the progress line; `label`: the box's name for assistive technology;
+// `abovePanels`: over the settings panels too (an import started there).
+export function readInSlices(steps, name, { label = pick('Import CSV', 'CSV import'), abovePanels = false } = {}) {
   return new Promise((resolve) => {
-    const overlay = h('div', 'import-progress-overlay');
+    const overlay = h('div', abovePanels ? 'import-progress-overlay above-panels' : 'import-progress-overlay');
     const box = h('div', 'import-progress');
     box.setAttribute('role', 'dialog');
-    box.setAttribute('aria-label', pick('Import CSV', 'CSV import'));
+    box.setAttribute('aria-label', label);
     const line = h('div', 'import-progress-line', { role: 'status' });
     const bar = h('progress', null, { max: 100, value: 0 });
     let layer = null;
@@ -916,7 +919,16 @@ function readInSlices(steps, name) {
       if (layer) closeLayer(layer);
       resolve(outcome);
     };
-    const cancel = h('button', 'btn-cc', { type: 'button', textContent: t('cancel'), onclick: () => end({ cancelled: true }) });
+    // The box closes once the Cancel's click has gone its way: closed at once,
+    // the click would seem to land outside every layer and close a panel
+    // below (the settings panel, for a data folder's import). No slice runs
+    // in between.
+    let stopped = false;
+    const stop = () => {
+      stopped = true;
+      setTimeout(() => end({ cancelled: true }), 0);
+    };
+    const cancel = h('button', 'btn-cc', { type: 'button', textContent: t('cancel'), onclick: stop });
     box.append(line, bar, cancel);
     overlay.append(box);
     const show = (part) => {
@@ -925,10 +937,13 @@ function readInSlices(steps, name) {
       line.textContent = pick(`Načítám „${name}“… ${pct} %`, `Reading “${name}”… ${pct} %`);
       if (layer) return;
       document.body.append(overlay);
-      layer = pushLayer(overlay, { box, initialFocus: cancel, onClose: () => { overlay.remove(); end({ cancelled: true }); } });
+      layer = pushLayer(overlay, {
+        box, initialFocus: cancel, level: abovePanels ? LEVEL.picker : LEVEL.dialog,
+        onClose: () => { overlay.remove(); end({ cancelled: true }); },
+      });
     };
     const slice = () => {
-      if (over) return;
+      if (over || stopped) return;
       const until = performance.now() + SLICE_MS;
       let r;
       do { r = steps.next(); } while (!r.done && performance.now() < until);

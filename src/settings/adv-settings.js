@@ -23,7 +23,7 @@ import { FONTS, applyFont, applyCompact, applyFontSize, logoSrc } from './theme-
 import { optionButton, optionGroup, rebuildKeepingFocus, lockedNote } from './panel-controls.js';
 import { announce } from '../toolkit/a11y.js';
 import {
-  exportEverything, pickEverythingFile, readEverythingFile, importEverything,
+  exportEverything, pickEverythingFile, readEverythingFile, importEverything, prepareEverything,
 } from '../io/everything.js';
 
 // --- pure part -------------------------------------------------------------------
@@ -508,7 +508,9 @@ function importPreview(imp) {
   const replace = h('button', 'act-btn act-del', {
     type: 'button',
     textContent: pick('Nahradit data tohoto počítače', "Replace this computer's data"),
-    onclick: () => {
+    onclick: async () => {
+      // A Cancel while the file's values are prepared changes nothing.
+      if (!(await prepareEverything(imp.items, imp.fileName))) return;
       const res = importEverything(imp.items, 'replace');
       if (!res.ok) {
         panel.importing = { message: pick('Import se nepodařilo uložit; data tohoto počítače zůstala, jak byla.',
@@ -525,7 +527,8 @@ function importPreview(imp) {
     type: 'button',
     textContent: pick('Přidat jen chybějící profily', 'Add only the missing profiles'),
     disabled: missing === 0,
-    onclick: () => {
+    onclick: async () => {
+      if (!(await prepareEverything(imp.items, imp.fileName))) return;
       const res = importEverything(imp.items, 'add');
       panel.importing = res.ok
         ? { message: pick(`Přidané profily: ${res.added.join(', ')}.`, `Profiles added: ${res.added.join(', ')}.`), tone: 'ok' }

@@ -9,6 +9,7 @@ import { join } from 'node:path';
 import { By, until } from 'selenium-webdriver';
 import { useApp, inPage, waitFor, readStorage, makeHome } from './harness.js';
 import { unpackAll, packAll } from '../../src/core/pack.js';
+import { largeDoc } from '../../bench/large-doc.mjs';
 
 const READY = "document.querySelectorAll('.mo-btn').length === 12";
 const YEAR = new Date().getFullYear();
@@ -105,6 +106,42 @@ describe('import everything', () => {
     assert.ok(jana.pwdHash);
     assert.equal(after[`bgt4_Jana "J" <b>_${YEAR}`], file[`bgt4_Jana "J" <b>_${YEAR}`]);
     assert.equal(after[`bgt4_template_${YEAR}`], file[`bgt4_template_${YEAR}`]);
+  });
+
+  test('a large file is prepared under a progress line: a Cancel changes nothing, left to run it replaces', async () => {
+    await reset();
+    const before = await readStorage(app);
+    // Twenty large years: far past the size that is prepared in slices.
+    const items = { ...here };
+    for (let y = YEAR - 19; y <= YEAR; y++) items[`bgt4_mine_${y}`] = JSON.stringify(largeDoc(y));
+    const path = join(app.home, 'large.json');
+    writeFileSync(path, packAll(items));
+    await pickFile(path);
+    await waitFor(app, "!!document.querySelector('.bk-import')", 20000);
+    const replace = 'Nahradit data tohoto počítače';
+    // The first slice runs in the click's own task, so the box is there when
+    // the click returns.
+    const shown = await inPage(app, (label) => {
+      [...document.querySelectorAll('.adv-settings-box button')].find((b) => b.textContent === label).click();
+      const line = document.querySelector('.import-progress-line')?.textContent;
+      // Over the panel, where it can be seen and reached.
+      const over = Number(getComputedStyle(document.querySelector('.import-progress-overlay')).zIndex)
+        > Number(getComputedStyle(document.querySelector('.adv-settings-overlay')).zIndex);
+      document.querySelector('.import-progress .btn-cc').click();
+      return `${line} ${over}`;
+    }, replace);
+    assert.match(shown, /large\.json.*% true$/);
+    assert.deepEqual(await readStorage(app), before);
+    assert.deepEqual(await inPage(app, () => [!!document.querySelector('.bk-import'), !!document.querySelector('.adv-settings-box'), !!document.querySelector('.import-progress')]), [true, true, false]);
+    await (await button(app, replace)).click();
+    await app.driver.wait(until.alertIsPresent(), 30000);
+    await (await app.driver.switchTo().alert()).accept();
+    await waitFor(app, READY, 20000);
+    const back = await inPage(app, async (keys) => {
+      const { readItem } = await import('/core/state.js');
+      return Object.fromEntries(keys.map((k) => [k, readItem(k)]));
+    }, Object.keys(items));
+    assert.deepEqual(back, items);
   });
 
   test('a damaged, cut, newer or foreign file changes nothing and says why', async () => {
