@@ -18,7 +18,10 @@
 //   nosave    the save left out (nothing written);
 //   noredraw  saved, but nothing redrawn: the best a patch of the changed
 //             nodes could reach (it would still draw the changed cell);
-//   nothing   neither: the input, its handler and two frames alone.
+//   nothing   neither: the input, its handler and two frames alone;
+//   rebuild   as shipped, but the dashboard drops the parts it keeps and
+//             draws the whole of itself anew, as before it kept them.
+// ZORVANTA_BENCH_PARTS_MODES=full,rebuild runs some of the modes.
 //
 // Run as a section of run.mjs (--only parts).
 import fs from 'node:fs';
@@ -28,7 +31,8 @@ import { buildVariant } from './variants.mjs';
 import { retried } from './startup.mjs';
 import { median, fixed } from './stats.mjs';
 
-export const MODES = ['full', 'layout', 'nosave', 'noredraw', 'nothing'];
+export const MODES = ['full', 'layout', 'nosave', 'noredraw', 'nothing', 'rebuild'];
+const RUN_MODES = process.env.ZORVANTA_BENCH_PARTS_MODES ? process.env.ZORVANTA_BENCH_PARTS_MODES.split(',') : MODES;
 
 // The clicks: to the month view, a category, back, a recurring item saved.
 const STEPS = [
@@ -89,6 +93,13 @@ export function commit({ removed = null, text = null } = {}) {
   benchP.commitEnd = benchT;
   benchP.commits = (benchP.commits || 0) + 1;
 `);
+  replaceOnce(path.join(src, 'views', 'render-dash.js'), '  keptContext = context;\n',
+    `  if (getComputedStyle(document.documentElement).getPropertyValue('--bench-change').trim() === 'rebuild') {
+    kept.clear();
+    el.textContent = '';
+  }
+  keptContext = context;
+`);
   replaceOnce(state, '  return journal(key, raw, prev);\n}',
     `  const benchJ = performance.now();
   const benchOk = journal(key, raw, prev);
@@ -121,7 +132,7 @@ export async function benchChangeParts(year, { rounds = 2, perStart = 2 } = {}) 
         // The modes one after another, round after round, so a busy spell
         // of the machine falls on all of them.
         for (let r = 0; r < rounds; r++) {
-          for (const mode of MODES) {
+          for (const mode of RUN_MODES) {
             const rec = {};
             await retried(`parts ${doc.name} ${mode}`, () => session(bin, template, doc, perStart, rec,
               { actions, env: { ZORVANTA_BENCH_CSS: `:root { --bench-change: ${mode}; }` } }), 2);

@@ -1,7 +1,8 @@
 // The one redraw that every change ends with: the header's dynamic parts for
 // the current view, then the content, so everything on screen follows from
 // `ui` and `ui.data`. After a commit or a sort the view may patch what it
-// drew instead (see `render`).
+// drew instead (see `render`); the dashboard keeps the parts whose inputs
+// did not change on any redraw.
 
 import { ui, now } from '../core/state.js';
 import { replacements } from '../core/data.js';
@@ -158,10 +159,11 @@ export function render(how) {
   renderActions();
   renderCenter();
   updateHeaderOverflow();
-  content.textContent = '';
   if (ui.view === 'month') {
+    content.textContent = '';
     renderMonth(content, ui.viewMo);
   } else {
+    // The dashboard keeps what did not change and takes away the rest.
     renderDash(content);
   }
   reachClickables(content);
@@ -172,5 +174,8 @@ export function render(how) {
 
 // Whether the shown view patched itself; false: it has to be drawn anew.
 function patchView(content) {
-  return ui.view === 'month' && patchMonth(content, ui.viewMo);
+  if (ui.view === 'month') return patchMonth(content, ui.viewMo);
+  renderDash(content);
+  reachClickables(content);
+  return true;
 }

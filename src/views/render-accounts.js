@@ -67,7 +67,11 @@ function nameCell(row) {
   const span = h('span', 'row-name-edit', { textContent: row.name, title: row.name == null ? '' : String(row.name) });
   span.onclick = () => inlineText(span, row.name, (val) => {
     if (renameAccount(row, val)) commit();
-    else redraw();
+    else {
+      // Nothing changed: the table may stay as it is, so the field goes here.
+      span.textContent = row.name;
+      redraw();
+    }
   });
   td.append(span);
   return td;
@@ -246,15 +250,39 @@ function fixedTable(curMo, valHead, when, windows) {
   return section('fixedAccounts', () => openNewFixedModal(curMo), table);
 }
 
-// Returns the tables' row windows; the caller updates them once the page
-// around them is drawn, where their places are known.
-export function renderAccTables(el) {
+// The two tables in their frame, and their row windows, which the caller
+// updates once the page around them is drawn, where their places are known.
+export function accTables() {
   const when = today();
   const curMo = accRefMonth(when);
   const valHead = `${t('currentValue')} (${ui.MS[curMo]})`;
-  const wrap = h('div', 'acc-simple-wrap');
+  const node = h('div', 'acc-simple-wrap');
   const windows = [];
-  wrap.append(liquidTable(curMo, valHead, windows), fixedTable(curMo, valHead, when, windows));
-  el.append(wrap);
-  return windows;
+  node.append(liquidTable(curMo, valHead, windows), fixedTable(curMo, valHead, when, windows));
+  return { node, windows };
+}
+
+// What the tables show, as one text, and what their handlers hold on to (the
+// lists and their rows): tables drawn from the same of both show the same and
+// may stay as they are. The dashboard compares these to keep the tables
+// drawn after a change elsewhere. The reference month, the language and the
+// settings are the caller's to compare.
+export function accTablesKey() {
+  const when = today();
+  const mo = accRefMonth(when);
+  const d = ui.data;
+  const parts = [];
+  const refs = [d.tekute, d.pevne];
+  for (const row of d.tekute) {
+    refs.push(row);
+    parts.push(row.id, row.name, row.note, liqVal(row, mo));
+  }
+  parts.push('|');
+  for (const row of d.pevne) {
+    refs.push(row);
+    const lv = linkView(d, row);
+    parts.push(row.id, row.name, row.note, row.kind, row.inNetAssets, fixedShown(d, row, mo, when),
+      lv ? `${lv.cls}${lv.name}\u0001${lv.amount}` : '');
+  }
+  return { text: JSON.stringify(parts), refs };
 }

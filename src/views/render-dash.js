@@ -5,13 +5,15 @@
 import { ui, isCurrentYear, today, now, redraw } from '../core/state.js';
 import { calcYear } from '../core/calc.js';
 import { getActiveProfile } from '../core/profiles-core.js';
+import { replacements } from '../core/data.js';
+import { SETTINGS } from '../core/settings-table.js';
 import { setRecCollapsed } from '../core/settings-io.js';
 import { t, fmt, fmtS, pick } from '../toolkit/i18n.js';
 import { EYE_OPEN, EYE_CLOSED } from '../toolkit/icons.js';
 import { h } from '../toolkit/utils.js';
 import { showMonth } from '../toolkit/nav.js';
 import { reachClickables } from '../toolkit/a11y.js';
-import { renderAccTables } from './render-accounts.js';
+import { accTables, accTablesKey } from './render-accounts.js';
 import { setupRecDrag } from './drag.js';
 import { windowRows } from '../toolkit/row-window.js';
 import { openRecModal } from '../dialogs/modals-rec.js';
@@ -101,7 +103,7 @@ export function recTotals(rec) {
   return { totalIn, totalOut, diff: totalIn - totalOut };
 }
 
-function renderBalance(el, b) {
+function renderBalance(cards) {
   const sec = h('section', 'bil-section');
   const main = h('div', 'bil-main');
   const user = h('div', 'bil-user');
@@ -109,19 +111,19 @@ function renderBalance(el, b) {
     h('div', 'bil-user-name', { textContent: getActiveProfile() }),
     h('div', 'bil-yr-label', { textContent: String(ui.yr) }),
   );
-  const cards = h('div', 'bil-cards');
-  for (const c of dashCards(b)) {
+  const box = h('div', 'bil-cards');
+  for (const c of cards) {
     const card = h('div', c.highlight ? 'bil-card highlight' : 'bil-card');
     card.append(
       h('div', 'bc-lbl', { textContent: c.label, title: c.label }),
       h('div', `bc-val ${signCls(c.value)}`, { textContent: fmtS(c.value) }),
     );
     if (c.sub != null) card.appendChild(h('div', 'bc-sub', { textContent: c.sub }));
-    cards.appendChild(card);
+    box.appendChild(card);
   }
-  main.append(user, cards);
+  main.append(user, box);
   sec.appendChild(main);
-  el.appendChild(sec);
+  return sec;
 }
 
 // The twelve month tiles from the year's saldos (calcYear): the saldo, its
@@ -130,7 +132,7 @@ export function monthTiles(saldos) {
   return saldos.map((s) => ({ saldo: s, text: s !== 0 ? fmtS(s) : '—', cls: signCls(s) }));
 }
 
-function renderMonthGrid(el, saldos) {
+function renderMonthGrid(saldos) {
   const grid = h('div', 'months-grid');
   const cur = isCurrentYear();
   const tiles = monthTiles(saldos);
@@ -150,7 +152,7 @@ function renderMonthGrid(el, saldos) {
   grid.setAttribute('role', 'group');
   grid.setAttribute('aria-label', t('a11yMonths'));
   bindGridArrows(grid, '.mo-btn');
-  el.appendChild(grid);
+  return grid;
 }
 
 function renderRecCol(type, totals) {
@@ -229,18 +231,14 @@ function renderRecCol(type, totals) {
   return col;
 }
 
-// The lists' windows of the dashboard being drawn, filled once it is in the
-// page, where the rows' places are known.
+// The row windows of the part being drawn; placed once it is in the page,
+// where the rows' places are known.
 let windows = [];
 
-function renderRecurring(el) {
-  const sec = h('section', 'rec-section');
-  sec.appendChild(h('div', 'rec-title', { textContent: t('recurring') }));
-  const totals = recTotals(ui.data.rec);
-  const wrap = h('div', 'rec-wrap');
-  wrap.append(renderRecCol('dovnitr', totals), renderRecCol('ven', totals));
-  sec.appendChild(wrap);
-
+// The switch of the year charts and their row. The charts are drawn only
+// when opened (they walk all twelve months) and from the document as it is
+// then.
+function renderChartsSwitch() {
   const toggle = h('button', 'analytics-toggle-btn', { type: 'button', textContent: t('catChartYear') });
   const row = h('div', 'mo-charts-row', { hidden: true });
   const c1 = h('div', 'mo-chart-col');
@@ -250,7 +248,6 @@ function renderRecurring(el) {
     if (row.hidden) {
       c1.textContent = '';
       c2.textContent = '';
-      // Drawn only now: the year charts walk all twelve months.
       renderCatChartYear(c1);
       renderExpenseStructureYear(c2);
       row.hidden = false;
@@ -260,20 +257,115 @@ function renderRecurring(el) {
       toggle.textContent = t('catChartYear');
     }
   };
-  sec.append(toggle, row);
-  el.appendChild(sec);
+  return [toggle, row];
+}
+
+// What a recurring column shows, as one text, and what its handlers hold on
+// to (the list and its items).
+function recColKey(type, totals) {
+  const list = (ui.data.rec && ui.data.rec[type]) || [];
+  // The income column shows its total, the expense column its own and the
+  // difference.
+  const parts = [!!(ui.recCollapsed && ui.recCollapsed[type]), type === 'dovnitr' ? totals.totalIn : [totals.totalOut, totals.diff]];
+  for (const it of list) parts.push(it.id, it.name, it.amount, scheduleText(it, ui.MS, ui.lang));
+  return { text: JSON.stringify(parts), refs: [list, ...list] };
+}
+
+// ---- keeping what did not change --------------------------------------------
+//
+// A change redraws only the parts of the dashboard whose inputs changed; the
+// others keep their nodes, and with them the focus, the scroll of the tables
+// and the rows the windows have drawn. A part is kept when its key is what it
+// was: a text of what it shows and the objects its handlers hold on to (the
+// element factory sets handlers that close over the rows of the document
+// they were drawn from, and a replaced document, after an undo, an import or
+// a cleared year, has new ones). Anything the whole dashboard hangs on (the
+// document, the year, today, the language, the profile, any setting) drops
+// every kept part.
+
+// name → { text, refs, nodes, windows, keep }
+const kept = new Map();
+let keptContext = '';
+let keptDoc = null;
+
+function sameRefs(a, b) {
+  if (a.length !== b.length) return false;
+  for (let i = 0; i < a.length; i++) if (a[i] !== b[i]) return false;
+  return true;
+}
+
+// The part `name`'s nodes: the kept ones when its key is unchanged (and
+// `keep`, if given, still agrees), else new ones from build(), which returns
+// a node or a list of them; the windows it opens are the part's.
+function part(name, { text = '', refs = [] }, build, keep = null) {
+  const old = kept.get(name);
+  if (old && old.text === text && sameRefs(old.refs, refs) && (!old.keep || old.keep())) return old;
+  windows = [];
+  const made = build();
+  const nodes = Array.isArray(made) ? made : [made];
+  const fresh = { text, refs, nodes, windows, keep: keep && keep(nodes) };
+  windows = [];
+  kept.set(name, fresh);
+  return fresh;
+}
+
+// Makes `nodes` the children of `parent`, in order, without moving a node
+// that stays: a moved node would lose the focus and its scroll position.
+function placeChildren(parent, nodes) {
+  const want = new Set(nodes);
+  for (const c of [...parent.childNodes]) if (!want.has(c)) c.remove();
+  let cur = parent.firstChild;
+  for (const n of nodes) {
+    if (cur === n) cur = cur.nextSibling;
+    else parent.insertBefore(n, cur);
+  }
+}
+
+function dashContext() {
+  const when = today();
+  return JSON.stringify([
+    replacements(), ui.yr, when.current, when.NM, when.ND, now().getFullYear(), getActiveProfile(),
+    SETTINGS.map((s) => ui[s.field]),
+  ]);
 }
 
 export function renderDash(el) {
-  if (isYearEmpty(ui.data)) el.appendChild(h('p', 'empty-state', { textContent: emptyYearText(ui.lang) }));
+  const context = dashContext();
+  // A kept part is only worth keeping where it still stands: another view
+  // drawn in between took the dashboard away.
+  const first = kept.get('balance');
+  if (context !== keptContext || ui.data !== keptDoc || !first || first.nodes[0].parentNode !== el) kept.clear();
+  keptContext = context;
+  keptDoc = ui.data;
+
   // The cards and the month grid from one pass over the year.
   const year = calcYear(ui.data, today());
-  renderBalance(el, year.bil);
-  const accWindows = renderAccTables(el);
-  renderMonthGrid(el, year.saldos);
-  windows = accWindows;
-  renderRecurring(el);
-  // `el` is in the page by now: the lists know where they stand.
-  for (const w of windows) w.update();
-  windows = [];
+  const cards = dashCards(year.bil);
+  const totals = recTotals(ui.data.rec);
+  const empty = isYearEmpty(ui.data);
+  const parts = [
+    part('empty', { text: String(empty) }, () => (empty ? h('p', 'empty-state', { textContent: emptyYearText(ui.lang) }) : [])),
+    part('balance', { text: JSON.stringify(cards) }, () => renderBalance(cards)),
+    part('accounts', accTablesKey(), () => {
+      const acc = accTables();
+      windows = acc.windows;
+      return acc.node;
+    }),
+    part('months', { text: year.saldos.join() }, () => renderMonthGrid(year.saldos)),
+  ];
+  const sec = part('recurring', {}, () => {
+    const s = h('section', 'rec-section');
+    s.append(h('div', 'rec-title', { textContent: t('recurring') }), h('div', 'rec-wrap'));
+    return s;
+  }).nodes[0];
+  const cols = ['dovnitr', 'ven'].map((type) => part(type, recColKey(type, totals), () => renderRecCol(type, totals)));
+  // Kept while closed: open, it shows the charts of the document it was
+  // opened on.
+  const charts = part('charts', {}, renderChartsSwitch, (nodes) => () => nodes[1].hidden);
+  placeChildren(sec.children[1], cols.flatMap((p) => p.nodes));
+  placeChildren(sec, [sec.children[0], sec.children[1], ...charts.nodes]);
+  placeChildren(el, [...parts.flatMap((p) => p.nodes), sec]);
+  // `el` is in the page by now: the lists know where they stand (a part
+  // drawn anew above a kept list moves it too).
+  for (const p of [...parts, ...cols]) for (const w of p.windows) w.update();
 }

@@ -259,3 +259,60 @@ test('long recurring lists draw the rows in view, in order and once; a scroll to
   });
   assert.ok(last, 'the last row is on screen');
 });
+
+// A change redraws only the parts of the dashboard it touches; the others
+// keep their nodes, the focus and the rows their windows drew. After an
+// undo the document's rows are new objects: every part is drawn anew, so
+// no handler acts on a row the document no longer holds.
+test('a change keeps the parts it does not touch; after an undo the kept handlers act on the shown document', async () => {
+  await seed({ activeProfile: 'template' });
+  // Stored first, so the undo below has a document to go back to.
+  await inPage(app, async () => (await import('/core/data.js')).commit());
+  // Marks the parts' nodes, focuses a value cell, changes a recurring amount.
+  const change = (amount) => inPage(app, async (a) => {
+    const { ui } = await import('/core/state.js');
+    const { commit } = await import('/core/data.js');
+    for (const s of ['.bil-section', '.acc-simple-wrap', '.months-grid', '.rec-col-in', '.rec-col-out', '.analytics-toggle-btn']) {
+      document.querySelector(s).dataset.was = '1';
+    }
+    const cell = document.querySelector('.acc-liquid tbody tr .val-cell');
+    cell.focus();
+    ui.data.rec.ven[0].amount = a;
+    commit();
+    const kept = (s) => document.querySelector(s).dataset.was === '1';
+    return {
+      balance: kept('.bil-section'), accounts: kept('.acc-simple-wrap'), months: kept('.months-grid'),
+      in: kept('.rec-col-in'), out: kept('.rec-col-out'), charts: kept('.analytics-toggle-btn'),
+      focus: document.activeElement === cell,
+      amount: document.querySelector('.rec-col-out .ri-amt').textContent,
+    };
+  }, amount);
+  const first = await inPage(app, async () => (await import('/core/state.js')).ui.data.rec.ven[0].amount);
+  assert.deepEqual(await change(first + 1000), {
+    balance: false, accounts: true, months: false, in: true, out: false, charts: true, focus: true,
+    amount: await inPage(app, async (v) => (await import('/toolkit/i18n.js')).fmt(v), first + 1000),
+  });
+  // The same amount again: nothing to redraw.
+  const again = await change(first + 1000);
+  assert.deepEqual([again.balance, again.accounts, again.months, again.in, again.out], [true, true, true, true, true]);
+
+  await inPage(app, async () => {
+    for (const s of ['.acc-simple-wrap', '.rec-col-in']) document.querySelector(s).dataset.was = '1';
+    (await import('/core/data.js')).undo();
+  });
+  assert.deepEqual(await inPage(app, () => ['.acc-simple-wrap', '.rec-col-in'].map((s) => document.querySelector(s).dataset.was ?? null)), [null, null]);
+  assert.equal(JSON.parse(await readStorage(app, `bgt4_template_${YEAR}`)).rec.ven[0].amount, first);
+  // A value entered through the drawn table reaches the stored document.
+  await click('.acc-liquid tbody tr .val-cell');
+  await waitFor(app, `document.activeElement?.matches('#modal-box input')`);
+  await inPage(app, () => {
+    const input = document.querySelector('#modal-box input');
+    input.value = '4242';
+    document.querySelector('#modal-box .btn-ok').click();
+  });
+  const mo = await inPage(app, async () => {
+    const { today } = await import('/core/state.js');
+    return (await import('/views/render-accounts.js')).accRefMonth(today());
+  });
+  assert.equal(JSON.parse(await readStorage(app, `bgt4_template_${YEAR}`)).tekute[0].v[mo], 4242);
+});
