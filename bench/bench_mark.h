@@ -66,9 +66,29 @@ inline constexpr const char* kAfterPaint = R"JS(
         drawnMs: Math.round(drawnMs), paintedMs: Math.round(performance.now()),
         inputMs, frameMs, exactDrawnMs: drawnMs, exactPaintedMs: performance.now(), parts,
         gapMs: globalThis.benchTakeGap?.(), changeMs: globalThis.benchChangeMs,
+        // The start-up's timeline: the page's own marks (a timed copy of the
+        // page sets them), each resource's fetch and the engine's paints.
+        timeline: what === 'drawn' ? {
+          marks: Object.fromEntries(performance.getEntriesByType('mark').map((m) => [m.name, Math.round(m.startTime)])),
+          resources: res.map((r) => [r.name.replace(/^.*\//, ''), Math.round(r.startTime), Math.round(r.responseEnd)]),
+          paints: Object.fromEntries(performance.getEntriesByType('paint').map((m) => [m.name, Math.round(m.startTime)])),
+          domContentLoadedMs: Math.round(nav.domContentLoadedEventEnd || 0),
+          loads: benchLoads,
+        } : undefined,
         targets: benchRects() }));
     }); });
   };
+  // When each sheet, script, image and font of the page had loaded (a
+  // script's load event comes after it has run), for the start-up's timeline.
+  const benchLoads = {};
+  document.addEventListener('load', (e) => {
+    const t = e.target;
+    const src = t && (t.href || t.src);
+    if (src) benchLoads[`${t.tagName.toLowerCase()} ${String(src).replace(/^.*\//, '')}`] = Math.round(performance.now());
+  }, true);
+  document.fonts?.addEventListener?.('loadingdone', (e) => {
+    for (const f of e.fontfaces) benchLoads[`font ${f.family} ${f.weight} ${f.unicodeRange.slice(0, 12)}`] = Math.round(performance.now());
+  });
   // After the first mark, every click and key press (real input from the
   // runner) is followed by a mark of the frame that shows its result: the
   // handlers run in the event's own task, so two animation frames later
