@@ -4,6 +4,8 @@
 #include "bench_mark.h"
 #include "variant.hpp"
 
+#include <string_view>
+
 namespace zv {
 namespace {
 
@@ -17,8 +19,14 @@ void setup(WebKitWebContext*, WebKitWebView* view, GtkWindow* window) {
     bench::apply_window_override(window);
 }
 
+// Composited only when the runner asks for it, as the override above does.
+bool composites() {
+    const char* c = std::getenv("ZORVANTA_BENCH_COMPOSITING");
+    return c ? std::string_view(c) == "on" : kAcceleratedCompositing;
+}
+
 }  // namespace
 
-constinit const VariantHooks kVariant{.setup = setup};
+constinit const VariantHooks kVariant{.setup = setup, .composites = composites};
 
 }  // namespace zv

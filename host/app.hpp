@@ -40,6 +40,10 @@ struct App {
 // bundle's own helper processes and GLib at its schemas, image loaders and
 // GIO modules. Before GTK starts.
 void prepare_bundle();
+// A setting for the engine, read from the environment by it and its helper
+// processes; one the user set already stays. Forgotten, like the bundle's,
+// for a program started from ours.
+void set_engine_variable(const char* name, const char* value);
 // A program started from ours gets the environment we were started with,
 // not the bundle's settings (which would make it load our modules).
 void forget_bundle_environment(GAppLaunchContext* context);

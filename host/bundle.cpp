@@ -118,6 +118,11 @@ void prepare_bundle() {
         bundle_lib() = lib;
 }
 
+void set_engine_variable(const char* name, const char* value) {
+    if (g_getenv(name)) return;
+    set_for_bundle(name, value);
+}
+
 HomeAsWorkingFolder::HomeAsWorkingFolder() {
     if (!bundle_lib().empty()) moved_ = chdir(g_get_home_dir()) == 0;
 }

@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 
+#include "identity.hpp"
+
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -44,6 +46,9 @@ struct VariantHooks {
     // header. A test build can leave it off, to show that the network block
     // keeps the page off the network on its own.
     bool (*send_page_policy)() = []() { return true; };
+    // Whether the view may ever render composited (on the GPU's path). When
+    // it never does, the engine is spared setting up OpenGL for it.
+    bool (*composites)() = []() { return kAcceleratedCompositing; };
     // The shipped program refuses arguments it does not know; a build run by
     // a driver takes whatever the driver adds (WebDriver passes its own).
     bool ignore_unknown_arguments = false;

@@ -119,6 +119,7 @@ constinit const VariantHooks kVariant{
     .print = print_to_pdf,
     .restart_in_place = restart_in_place,
     .send_page_policy = send_page_policy,
+    .composites = []() { return true; },
     .ignore_unknown_arguments = true,
 };
 

@@ -249,6 +249,12 @@ void show_page(App& app) {
 }  // namespace
 
 void create_main_window(App& app) {
+    // Without compositing the engine never hands the window GPU buffers, yet
+    // making the web context would first set up OpenGL to learn whether it
+    // could (software rendering on most of these machines: about 100 ms,
+    // before the page's process is even started, and a dozen renderer
+    // threads). Told not to use such buffers, it skips that.
+    if (!kVariant.composites()) set_engine_variable("WEBKIT_DISABLE_DMABUF_RENDERER", "1");
     WebKitWebsiteDataManager* data = webkit_website_data_manager_new(
         "base-data-directory", app.config.data_dir.c_str(),
         "base-cache-directory", app.config.cache_dir.c_str(), nullptr);
