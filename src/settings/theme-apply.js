@@ -8,7 +8,7 @@ import { ui } from '../core/state.js';
 // Order matters: it is the order of the font buttons in the settings panel.
 // The first entry is the body's default and carries no class.
 export const FONTS = [
-  { cls: '', label: 'Space Grotesk', key: 'space', family: "'Space Grotesk', system-ui, -apple-system, sans-serif" },
+  { cls: '', label: 'Space Grotesk', key: 'space', family: "'Space Grotesk', sans-serif" },
   { cls: 'font-faculty', label: 'Faculty Glyphic', key: 'faculty', family: "'Faculty Glyphic', serif" },
   { cls: 'font-arial', label: 'Arial', key: 'arial', family: 'Arial, Helvetica, sans-serif' },
   { cls: 'font-mono', label: 'JetBrains Mono', key: 'mono', family: "'JetBrains Mono', monospace" },
