@@ -158,7 +158,6 @@ export function render(how) {
   renderBreadcrumb();
   renderActions();
   renderCenter();
-  updateHeaderOverflow();
   if (ui.view === 'month') {
     content.textContent = '';
     renderMonth(content, ui.viewMo);
@@ -167,6 +166,10 @@ export function render(how) {
     renderDash(content);
   }
   reachClickables(content);
+  // Measured once the view is drawn too: the forced layout of the header
+  // then lays out the whole new page once, which the frame would do anyway,
+  // instead of the header now and the view again in the frame.
+  updateHeaderOverflow();
   refocus();
   // Another year or profile: the removal notice of the last one goes.
   syncUndoNotice();

@@ -305,10 +305,11 @@ export { pick };
 // for 1, one for 2 to 4 and one for the rest (1 položka, 3 položky,
 // 5 položek, 0 položek), English one for 1 and one for the rest. `cs` is
 // [one, few, other], `en` [one, other]; the count is written in plain digits.
-const PLURALS = { cs: new Intl.PluralRules('cs'), en: new Intl.PluralRules('en') };
+// The rules of a language are made when it first counts, not at start.
+const PLURALS = {};
 export function countOf(lang, n, cs, en) {
   const code = langCode(lang);
-  const cat = PLURALS[code].select(n);
+  const cat = (PLURALS[code] ??= new Intl.PluralRules(code)).select(n);
   const word = code === 'en'
     ? (cat === 'one' ? en[0] : en[1])
     : (cat === 'one' ? cs[0] : cat === 'few' ? cs[1] : cs[2]);

@@ -54,13 +54,15 @@ export function monthSums(rows) {
 }
 
 // Czech collation whatever the interface language: "ch" is a letter of its
-// own that follows "h".
-const collator = new Intl.Collator('cs');
+// own that follows "h". Made at the first sort by name, not while the page
+// starts: loading the collation rules takes a few milliseconds.
+let collator = null;
+const collate = (a, b) => (collator ??= new Intl.Collator('cs')).compare(a, b);
 
 const text = (v) => (v == null ? '' : String(v));
 
 const COMPARE = {
-  name: (a, b) => collator.compare(text(a.name), text(b.name)),
+  name: (a, b) => collate(text(a.name), text(b.name)),
   day: (a, b) => num(a.day) - num(b.day),
   amount: (a, b) => num(a.amount) - num(b.amount),
   // "dovnitr" < "ven": incomes first when ascending.
