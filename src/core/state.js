@@ -433,9 +433,11 @@ export function resetJournalState() {
 }
 
 // Values written before the compact form existed are rewritten in it once,
-// at start-up, so the space they free is there before the first save. The
-// host has copied the whole store into backups/ before the page loaded, so
-// the values as they were stay at hand.
+// soon after start-up: with the other large values, once the first view is
+// painted, rather than deflating megabytes before it. A save refused for
+// space before then takes them compact first (writeItem). The host has
+// copied the whole store into backups/ before the page loaded, so the values
+// as they were stay at hand. Answers how many wait for their compact form.
 export function compactStore() {
   // One pass over the store finds the plain large values and counts the
   // space, so the first write that fills the store past a mark warns; the
@@ -448,7 +450,8 @@ export function compactStore() {
     if (mayCompact(raw)) waitingCompact.add(key);
   }
   if (used == null) used = total;
-  return compactWaiting();
+  if (waitingCompact.size && compactTimer == null) compactTimer = setTimeout(compactWaiting, COMPACT_AFTER_MS);
+  return waitingCompact.size;
 }
 
 // The space the store uses besides `key`'s own value, and that value.

@@ -1,6 +1,6 @@
 // How much the store holds: years past the engine's plain-text quota save and
 // read back after a restart, and records of older versions, stored plain,
-// are taken into the compact form at start-up and read exactly as before.
+// are taken into the compact form after start-up and read exactly as before.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { useApp, inPage, waitFor, screenshot, wm } from './harness.js';
@@ -52,6 +52,9 @@ test('years past the plain-text quota save and read back; older plain records re
   for (const y of years.slice(-PLAIN_YEARS)) seed[key(y)] = texts.get(y);
   await app.seed(seed, { clear: true });
 
+  // They take the compact form soon after the first view is painted.
+  await waitFor(app, `${JSON.stringify(years.slice(-PLAIN_YEARS).map(key))}
+    .every((k) => (localStorage.getItem(k) ?? '').startsWith('zc1:'))`, 15000);
   const migrated = await readBack();
   for (const r of migrated.slice(-PLAIN_YEARS)) {
     const y = Number(r.key.slice(-4));

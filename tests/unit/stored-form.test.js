@@ -135,14 +135,32 @@ describe('the storage door keeps values compact and counts the space', () => {
     assert.ok(storedBytes('k', large) * 7 > quota, 'the plain form of seven years would not fit');
   });
 
-  test('plain records of older versions are rewritten compact at start-up, reading the same', () => {
+  test('plain records of older versions are rewritten compact after start-up, reading the same', () => {
     mem.setItem('bgt4_old_2025', large);
     mem.setItem('profiles', '[{"name":"old","pwd":""}]');
     assert.equal(compactStore(), 1);
+    assert.equal(mem.getItem('bgt4_old_2025'), large, 'not before the first view');
+    assert.equal(readItem('bgt4_old_2025'), large);
+    assert.equal(compactWaiting(), 1);
     assert.ok(mem.getItem('bgt4_old_2025').startsWith(COMPACT_MARK));
     assert.equal(mem.getItem('profiles'), '[{"name":"old","pwd":""}]');
     assert.equal(readItem('bgt4_old_2025'), large);
     assert.equal(compactStore(), 0, 'once only');
+  });
+
+  test('a save refused for space before the start-up rewrite takes the older plain records compact first', () => {
+    setStorage(mem = memStorage({}, { quota: STORAGE_QUOTA }));
+    // Older plain years fill the store so far that one more plain year does not fit beside them.
+    const old = [2020, 2021, 2022, 2023, 2024, 2025];
+    for (const y of old) mem.setItem(`bgt4_old_${y}`, JSON.stringify(largeDoc(y)));
+    assert.ok(storedBytes('k', large) * (old.length + 1) > STORAGE_QUOTA);
+    assert.equal(compactStore(), old.length);
+    assert.equal(writeItem('bgt4_old_2026', large), true);
+    for (const y of old) {
+      assert.ok(mem.getItem(`bgt4_old_${y}`).startsWith(COMPACT_MARK), `${y}`);
+      assert.equal(readItem(`bgt4_old_${y}`), JSON.stringify(largeDoc(y)));
+    }
+    assert.equal(readItem('bgt4_old_2026'), large);
   });
 
   test('a write that takes the store past a mark warns once, and again past the next', () => {
