@@ -126,6 +126,15 @@ export const VARIANTS = {
   'JavaScript without the optimizing compilers (JSC_useDFGJIT=0)': { env: { JSC_useDFGJIT: '0' }, profiles: ['fresh', 'large'] },
   'JavaScript interpreted only (JSC_useJIT=0)': { env: { JSC_useJIT: '0' }, profiles: ['fresh', 'large'] },
   'system malloc for the engine (Malloc=1)': { env: { Malloc: '1' }, profiles: ['fresh', 'large'] },
+  // The engine's set-up of GPU buffer sharing, which the program skips when
+  // it does not composite (host/window.cpp): as before, and the floor spared
+  // it too, to tell the program's own gain from the engine's.
+  'engine sets up GPU buffer sharing, as before (WEBKIT_DISABLE_DMABUF_RENDERER=0)': {
+    env: { WEBKIT_DISABLE_DMABUF_RENDERER: '0' }, profiles: ['fresh', 'large'],
+  },
+  'no GPU buffer sharing, floor too (WEBKIT_DISABLE_DMABUF_RENDERER=1)': {
+    env: { WEBKIT_DISABLE_DMABUF_RENDERER: '1' }, floorToo: true, profiles: ['fresh', 'large'],
+  },
   'no style sheets': {
     change: (src) => {
       const f = path.join(src, 'index.html');
