@@ -19,10 +19,36 @@ const MAX_CHARS = 512 * 1024 * 1024;
 // checked as a whole, so a file changed by a faulty copy or by hand (a key
 // dropped, a figure altered) is refused instead of half taken in.
 export function checksum(text) {
+  return toEnd(checksumSteps(text));
+}
+
+// A long read in steps: the generators below yield the share done (0–1)
+// between pieces of their work, so the page can draw a frame and its
+// progress line in between, and return what the plain function returns.
+function toEnd(steps) {
+  for (;;) {
+    const r = steps.next();
+    if (r.done) return r.value;
+  }
+}
+
+const PIECE = 1 << 20;
+
+function* scaled(steps, from, to) {
+  let r;
+  while (!(r = steps.next()).done) yield from + (to - from) * r.value;
+  return r.value;
+}
+
+function* checksumSteps(text) {
   let h = 0x811c9dc5;
-  for (let i = 0; i < text.length; i++) {
-    h ^= text.charCodeAt(i);
-    h = Math.imul(h, 0x01000193) >>> 0;
+  for (let at = 0; at < text.length; at += PIECE) {
+    const end = Math.min(text.length, at + PIECE);
+    for (let i = at; i < end; i++) {
+      h ^= text.charCodeAt(i);
+      h = Math.imul(h, 0x01000193) >>> 0;
+    }
+    yield end / text.length;
   }
   return h.toString(16).padStart(8, '0');
 }
@@ -72,7 +98,7 @@ function parseJSON(text) {
 // The records the program cannot start without must read as it writes them;
 // anything else is checked by the program when it loads it, as any stored
 // value is.
-function checkItems(items) {
+function* checkItems(items) {
   const list = parseJSON(items[PROFILES_KEY] ?? '');
   if (!Array.isArray(list) || !list.every((p) => isObj(p) && typeof p.name === 'string' && p.name !== '')) {
     throw refuse('damaged', 'the file holds no readable profile list');
@@ -82,9 +108,13 @@ function checkItems(items) {
       throw refuse('damaged', 'the file holds a password in the clear');
     }
   }
-  for (const [k, v] of Object.entries(items)) {
+  const all = Object.entries(items);
+  let n = 0;
+  for (const [k, v] of all) {
+    n++;
     if (!list.some((p) => docYearOf(p.name, k) !== null)) continue;
     if (!isObj(parseJSON(v))) throw refuse('damaged', `the year ${k} is not a readable document`);
+    yield n / all.length;
   }
 }
 
@@ -94,6 +124,14 @@ function checkItems(items) {
  * then nothing should be changed.
  */
 export function unpackAll(text) {
+  return toEnd(unpackSteps(text));
+}
+
+/**
+ * unpackAll in steps (see toEnd): the checksum and the check of every year
+ * between frames, for a file of many years. It throws as unpackAll does.
+ */
+export function* unpackSteps(text) {
   if (typeof text !== 'string') throw refuse('notOurs', 'the file is not text');
   if (text.length > MAX_CHARS) throw refuse('notOurs', 'the file is far too large to be an export of this program');
   const body = text.charCodeAt(0) === 0xfeff ? text.slice(1) : text;
@@ -122,12 +160,13 @@ export function unpackAll(text) {
     if (typeof v !== 'string' || k === '') throw refuse('damaged', `the item ${JSON.stringify(k).slice(0, 80)} is not text`);
   }
   entries.sort((a, b) => (a[0] < b[0] ? -1 : a[0] > b[0] ? 1 : 0));
-  if (typeof head.checksum !== 'string' || head.checksum !== checksum(itemsText(entries))) {
+  const sum = typeof head.checksum === 'string' ? yield* scaled(checksumSteps(itemsText(entries)), 0, 0.5) : null;
+  if (sum === null || head.checksum !== sum) {
     throw refuse('damaged', 'the file is damaged (its checksum does not match its content)');
   }
   // fromEntries makes own properties even of a key such as "__proto__".
   const items = Object.fromEntries(entries);
-  checkItems(items);
+  yield* scaled(checkItems(items), 0.5, 1);
   return items;
 }
 

@@ -897,7 +897,7 @@ function finish({ res, text, room }, kind, name) {
 }
 
 // Runs `steps` (a generator yielding the share done, 0–1) a slice at a
-// time. Resolves { value } when done, or
+// time. Resolves { value } when done, { error } when a step threw, or
 // { cancelled: true } when the user stopped it; the read works on a copy, so
 // a stop leaves the document as it was. The box covers the page while it
 // reads: the copy must not miss an edit made meanwhile. `name`: the file's,
@@ -946,7 +946,12 @@ export function readInSlices(steps, name, { label = pick('Import CSV', 'CSV impo
       if (over || stopped) return;
       const until = performance.now() + SLICE_MS;
       let r;
-      do { r = steps.next(); } while (!r.done && performance.now() < until);
+      try {
+        do { r = steps.next(); } while (!r.done && performance.now() < until);
+      } catch (error) {
+        end({ error }); // the caller says why
+        return;
+      }
       if (r.done) { end({ value: r.value }); return; }
       show(r.value);
       // A task queued from an animation frame runs after that frame's paint.
@@ -968,7 +973,10 @@ function importFile(text, kind, name, read) {
   }
   const steps = importSteps(read(ui.data, s, ctx));
   if (s.length < SLICED_FROM_CHARS) return finish(runSteps(steps), kind, name);
-  return readInSlices(steps, name).then((r) => (r.cancelled ? null : finish(r.value, kind, name)));
+  return readInSlices(steps, name).then((r) => {
+    if (r.error) throw r.error;
+    return r.cancelled ? null : finish(r.value, kind, name);
+  });
 }
 
 export function importMonthCSV(mi, text, name = '') {

@@ -7,8 +7,9 @@ import {
   now, listKeys, readItem, writeItem, removeItem, prepareStored, forgetPrepared,
 } from '../core/state.js';
 import {
-  packAll, unpackAll, packContents, replacePlan, addMissingPlan,
+  packAll, unpackAll, unpackSteps, packContents, replacePlan, addMissingPlan,
 } from '../core/pack.js';
+import { PROFILES_KEY } from '../core/keys.js';
 import { forgetHistory } from '../core/history.js';
 import { getProfiles } from '../core/profiles-core.js';
 import { migrateLegacyPasswords } from '../core/profile-ops.js';
@@ -64,7 +65,8 @@ export function refusalText(err, fileName) {
 
 /**
  * Reads a picked file: { items, contents } (contents as packContents gives
- * them, against this machine), or { error } with the message to show.
+ * them, against this machine), { error } with the message to show, or
+ * { cancelled: true } when the user stopped the read of a large file.
  */
 export async function readEverythingFile(file) {
   let text;
@@ -74,12 +76,23 @@ export async function readEverythingFile(file) {
     return { error: pick(`Soubor „${file.name}“ se nepodařilo přečíst. Nic nebylo změněno.`,
       `The file “${file.name}” could not be read. Nothing was changed.`) };
   }
-  try {
-    const items = unpackAll(text);
-    return { items, contents: packContents(items, storedItems()) };
-  } catch (err) {
-    return { error: refusalText(err, file.name) };
+  let items;
+  if (text.length < SLICED_FROM_CHARS) {
+    try {
+      items = unpackAll(text);
+    } catch (err) {
+      return { error: refusalText(err, file.name) };
+    }
+  } else {
+    // A file of many years is checked between frames, under the progress
+    // line; a Cancel there leaves the panel as it was.
+    const r = await readInSlices(unpackSteps(text), file.name, { label: pick('Importovat vše', 'Import everything'), abovePanels: true });
+    if (r.cancelled) return { cancelled: true };
+    if (r.error) return { error: refusalText(r.error, file.name) };
+    items = r.value;
   }
+  // Which profiles are here is all the contents need of this machine.
+  return { items, contents: packContents(items, { [PROFILES_KEY]: readItem(PROFILES_KEY) }) };
 }
 
 /**

@@ -581,7 +581,7 @@ function moveSection() {
     textContent: pick('Importovat vše', 'Import everything'),
     onclick: () => pickEverythingFile(async (file) => {
       const res = await readEverythingFile(file);
-      if (!panel) return;
+      if (!panel || res.cancelled) return;
       panel.importing = res.error ? { message: res.error, tone: 'err' } : { fileName: file.name, ...res };
       rebuild();
     }, panel.box),

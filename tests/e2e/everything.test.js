@@ -115,7 +115,14 @@ describe('import everything', () => {
     const items = { ...here };
     for (let y = YEAR - 19; y <= YEAR; y++) items[`bgt4_mine_${y}`] = JSON.stringify(largeDoc(y));
     const path = join(app.home, 'large.json');
-    writeFileSync(path, packAll(items));
+    const good = packAll(items);
+    // Checked between frames as well: a damaged large file is refused.
+    writeFileSync(path, good.replace(/"activeProfile": "mine"/, '"activeProfile": "empty"'));
+    await pickFile(path);
+    await waitFor(app, "!!document.querySelector('.bk-msg-err')", 20000);
+    assert.match(await inPage(app, () => document.querySelector('.bk-msg-err').textContent), /poškozený/);
+    assert.ok(await inPage(app, () => !document.querySelector('.import-progress')));
+    writeFileSync(path, good);
     await pickFile(path);
     await waitFor(app, "!!document.querySelector('.bk-import')", 20000);
     const replace = 'Nahradit data tohoto počítače';
