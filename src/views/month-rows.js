@@ -71,12 +71,44 @@ const COMPARE = {
 
 export const SORT_KEYS = Object.freeze(Object.keys(COMPARE));
 
+// The numeric columns, for the sort by packed keys.
+const NUMBER = { day: (r) => num(r.day), amount: (r) => num(r.amount) };
+
+// A month can hold thousands of rows, and a comparison function called for
+// every pair the sort looks at costs most of the sort. A numeric column is
+// sorted natively instead: each row's key (shifted to start at 0) and its
+// place packed into one number, k × n + i, in a Float64Array, which sorts
+// without a comparison function and keeps ties in the build order by i.
+// Only where every packed number is exact: whole keys whose span times n
+// stays below 2^53; otherwise null (the comparison sort does it).
+function sortPacked(rows, keyOf, sign) {
+  const n = rows.length;
+  const keys = new Float64Array(n);
+  let min = Infinity;
+  let max = -Infinity;
+  for (let i = 0; i < n; i++) {
+    const k = sign * keyOf(rows[i]);
+    if (!Number.isInteger(k)) return null;
+    keys[i] = k;
+    if (k < min) min = k;
+    if (k > max) max = k;
+  }
+  if ((max - min + 1) * n > Number.MAX_SAFE_INTEGER) return null;
+  for (let i = 0; i < n; i++) keys[i] = (keys[i] - min) * n + i;
+  keys.sort();
+  const out = new Array(n);
+  for (let j = 0; j < n; j++) out[j] = rows[keys[j] % n];
+  return out;
+}
+
 // Stable in both directions: descending flips the comparison, not the list,
 // so rows that compare equal keep the build order.
 export function sortRows(rows, key, dir) {
   if (!Object.hasOwn(COMPARE, key)) return rows.slice();
-  const cmp = COMPARE[key];
   const sign = dir === -1 ? -1 : 1;
+  const packed = Object.hasOwn(NUMBER, key) && rows.length > 1 ? sortPacked(rows, NUMBER[key], sign) : null;
+  if (packed) return packed;
+  const cmp = COMPARE[key];
   return rows.slice().sort((a, b) => sign * cmp(a, b));
 }
 

@@ -76,6 +76,26 @@ test('sort by every column both ways; ties keep the build order', () => {
     assert.equal(sortRows(ROWS, key, dir).map((r) => r.id).join(' '), want, `${key} ${dir}`);
   }
   assert.deepEqual(ROWS.map((r) => r.id), ['a', 'b', 'c', 'd', 'e']); // not sorted in place
+
+  // Many rows, many ties, odd values (text, blanks, negative, fractions,
+  // amounts too large to pack): the same order as the comparison sort.
+  let seed = 11;
+  const next = (m) => { seed = (seed * 16807) % 2147483647; return seed % m; };
+  const odd = [undefined, '', 'x', '7', -3, 2.5];
+  const many = Array.from({ length: 2000 }, (_, i) => row(`n${next(50)}`, next(9) ? 1 + next(31) : odd[next(6)],
+    next(9) ? next(300) * 10 : odd[next(6)], next(2) ? 'ven' : 'dovnitr', `r${i}`));
+  const num = (v) => Number(v) || 0;
+  // (whole numbers only: the packed sort; any fraction: the comparison sort)
+  const whole = many.map((r) => ({ ...r, day: Math.trunc(num(r.day)), amount: Math.trunc(num(r.amount)) }));
+  const huge = many.map((r, i) => ({ ...r, amount: i % 3 ? 999999999999 - i : -999999999999 + i }));
+  const bySort = (rows, f, dir) => rows.map((r, i) => [r, i]).sort((a, b) => dir * (f(a[0]) - f(b[0])) || a[1] - b[1]).map(([r]) => r.id);
+  for (const dir of [1, -1]) {
+    assert.deepEqual(sortRows(many, 'day', dir).map((r) => r.id), bySort(many, (r) => num(r.day), dir), `day ${dir}`);
+    assert.deepEqual(sortRows(many, 'amount', dir).map((r) => r.id), bySort(many, (r) => num(r.amount), dir), `amount ${dir}`);
+    assert.deepEqual(sortRows(whole, 'day', dir).map((r) => r.id), bySort(whole, (r) => r.day, dir), `whole days ${dir}`);
+    assert.deepEqual(sortRows(whole, 'amount', dir).map((r) => r.id), bySort(whole, (r) => r.amount, dir), `whole amounts ${dir}`);
+    assert.deepEqual(sortRows(huge, 'amount', dir).map((r) => r.id), bySort(huge, (r) => r.amount, dir), `large amounts ${dir}`);
+  }
   assert.deepEqual(nextSort('day', 1, 'day'), { sortKey: 'day', sortDir: -1 });
   assert.deepEqual(nextSort('day', -1, 'day'), { sortKey: 'day', sortDir: 1 });
   assert.deepEqual(nextSort('day', -1, 'name'), { sortKey: 'name', sortDir: 1 });
