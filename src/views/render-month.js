@@ -336,9 +336,10 @@ function renderTable(el, mi, rows) {
   return { win, head };
 }
 
-// The charts are drawn with the view; a change of the document while they
-// are hidden only marks them out of date, and the switch draws them again
-// before it shows them.
+// The charts are drawn when the switch first shows them (in a month of
+// thousands of items they cost as much as the drawn rows of the table); a
+// change of the document draws them again while they are shown, and only
+// marks them out of date while they are hidden.
 function drawCharts(c1, c2, mi) {
   c1.textContent = '';
   c2.textContent = '';
@@ -353,12 +354,11 @@ function renderChartsSwitch(el, mi) {
   const c1 = h('div', 'mo-chart-col');
   const c2 = h('div', 'mo-chart-col');
   row.append(c1, c2);
-  const charts = { stale: false, changed: () => {} };
+  const charts = { stale: true, changed: () => {} };
   charts.changed = () => {
     if (row.hidden) charts.stale = true;
     else drawCharts(c1, c2, mi);
   };
-  drawCharts(c1, c2, mi);
   toggle.onclick = () => {
     if (row.hidden && charts.stale) {
       charts.stale = false;

@@ -215,7 +215,7 @@ test('columns follow the settings; an empty month shows zeros and an empty body'
   await assertFiguresFollow(app, 0);
 });
 
-test('the analytics switch shows and hides the charts drawn with the view; a redraw closes it', async () => {
+test('the analytics switch draws the charts when it first shows them, then shows and hides them; a redraw closes it', async () => {
   await seed(app);
   await openMonth(app, 0);
   const st = await inPage(app, async () => {
@@ -233,11 +233,39 @@ test('the analytics switch shows and hides the charts drawn with the view; a red
     return { before, open, shut, redrawn: look() };
   });
   assert.deepEqual(st, {
-    before: ['Zobrazit srovnání', true, 2],
+    before: ['Zobrazit srovnání', true, 0],
     open: ['Skrýt podrobnosti', false, 2],
     shut: ['Zobrazit srovnání', true, 2],
-    redrawn: ['Zobrazit srovnání', true, 2],
+    redrawn: ['Zobrazit srovnání', true, 0],
   });
+});
+
+test('the charts follow a change: at once while shown, when next shown while hidden', async () => {
+  await seed(app);
+  await openMonth(app, 2);
+  const st = await inPage(app, async () => {
+    const { ui, redraw } = await import('/core/state.js');
+    const { commit, skipRecThisMonth } = await import('/core/data.js');
+    const btn = () => document.querySelector('.month-wrap .analytics-toggle-btn');
+    const charts = () => document.querySelector('.month-wrap .mo-charts-row').textContent;
+    // What a full drawing of the month shows now.
+    const fresh = () => { redraw(); btn().click(); return charts(); };
+    const { monthRows } = await import('/views/month-rows.js');
+    const [a, b] = monthRows(ui.data, 2).filter((r) => r.isRec && r.type === 'ven' && r.amount > 0).map((r) => r.id);
+    btn().click();
+    const before = charts();
+    skipRecThisMonth(ui.data, 2, a);
+    commit();
+    const shown = charts();
+    const shownFresh = fresh();
+    btn().click();
+    skipRecThisMonth(ui.data, 2, b);
+    commit();
+    btn().click();
+    const reopened = charts();
+    return { changed: shown !== before, shown: shown === shownFresh, reopened: reopened === fresh() };
+  });
+  assert.deepEqual(st, { changed: true, shown: true, reopened: true });
 });
 
 // The screenshots are for a person to look at; what can be read from the
