@@ -64,15 +64,18 @@ export function saveRecItem(d, type, editing, vals, newId) {
   }
   const at = list.findIndex((it) => it && it.id === editing.id);
   if (at < 0) return null;
-  const merged = { ...list[at], ...fresh };
+  // Changed in place, like the other writers' rows: a view that keeps what
+  // it drew from this item compares what it shows, and an item saved
+  // unchanged leaves it nothing to draw.
+  const item = list[at];
+  Object.assign(item, fresh);
   if (Array.isArray(fresh.months)) {
-    delete merged.from;
-    delete merged.to;
+    delete item.from;
+    delete item.to;
   } else {
-    delete merged.months;
+    delete item.months;
   }
-  list[at] = merged;
-  return merged;
+  return item;
 }
 
 // All three fields are stored even when they equal the item's own: the month

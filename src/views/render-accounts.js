@@ -21,6 +21,7 @@ import {
 import { setupRowDrag } from './drag.js';
 import { windowRows } from '../toolkit/row-window.js';
 import { reachClickables } from '../toolkit/a11y.js';
+import { serialOf } from './row-keys.js';
 
 // The one month the tables show and edit: today's month in the current year,
 // December in any other. It does not follow the month view.
@@ -117,7 +118,8 @@ function liquidTable(curMo, valHead, windows) {
   const list = ui.data.tekute;
   const table = h('table', 'acc-simple-table acc-liquid');
   table.append(head([['drag-col', ''], ['name-col', t('name')], ['r narrow-col', valHead], [null, t('note')], ['del-col', '']]));
-  windows.push(windowBody(table, 5, 'liquid', list, (row) => {
+  const keyOf = (row, i) => JSON.stringify([serialOf(row), i, row.id, row.name, row.note, liqVal(row, curMo)]);
+  windows.push(windowBody(table, 5, 'liquid', list, keyOf, (row) => {
     const tr = h('tr');
     const shown = liqVal(row, curMo);
     tr.append(
@@ -140,7 +142,7 @@ function liquidTable(curMo, valHead, windows) {
 // print draws every row. The spacers stand in the head and the foot, so the
 // body holds only rows. Returns the window, to be placed once the table is in
 // the page.
-function windowBody(table, columns, kind, list, drawRow) {
+function windowBody(table, columns, kind, list, keyOf, drawRow) {
   const spacer = () => {
     const tr = h('tr', 'row-spacer');
     tr.append(h('td', null, { colSpan: columns }));
@@ -163,6 +165,10 @@ function windowBody(table, columns, kind, list, drawRow) {
     bottom,
     count: list.length,
     idOf: (i) => list[i] && list[i].id,
+    // What row i shows, with the row object its handlers hold and its place
+    // (the drag and the arrow keys hold it): a drawn row of the same key
+    // stays when the table is kept (refreshAccTables).
+    keyOf: (i) => keyOf(list[i], i),
     drawRow: (i) => {
       const tr = drawRow(list[i]);
       // Striped by the row's place in the table, not among the drawn rows.
@@ -229,7 +235,12 @@ function fixedTable(curMo, valHead, when, windows) {
     ['drag-col', ''], ['name-col', t('name')], ['tc', t('kindCol')], ['net-col', ''],
     ['r narrow-col', valHead], [null, t('linked')], [null, t('note')], ['del-col', ''],
   ]));
-  windows.push(windowBody(table, 8, 'fixed', list, (row) => {
+  const keyOf = (row, i) => {
+    const lv = linkView(ui.data, row);
+    return JSON.stringify([serialOf(row), i, row.id, row.name, row.note, row.kind, row.inNetAssets,
+      fixedShown(ui.data, row, curMo, when), lv && [lv.cls, lv.name, lv.amount]]);
+  };
+  windows.push(windowBody(table, 8, 'fixed', list, keyOf, (row) => {
     const tr = h('tr');
     tr.append(
       handleCell(),
@@ -262,27 +273,15 @@ export function accTables() {
   return { node, windows };
 }
 
-// What the tables show, as one text, and what their handlers hold on to (the
-// lists and their rows): tables drawn from the same of both show the same and
-// may stay as they are. The dashboard compares these to keep the tables
-// drawn after a change elsewhere. The reference month, the language and the
-// settings are the caller's to compare.
+// The tables drawn by accTables may stay while the document holds the same
+// two lists (and the caller's reference month, language and settings are
+// unchanged): refreshAccTables then redraws the rows whose key changed, and
+// the added and removed ones.
 export function accTablesKey() {
-  const when = today();
-  const mo = accRefMonth(when);
-  const d = ui.data;
-  const parts = [];
-  const refs = [d.tekute, d.pevne];
-  for (const row of d.tekute) {
-    refs.push(row);
-    parts.push(row.id, row.name, row.note, liqVal(row, mo));
-  }
-  parts.push('|');
-  for (const row of d.pevne) {
-    refs.push(row);
-    const lv = linkView(d, row);
-    parts.push(row.id, row.name, row.note, row.kind, row.inNetAssets, fixedShown(d, row, mo, when),
-      lv ? `${lv.cls}${lv.name}\u0001${lv.amount}` : '');
-  }
-  return { text: JSON.stringify(parts), refs };
+  return { text: '', refs: [ui.data.tekute, ui.data.pevne] };
+}
+
+export function refreshAccTables(windows) {
+  windows[0].reset({ count: ui.data.tekute.length });
+  windows[1].reset({ count: ui.data.pevne.length });
 }

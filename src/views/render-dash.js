@@ -13,7 +13,8 @@ import { EYE_OPEN, EYE_CLOSED } from '../toolkit/icons.js';
 import { h } from '../toolkit/utils.js';
 import { showMonth } from '../toolkit/nav.js';
 import { reachClickables } from '../toolkit/a11y.js';
-import { accTables, accTablesKey } from './render-accounts.js';
+import { accTables, accTablesKey, refreshAccTables } from './render-accounts.js';
+import { serialOf } from './row-keys.js';
 import { setupRecDrag } from './drag.js';
 import { windowRows } from '../toolkit/row-window.js';
 import { openRecModal } from '../dialogs/modals-rec.js';
@@ -155,12 +156,16 @@ function renderMonthGrid(saldos) {
   return grid;
 }
 
-function renderRecCol(type, totals) {
-  const isIn = type === 'dovnitr';
-  const list = (ui.data.rec && ui.data.rec[type]) || [];
-  const collapsed = !!(ui.recCollapsed && ui.recCollapsed[type]);
-  const col = h('div', `rec-col ${isIn ? 'rec-col-in' : 'rec-col-out'}`);
+const recList = (type) => (ui.data.rec && ui.data.rec[type]) || [];
 
+// A column's head: its label and total (the expense column's with the
+// difference), and as a text, to tell when it changed.
+function recHeadText(type, totals) {
+  return type === 'dovnitr' ? fmt0(totals.totalIn) : `${fmt0(totals.totalOut)} ${fmtS(totals.diff)}`;
+}
+
+function recHead(type, totals) {
+  const isIn = type === 'dovnitr';
   const head = h('div', 'rec-col-head');
   const tot = h('span', 'rec-tot-wrap');
   tot.appendChild(h('span', `rec-total ${isIn ? 'pos' : 'neg'}`, {
@@ -172,7 +177,23 @@ function renderRecCol(type, totals) {
     }));
   }
   head.append(h('span', 'rec-col-lbl', { textContent: t(isIn ? 'into' : 'out') }), tot);
-  col.appendChild(head);
+  return head;
+}
+
+// What a recurring row shows, with the item it was drawn from and its place
+// (the drag and the arrow keys hold the place): a drawn row with the same
+// key may stay.
+function recRowKey(list, i) {
+  const it = list[i];
+  return `${serialOf(it)}|${i}|${it.id}|${it.name}|${it.amount}|${scheduleText(it, ui.MS, ui.lang)}`;
+}
+
+function renderRecCol(type, totals) {
+  const isIn = type === 'dovnitr';
+  const list = recList(type);
+  const collapsed = !!(ui.recCollapsed && ui.recCollapsed[type]);
+  const col = h('div', `rec-col ${isIn ? 'rec-col-in' : 'rec-col-out'}`);
+  col.appendChild(recHead(type, totals));
 
   const bar = h('div', 'rec-btn-bar');
   bar.appendChild(h('button', 'add-btn', {
@@ -211,6 +232,7 @@ function renderRecCol(type, totals) {
       bottom,
       count: list.length,
       idOf: (i) => list[i] && list[i].id,
+      keyOf: (i) => recRowKey(list, i),
       drawRow: (i) => {
         const it = list[i];
         const row = h('div', 'rec-item', { onclick: () => openRecModal(type, it) });
@@ -260,17 +282,6 @@ function renderChartsSwitch() {
   return [toggle, row];
 }
 
-// What a recurring column shows, as one text, and what its handlers hold on
-// to (the list and its items).
-function recColKey(type, totals) {
-  const list = (ui.data.rec && ui.data.rec[type]) || [];
-  // The income column shows its total, the expense column its own and the
-  // difference.
-  const parts = [!!(ui.recCollapsed && ui.recCollapsed[type]), type === 'dovnitr' ? totals.totalIn : [totals.totalOut, totals.diff]];
-  for (const it of list) parts.push(it.id, it.name, it.amount, scheduleText(it, ui.MS, ui.lang));
-  return { text: JSON.stringify(parts), refs: [list, ...list] };
-}
-
 // ---- keeping what did not change --------------------------------------------
 //
 // A change redraws only the parts of the dashboard whose inputs changed; the
@@ -299,11 +310,14 @@ function sameRefs(a, b) {
 // a node or a list of them; the windows it opens are the part's.
 function part(name, { text = '', refs = [] }, build, keep = null) {
   const old = kept.get(name);
-  if (old && old.text === text && sameRefs(old.refs, refs) && (!old.keep || old.keep())) return old;
+  if (old && old.text === text && sameRefs(old.refs, refs) && (!old.keep || old.keep())) {
+    old.kept = true;
+    return old;
+  }
   windows = [];
   const made = build();
   const nodes = Array.isArray(made) ? made : [made];
-  const fresh = { text, refs, nodes, windows, keep: keep && keep(nodes) };
+  const fresh = { text, refs, nodes, windows, keep: keep && keep(nodes), kept: false };
   windows = [];
   kept.set(name, fresh);
   return fresh;
@@ -343,14 +357,17 @@ export function renderDash(el) {
   const cards = dashCards(year.bil);
   const totals = recTotals(ui.data.rec);
   const empty = isYearEmpty(ui.data);
+  const accounts = part('accounts', accTablesKey(), () => {
+    const acc = accTables();
+    windows = acc.windows;
+    return acc.node;
+  });
+  // Kept: its rows are keyed, and those whose key changed are drawn anew.
+  if (accounts.kept) refreshAccTables(accounts.windows);
   const parts = [
     part('empty', { text: String(empty) }, () => (empty ? h('p', 'empty-state', { textContent: emptyYearText(ui.lang) }) : [])),
     part('balance', { text: JSON.stringify(cards) }, () => renderBalance(cards)),
-    part('accounts', accTablesKey(), () => {
-      const acc = accTables();
-      windows = acc.windows;
-      return acc.node;
-    }),
+    accounts,
     part('months', { text: year.saldos.join() }, () => renderMonthGrid(year.saldos)),
   ];
   const sec = part('recurring', {}, () => {
@@ -358,7 +375,21 @@ export function renderDash(el) {
     s.append(h('div', 'rec-title', { textContent: t('recurring') }), h('div', 'rec-wrap'));
     return s;
   }).nodes[0];
-  const cols = ['dovnitr', 'ven'].map((type) => part(type, recColKey(type, totals), () => renderRecCol(type, totals)));
+  // A recurring column stays while its list is the same array: its head is
+  // drawn anew when its total changed, and its rows are keyed (recRowKey),
+  // so a change of one item draws that row alone.
+  const cols = ['dovnitr', 'ven'].map((type) => {
+    const list = recList(type);
+    const col = part(type, { text: String(!!(ui.recCollapsed && ui.recCollapsed[type])), refs: [list] },
+      () => renderRecCol(type, totals));
+    const head = recHeadText(type, totals);
+    if (col.kept) {
+      if (col.head !== head) col.nodes[0].replaceChild(recHead(type, totals), col.nodes[0].firstChild);
+      for (const w of col.windows) w.reset({ count: list.length });
+    }
+    col.head = head;
+    return col;
+  });
   // Kept while closed: open, it shows the charts of the document it was
   // opened on.
   const charts = part('charts', {}, renderChartsSwitch, (nodes) => () => nodes[1].hidden);

@@ -567,12 +567,18 @@ test('a table of 300 rows: the last row is reached by scrolling and edited, Tab 
     const { accRefMonth } = await import('/views/render-accounts.js');
     return accRefMonth(today());
   });
+  // The rows are kept across the change; the edited one alone is drawn anew.
+  const mark = (sels) => inPage(app, (ss) => ss.forEach((q) => { document.querySelector(q).dataset.was = '1'; }), sels);
+  const marked = (sels) => inPage(app, (ss) => ss.map((q) => document.querySelector(q)?.dataset.was === '1'), sels);
+  const around = [last, `.acc-fixed tbody tr[data-row="${M - 2}"]`, `.acc-fixed tbody tr[data-row="${M - 3}"]`];
+  await mark(around);
   await openDialog(`${last} .val-cell`);
   await typeInto('#modal-box input', '4321');
   await save();
   assert.equal((await stored()).pevne[M - 1].v[mo], 4321);
   await waitFor(app, `!!document.querySelector('${last}')`);
   assert.deepEqual(await texts(`${last} .val-cell`), [`4${NB}321${NB}Kč`]);
+  assert.deepEqual(await marked(around), [false, true, true]);
 
   // Tab from the last drawn liquid row goes on into the next one.
   await inPage(app, () => document.getElementById('content').scrollTo(0, 0));

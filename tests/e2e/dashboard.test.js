@@ -272,7 +272,8 @@ test('a change keeps the parts it does not touch; after an undo the kept handler
   const change = (amount) => inPage(app, async (a) => {
     const { ui } = await import('/core/state.js');
     const { commit } = await import('/core/data.js');
-    for (const s of ['.bil-section', '.acc-simple-wrap', '.months-grid', '.rec-col-in', '.rec-col-out', '.analytics-toggle-btn']) {
+    for (const s of ['.bil-section', '.acc-simple-wrap', '.months-grid', '.rec-col-in', '.rec-col-out', '.analytics-toggle-btn',
+      '.rec-col-out .rec-col-head', '.rec-col-out .rec-item:nth-child(1)', '.rec-col-out .rec-item:nth-child(2)']) {
       document.querySelector(s).dataset.was = '1';
     }
     const cell = document.querySelector('.acc-liquid tbody tr .val-cell');
@@ -283,18 +284,20 @@ test('a change keeps the parts it does not touch; after an undo the kept handler
     return {
       balance: kept('.bil-section'), accounts: kept('.acc-simple-wrap'), months: kept('.months-grid'),
       in: kept('.rec-col-in'), out: kept('.rec-col-out'), charts: kept('.analytics-toggle-btn'),
+      // The expense column stays; its total and the changed row are new.
+      outParts: ['.rec-col-head', '.rec-item:nth-child(1)', '.rec-item:nth-child(2)'].map((s) => kept(`.rec-col-out ${s}`)),
       focus: document.activeElement === cell,
       amount: document.querySelector('.rec-col-out .ri-amt').textContent,
     };
   }, amount);
   const first = await inPage(app, async () => (await import('/core/state.js')).ui.data.rec.ven[0].amount);
   assert.deepEqual(await change(first + 1000), {
-    balance: false, accounts: true, months: false, in: true, out: false, charts: true, focus: true,
+    balance: false, accounts: true, months: false, in: true, out: true, outParts: [false, false, true], charts: true, focus: true,
     amount: await inPage(app, async (v) => (await import('/toolkit/i18n.js')).fmt(v), first + 1000),
   });
   // The same amount again: nothing to redraw.
   const again = await change(first + 1000);
-  assert.deepEqual([again.balance, again.accounts, again.months, again.in, again.out], [true, true, true, true, true]);
+  assert.deepEqual([again.balance, again.accounts, again.months, again.in, again.out, ...again.outParts], new Array(8).fill(true));
 
   await inPage(app, async () => {
     for (const s of ['.acc-simple-wrap', '.rec-col-in']) document.querySelector(s).dataset.was = '1';
