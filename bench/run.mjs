@@ -12,7 +12,9 @@ import path from 'node:path';
 import { execFileSync } from 'node:child_process';
 import { fileURLToPath } from 'node:url';
 import { summary, row, fixed, median } from './stats.mjs';
-import { measureOnce, makeLargeTemplate, copyHome, freshHome, retried, stalls } from './startup.mjs';
+import { measureOnce, makeLargeTemplate, makeTemplate, copyHome, freshHome, retried, stalls } from './startup.mjs';
+import { largeProfileEntries } from './large-doc.mjs';
+import { toStored } from '../src/core/stored-form.js';
 
 const ROOT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
 const BUILD = path.resolve(ROOT, process.env.ZORVANTA_BUILD_DIR || 'build');
@@ -55,20 +57,32 @@ async function benchStartup() {
   say(`Interleaved ours/floor, 1 warm-up pair then ${RUNS} counted pairs per case; each run on its own fresh data folder, ` +
     `Pss of the whole process tree after settling, CPU ticks of the tree over the idle window.`);
   say();
+  // The large template holds plain records, as an older version left them
+  // (the first start of this version compacts them); the compact one holds
+  // what this version stores, so its start is the everyday start.
   const template = await makeLargeTemplate(OURS, YEAR);
+  const compact = await makeTemplate(OURS, Object.fromEntries(
+    Object.entries(largeProfileEntries(YEAR)).map(([k, v]) => [k, toStored(v)])));
   try {
-    await startupCases(template);
+    await startupCases({ large: template, 'large-compact': compact });
   } finally {
     fs.rmSync(template, { recursive: true, force: true });
+    fs.rmSync(compact, { recursive: true, force: true });
   }
 }
 
-async function startupCases(template) {
+const PROFILE_TITLES = {
+  fresh: 'Fresh data folder',
+  large: 'Large profile (stored plain, as an older version left it)',
+  'large-compact': 'Large profile stored compact (as this version stores it)',
+};
+
+async function startupCases(templates) {
   raw.startup = {};
   // The last case shows what the overlay scrollbars' fade-out costs once the
   // page is tall enough to scroll: GTK's classic scrollbars do not animate.
   const cases = [];
-  for (const mode of MODES) for (const profile of ['fresh', 'large']) cases.push({ mode, profile, env: {} });
+  for (const mode of MODES) for (const profile of ['fresh', 'large', 'large-compact']) cases.push({ mode, profile, env: {} });
   cases.push({ mode: MODES[0], profile: 'large', env: { GTK_OVERLAY_SCROLLING: '0' }, note: ', classic scrollbars (GTK_OVERLAY_SCROLLING=0)' });
   for (const { mode, profile, env, note = '' } of cases) {
     const key = `${profile}/compositing-${mode}${note ? '/classic-scrollbars' : ''}`;
@@ -77,7 +91,7 @@ async function startupCases(template) {
     for (let i = 0; i <= RUNS; i++) {
       // Each run on a data folder of its own, made anew for each try.
       const one = (bin, tag, fresh) => retried(`${key} ${tag} #${i}`, async () => {
-        const home = fresh ? freshHome(tag) : copyHome(template, tag);
+        const home = fresh ? freshHome(tag) : copyHome(templates[profile], tag);
         try {
           return await measureOnce(bin, { home, compositing: mode, tag, env });
         } finally {
@@ -87,7 +101,7 @@ async function startupCases(template) {
       let o;
       let f;
       try {
-        o = await one(OURS, 'ours', profile !== 'large');
+        o = await one(OURS, 'ours', profile === 'fresh');
         f = await one(FLOOR, 'floor', true);
       } catch {
         continue; // three stalls in a row: this pair is left out, the case goes on
@@ -100,7 +114,7 @@ async function startupCases(template) {
     }
     raw.startup[key] = { ours, floor };
     const S = (xs, k) => summary(xs.map((x) => x[k]));
-    say(`### ${profile === 'fresh' ? 'Fresh data folder' : 'Large profile'}, accelerated compositing ${mode}${note}`);
+    say(`### ${PROFILE_TITLES[profile]}, accelerated compositing ${mode}${note}`);
     say();
     say('| figure | median | min | max | ratio to floor |');
     say('|---|---|---|---|---|');
