@@ -48,7 +48,7 @@ async function restoreAndStartAgain(app, name) {
   await app.driver.executeScript((n) => { window.hostBridge.backups.restore(n); }, name);
   const end = Date.now() + 15000;
   while (Date.now() < end && descendants(app.driverProc.pid).includes(pid)) await sleep(50);
-  await app.restart();
+  await app.restart({ ready: null }); // the start tells of the restore in a message box
 }
 
 describe('restoring a backup', () => {
@@ -65,7 +65,8 @@ describe('restoring a backup', () => {
     assert.ok(backups[0].mtime >= backups[1].mtime);
 
     await restoreAndStartAgain(app, 'localstorage-last-start.sqlite');
-    const told = await takeAlert(app);
+    const told = await takeAlert(app, 15000);
+    await waitFor(app, READY, 15000);
     assert.match(told, /localstorage-last-start\.sqlite/);
     assert.match(told, /before-restore/);
     assert.deepEqual(await markers(app), ['earlier']);
@@ -91,8 +92,9 @@ describe('restoring a backup', () => {
     await app.driver.executeScript((b) => { setTimeout(() => b.click(), 0); }, yes);
     const end = Date.now() + 15000;
     while (Date.now() < end && descendants(app.driverProc.pid).includes(pid)) await sleep(50);
-    await app.restart();
-    assert.match(await takeAlert(app), /byla obnovena/);
+    await app.restart({ ready: null });
+    assert.match(await takeAlert(app, 15000), /byla obnovena/);
+    await waitFor(app, READY, 15000);
     assert.deepEqual(await markers(app), ['earlier', 'later']);
   });
 

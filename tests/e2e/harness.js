@@ -395,10 +395,12 @@ export async function startApp({
     windowId() { return windowOf(app.hostPid()); },
     log() { return driverLog(app); },
     quit: () => stop(app),
-    async restart() {
+    // `ready: null` skips the wait: a test that expects a message box at
+    // the start takes it first, since the wait's polling would dismiss it.
+    async restart({ ready: readyNow = ready } = {}) {
       await stop(app);
       await launch(app);
-      if (ready) await waitFor(app, ready, 15000);
+      if (readyNow) await waitFor(app, readyNow, 15000);
       return app;
     },
     async seed(entries, opts) {
