@@ -6,6 +6,16 @@
 // with what is seen, not with the list. Print draws every row before it
 // starts; sums, sorting and search work on the records, never on the rows.
 
+import { h, placeChildren } from './utils.js';
+
+// A table's spacer: one empty row across its `columns`, placed in the head
+// and in the foot, so the body holds only rows.
+export function spacerRow(columns) {
+  const tr = h('tr', 'row-spacer');
+  tr.append(h('td', null, { colSpan: columns }));
+  return tr;
+}
+
 // Rows drawn beyond each edge of the screen.
 const MARGIN_ROWS = 30;
 // Until a row has been measured.
@@ -179,14 +189,7 @@ export function windowRows(list) {
         if (el === focusRow) focused = i;
         rows.push(el);
       }
-      const keep = new Set(rows);
-      for (const el of [...parent.children]) if (!keep.has(el)) el.remove();
-      // Into their order, moving only the rows that are out of it.
-      let at = parent.firstElementChild;
-      for (const el of rows) {
-        if (el === at) at = at.nextElementSibling;
-        else parent.insertBefore(el, at);
-      }
+      placeChildren(parent, rows);
       a = from;
       b = to;
       setSpace(top, a);

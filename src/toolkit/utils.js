@@ -10,6 +10,18 @@ export function h(tag, cls, props) {
   return el;
 }
 
+// Makes `nodes` the children of `parent`, in order, without moving a node
+// that stays: a moved node would lose the focus and its scroll position.
+export function placeChildren(parent, nodes) {
+  const want = new Set(nodes);
+  for (const c of [...parent.childNodes]) if (!want.has(c)) c.remove();
+  let cur = parent.firstChild;
+  for (const n of nodes) {
+    if (cur === n) cur = cur.nextSibling;
+    else parent.insertBefore(n, cur);
+  }
+}
+
 // Edits the text of `el` in place. `cb` receives the typed text, or `cur`
 // when the field was left empty or Escape was pressed; the callback saves and
 // redraws, which removes the field. The flag keeps a blur that follows Escape

@@ -19,7 +19,7 @@ import {
   openFixedNetAssetsModal, openLinkedPickerModal,
 } from '../dialogs/modals-accounts.js';
 import { setupRowDrag } from './drag.js';
-import { windowRows } from '../toolkit/row-window.js';
+import { windowRows, spacerRow } from '../toolkit/row-window.js';
 import { reachClickables } from '../toolkit/a11y.js';
 import { serialOf } from './row-keys.js';
 
@@ -143,13 +143,8 @@ function liquidTable(curMo, valHead, windows) {
 // body holds only rows. Returns the window, to be placed once the table is in
 // the page.
 function windowBody(table, columns, kind, list, keyOf, drawRow) {
-  const spacer = () => {
-    const tr = h('tr', 'row-spacer');
-    tr.append(h('td', null, { colSpan: columns }));
-    return tr;
-  };
-  const top = spacer();
-  const bottom = spacer();
+  const top = spacerRow(columns);
+  const bottom = spacerRow(columns);
   table.tHead.append(top);
   const body = h('tbody');
   body.dataset.dragList = kind;

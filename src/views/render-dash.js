@@ -10,7 +10,7 @@ import { SETTINGS } from '../core/settings-table.js';
 import { setRecCollapsed } from '../core/settings-io.js';
 import { t, fmt, fmtS, pick } from '../toolkit/i18n.js';
 import { EYE_OPEN, EYE_CLOSED } from '../toolkit/icons.js';
-import { h } from '../toolkit/utils.js';
+import { h, placeChildren } from '../toolkit/utils.js';
 import { showMonth } from '../toolkit/nav.js';
 import { reachClickables } from '../toolkit/a11y.js';
 import { accTables, accTablesKey, refreshAccTables } from './render-accounts.js';
@@ -323,17 +323,6 @@ function part(name, { text = '', refs = [] }, build, keep = null) {
   return fresh;
 }
 
-// Makes `nodes` the children of `parent`, in order, without moving a node
-// that stays: a moved node would lose the focus and its scroll position.
-function placeChildren(parent, nodes) {
-  const want = new Set(nodes);
-  for (const c of [...parent.childNodes]) if (!want.has(c)) c.remove();
-  let cur = parent.firstChild;
-  for (const n of nodes) {
-    if (cur === n) cur = cur.nextSibling;
-    else parent.insertBefore(n, cur);
-  }
-}
 
 function dashContext() {
   const when = today();

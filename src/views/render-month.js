@@ -25,7 +25,7 @@ import {
 import {
   monthRows, monthSums, sortRows, nextSort, searchRows, rowNote, catBtnColors,
 } from './month-rows.js';
-import { windowRows } from '../toolkit/row-window.js';
+import { windowRows, spacerRow } from '../toolkit/row-window.js';
 import { reachClickables } from '../toolkit/a11y.js';
 
 const fmt0 = (v) => fmt(v) || '0';
@@ -308,14 +308,9 @@ function renderTable(el, mi, rows) {
   thead.append(head);
   table.append(thead);
   const columns = COLUMNS.filter((c) => !c.shown || c.shown()).length;
-  const spacer = () => {
-    const tr = h('tr', 'row-spacer');
-    tr.append(h('td', null, { colSpan: columns }));
-    return tr;
-  };
   // The spacers in the head and the foot: the body holds only rows.
-  const top = spacer();
-  const bottom = spacer();
+  const top = spacerRow(columns);
+  const bottom = spacerRow(columns);
   thead.append(top);
   const tbody = h('tbody');
   const tfoot = h('tfoot');
