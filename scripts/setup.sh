@@ -47,6 +47,8 @@ test_packages=(
   sqlite3
   webkit2gtk-driver
   xvfb xauth openbox wmctrl xdotool x11-utils dbus
+  # The clock set to other days for the tests that read the date.
+  faketime
   imagemagick
   poppler-utils
   at-spi2-core python3-pyatspi

@@ -12,7 +12,17 @@ import {
 
 // "Today" is read through this function so tests can pin it (setToday); the
 // check for the current year must see the same pinned clock.
-let clock = () => new Date();
+let clock = startClock(globalThis.__zorvantaTestToday);
+
+// The test build may set the day the page starts on (before any script of
+// the page runs); the clock then runs on from that moment. Anything but a
+// date the Date parser reads leaves the real clock.
+function startClock(pinned) {
+  const at = typeof pinned === 'string' ? new Date(pinned).getTime() : NaN;
+  if (Number.isNaN(at)) return () => new Date();
+  const offset = at - Date.now();
+  return () => new Date(Date.now() + offset);
+}
 
 export function now() {
   return clock();
