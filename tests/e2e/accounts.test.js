@@ -3,6 +3,7 @@
 // drag events a drag produces (mousedown on the handle, dragstart, dragover,
 // drop, dragend) with a DataTransfer, and one with real pointer events from
 // xdotool, to prove the handle works for a person.
+// Reads the date (today's month, day or year): scripts/test.sh runs it again on 2 January.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';

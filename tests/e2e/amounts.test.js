@@ -1,6 +1,7 @@
 // The amount field of every dialog that takes an amount or a balance, typed
 // into with the keyboard in the real program: what it reads, what it refuses
 // (the field marked, a message under it, Save waiting), and what is stored.
+// Reads the date (today's month, day or year): scripts/test.sh runs it again on 2 January.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { By } from 'selenium-webdriver';

@@ -1,5 +1,6 @@
 // The automatic backups a person can reach: the list, and a restore that
 // keeps the state it replaces and starts the program again on the backup.
+// Reads the date (today's month, day or year): scripts/test.sh runs it again on 2 January.
 import { test, describe } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';

@@ -1,5 +1,6 @@
 // The page frame in the real program: skeleton, start-up, header per view,
 // navigation, and the page-wide rules (context menu, in-place editing).
+// Reads the date (today's month, day or year): scripts/test.sh runs it again on 2 January.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { By } from 'selenium-webdriver';

@@ -3,6 +3,7 @@
 // a damaged store, a full disk, a read-only store. (An unwritable data
 // folder: host.test.js.)
 // The tests that mount file systems need root; they say so and skip without.
+// Reads the date (today's month, day or year): scripts/test.sh runs it again on 2 January.
 import { test, describe, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
