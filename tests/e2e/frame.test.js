@@ -216,8 +216,13 @@ test('another view or month opens at its top; a redraw keeps the place', async (
   await app.seed({ activeProfile: 'template' });
   const content = (js) => inPage(app, new Function(`const c = document.getElementById('content'); ${js}`));
   await app.driver.manage().window().setRect({ width: 900, height: 600 });
-  await content('c.scrollTop = c.scrollHeight;');
-  assert.ok(await content('return c.scrollTop;') > 0, 'the dashboard scrolls in a small window');
+  // The page hears of the new size in its own time.
+  await waitFor(app, 'innerWidth <= 900 && innerHeight <= 600');
+  await waitFor(app, `(() => {
+    const c = document.getElementById('content');
+    c.scrollTop = c.scrollHeight;
+    return c.scrollTop > 0;
+  })()`).catch(() => assert.fail('the dashboard scrolls in a small window'));
   await click('.months-grid .mo-btn:nth-child(3)');
   assert.equal(await content('return c.scrollTop;'), 0, 'the month opens at its top');
   await content('c.scrollTop = 40;');
