@@ -162,3 +162,22 @@ test('pairings changed by hand; an unplanned movement made a one-time item', () 
   const bad = withDefaults({ bank: { tx: { 2: [null, { key: 'x', date: 'x', cents: 1 }, { key: 'y', date: '2025-03-01', cents: 5, match: 'no' }], 14: [] }, files: 'x' } }, 2025);
   assert.deepEqual(bad.bank, { tx: { 2: [{ key: 'y', id: '', date: '2025-03-01', cents: 5, counterparty: '', message: '', vs: '', match: null }] }, files: [] });
 });
+
+test('the year file carries the movements and their pairings; read back into the year, none counts twice', async () => {
+  const { yearCSV, readYearCSV } = await import('../../src/io/csv.js');
+  const d = planned();
+  const s = readStatement(F.gpcBytes(), 'march.gpc');
+  takeStatement(d, s, statementPlan(d, s, 'CZK'));
+  let n = 0;
+  const ctx = { lang: 'cs', cats: [], NM: 2, when: { current: false, NM: 11, ND: 31 }, newId: () => `n${++n}` };
+  const text = yearCSV(d, ctx);
+  assert.match(text, /"Pohyby z výpisů"/);
+  assert.match(text, /"2025-03-31";"-1234.56";"Žluťoučký kůň café"/);
+  // Into an empty year: items are made anew, the movements pay them by name.
+  const fresh = readYearCSV(withDefaults(freshEmpty(2025), 2025), text, ctx).doc;
+  assert.deepEqual(fresh.bank.tx[2].map((t) => [t.date, t.cents, t.key]), d.bank.tx[2].map((t) => [t.date, t.cents, t.key]));
+  const rentItem = fresh.rec.ven.find((it) => it.name === 'nájem');
+  assert.deepEqual(fresh.bank.tx[2][1].match, { kind: 'rec', id: rentItem.id });
+  // Into the year it came from: nothing new.
+  assert.equal(readYearCSV(d, text, ctx).doc.bank.tx[2].length, 6);
+});
