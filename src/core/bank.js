@@ -343,3 +343,9 @@ export function unplannedTx(d, mi) {
   const ids = new Set(plannedOf(d, mi).map((it) => `${it.kind}:${it.id}`));
   return monthTx(d, mi).filter((t) => !t.match || !ids.has(`${t.match.kind}:${t.match.id}`));
 }
+
+// The actual saldo (whole units, rounded) of each month that has ended
+// (`ended(mi)`) and holds movements from a statement; null for the others.
+export function actualSaldos(d, ended) {
+  return Array.from({ length: 12 }, (_, mi) => (ended(mi) && hasBank(d, mi) ? Math.round(actualSums(d, mi).saldo / 100) : null));
+}
