@@ -121,13 +121,14 @@ const dayOfTx = (t) => Number(String(t.date).slice(8, 10));
 // Whether a planned item may be what the movement paid: the same direction,
 // and amounts within 10 % of the plan, or the item's name (three letters at
 // least, as a whole word or words) or variable symbol in the movement's texts.
-function candidate(item, t, cents, texts) {
+// `item` as prepared by matchStatement: `planned` in hundredths, `word` its
+// folded name between blanks (or null when too short); `texts` the folded
+// texts of the movement between blanks.
+function candidate(item, vs, cents, texts) {
   if (cents === 0 || item.type !== TYPE_OF(cents)) return false;
-  const planned = Math.abs(item.amount) * 100;
-  if (Math.abs(Math.abs(cents) - planned) <= NEAR * planned) return true;
-  const name = fold(item.name);
-  if (name.length >= MIN_NAME && ` ${texts} `.includes(` ${name} `)) return true;
-  return item.vs !== '' && (item.vs === String(t.vs || '').replace(/^0+(?=\d)/, '') || ` ${texts} `.includes(` ${item.vs} `));
+  if (Math.abs(Math.abs(cents) - item.planned) <= NEAR * item.planned) return true;
+  if (item.word !== null && texts.includes(item.word)) return true;
+  return item.vs !== '' && (item.vs === vs || texts.includes(` ${item.vs} `));
 }
 
 // matchStatement(doc, mi, transactions) → one entry per movement, in their
@@ -137,17 +138,24 @@ function candidate(item, t, cents, texts) {
 // both are free: each planned item is paid at most once a month, counting
 // the movements of the month already taken in. Changes nothing.
 export function matchStatement(doc, mi, transactions) {
-  const items = plannedOf(doc, mi);
   const paid = new Set(monthTx(doc, mi).filter((t) => t.match).map((t) => `${t.match.kind}:${t.match.id}`));
+  const items = plannedOf(doc, mi);
+  const open = [];
+  items.forEach((it, ii) => {
+    if (paid.has(`${it.kind}:${it.id}`)) return;
+    const name = fold(it.name);
+    open.push({ ...it, ii, planned: Math.abs(it.amount) * 100, word: name.length >= MIN_NAME ? ` ${name} ` : null });
+  });
   const pairs = [];
   transactions.forEach((t, ti) => {
     const cents = centsOfTx(t);
-    const texts = fold(`${t.counterparty || ''} ${t.message || ''}`);
+    const texts = ` ${fold(`${t.counterparty || ''} ${t.message || ''}`)} `;
+    const vs = String(t.vs || '').replace(/^0+(?=\d)/, '');
     const day = dayOfTx(t);
-    items.forEach((it, ii) => {
-      if (paid.has(`${it.kind}:${it.id}`) || !candidate(it, t, cents, texts)) return;
-      pairs.push({ ti, ii, amount: Math.abs(Math.abs(cents) - Math.abs(it.amount) * 100), day: Math.abs(day - it.day) });
-    });
+    for (const it of open) {
+      if (!candidate(it, vs, cents, texts)) continue;
+      pairs.push({ ti, ii: it.ii, amount: Math.abs(Math.abs(cents) - it.planned), day: Math.abs(day - it.day) });
+    }
   });
   pairs.sort((a, b) => a.amount - b.amount || a.day - b.day || a.ti - b.ti || a.ii - b.ii);
   const out = transactions.map((tx) => ({ tx, match: null }));

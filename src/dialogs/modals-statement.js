@@ -8,13 +8,14 @@
 
 import { h } from '../toolkit/utils.js';
 import { fmt, pick, curLabel } from '../toolkit/i18n.js';
-import { ui, now, readJSON, writeItem } from '../core/state.js';
-import { commit } from '../core/data.js';
+import { ui, now, readJSON, writeItem, storageRoomSteps } from '../core/state.js';
+import { commit, replaceDocument, sk } from '../core/data.js';
+import { jsonSteps } from '../core/json-steps.js';
 import { BANK_CSV_COLUMNS_KEY } from '../core/keys.js';
-import { statementPlan, takeStatement, plannedOf } from '../core/bank.js';
 import { showMonth } from '../toolkit/nav.js';
+import { statementPlan, takeStatement, plannedOf } from '../core/bank.js';
 import { readStatement, readStatementSteps, statementErrorText, headerSignature } from '../io/statement-read.js';
-import { readInSlices } from '../io/csv.js';
+import { readInSlices, runSteps, sayTooLarge } from '../io/csv.js';
 import { openModal, closeModal } from './modals-core.js';
 import { formRow, select } from './form-parts.js';
 
@@ -286,11 +287,39 @@ function statementMonth(plan) {
   return most > 0 ? count.indexOf(most) : null;
 }
 
-function takeStatementIn(stmt, plan, balance) {
-  takeStatement(ui.data, stmt, plan, { balance, taken: isoToday() });
+// The year with the statement taken in is made on a copy and measured
+// first: one storage could not keep is refused before anything changes
+// (adopted, it would stay in memory and every later save would fail). A
+// statement of many thousand movements is measured in slices under the
+// progress line, with a Cancel that changes nothing.
+const SLICED_FROM_MOVES = 20000;
+
+function* measured(next) {
+  const text = yield* jsonSteps(next);
+  const room = yield* storageRoomSteps(sk(next.year), text);
+  return { text, room };
+}
+
+async function takeStatementIn(stmt, plan, balance) {
+  const next = structuredClone(ui.data);
+  takeStatement(next, stmt, plan, { balance, taken: isoToday() });
+  let out;
+  if (plan.fresh > SLICED_FROM_MOVES) {
+    const r = await readInSlices(measured(next), stmt.name || '', { label: pick('Import výpisu', 'Statement import') });
+    if (r.cancelled) return;
+    if (r.error) throw r.error;
+    out = r.value;
+  } else {
+    out = runSteps(measured(next));
+  }
+  if (!out.room.fits) {
+    sayTooLarge(out.room);
+    return;
+  }
+  replaceDocument(ui.data, next);
+  commit({ text: out.text });
+  // Then shown in its month, with what was paid, what is late and what was
+  // not planned.
   const mi = statementMonth(plan);
-  // Shown in its month, with what was paid, what is late and what was not
-  // planned; one save and one redraw either way.
-  if (mi !== null && (ui.view !== 'month' || ui.viewMo !== mi)) showMonth(mi, { changed: true });
-  else commit();
+  if (mi !== null && (ui.view !== 'month' || ui.viewMo !== mi)) showMonth(mi, { freshSort: true });
 }

@@ -893,7 +893,7 @@ const sizeText = (b) => {
   return `${n.toFixed(1).replace('.', pick(',', '.'))} ${unit}`;
 };
 
-function sayTooLarge(room) {
+export function sayTooLarge(room) {
   const over = sizeText(room.bytes - room.quota);
   say(pick(
     `Import je pro úložiště příliš velký: potřeboval by o ${over} víc, než úložiště pojme (${sizeText(room.quota)}). Nic nebylo změněno.`,
