@@ -182,3 +182,31 @@ test('a cut file is refused with its reason and changes nothing', async () => {
   assert.match(msg, /„cut\.xml“: Soubor je neúplný.*Nic z něj nebylo načteno/);
   assert.equal((await stored()).bank, undefined);
 });
+
+test('a file of 100 000 movements is read under the progress line; Cancel changes nothing', async () => {
+  await start();
+  // The Cancel is pressed the moment the progress line shows, between two
+  // slices of the read.
+  const r = await inPage(app, async () => {
+    const lines = ['Datum;Objem;Zpráva pro příjemce'];
+    for (let i = 0; i < 100000; i++) lines.push(`${1 + (i % 28)}.3.2025;-${100 + (i % 900)},50;Nákup ${i}`);
+    const bytes = new TextEncoder().encode(lines.join('\n'));
+    let line = null;
+    const seen = new MutationObserver(() => {
+      const btn = document.querySelector('.import-progress button');
+      if (!btn || line !== null) return;
+      line = document.querySelector('.import-progress-line').textContent;
+      btn.click();
+    });
+    seen.observe(document.body, { childList: true, subtree: true, characterData: true });
+    const { importStatementBytes } = await import('/dialogs/modals-statement.js');
+    const result = await importStatementBytes(bytes, 'velky.csv');
+    seen.disconnect();
+    return { size: bytes.length, line, result, dialog: getComputedStyle(document.getElementById('modal')).display };
+  });
+  assert.ok(r.size > 1 << 20);
+  assert.match(r.line, /Načítám „velky\.csv“… \d+ %/);
+  assert.equal(r.result, null);
+  assert.equal(r.dialog, 'none');
+  assert.equal((await stored()).bank, undefined);
+});

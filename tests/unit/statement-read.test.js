@@ -111,3 +111,14 @@ test('amounts in hundredths from the texts banks write', () => {
     ['250,00-', ',', -25000], ['−5,00', ',', -500]];
   for (const [text, mark, want] of cases) assert.equal(centsOf(text, mark), want, text);
 });
+
+test('a long file is read in steps that tell the share done', async () => {
+  const { readStatementSteps } = await import('../../src/io/statement-read.js');
+  const moves = Array.from({ length: 5000 }, (_, i) => ({ date: '2025-03-05', cents: -(100 + i), party: 'Obchod', msg: `n${i}`, vs: '', id: `x${i}` }));
+  const steps = readStatementSteps(F.csvCzBytes(moves), 'big.csv');
+  const shares = [];
+  let r;
+  while (!(r = steps.next()).done) shares.push(r.value);
+  assert.ok(shares.length >= 2 && shares.every((v, i) => v > 0 && v <= 1 && (i === 0 || v >= shares[i - 1])));
+  assert.equal(r.value.transactions.length, 5000);
+});
