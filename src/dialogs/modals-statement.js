@@ -7,7 +7,7 @@
 // "Take in" is one change through commit().
 
 import { h } from '../toolkit/utils.js';
-import { fmt, pick, curLabel } from '../toolkit/i18n.js';
+import { fmt, fmtNum, pick, curLabel } from '../toolkit/i18n.js';
 import { ui, now, readJSON, writeItem, storageRoomSteps } from '../core/state.js';
 import { commit, replaceDocument, sk } from '../core/data.js';
 import { jsonSteps } from '../core/json-steps.js';
@@ -162,13 +162,25 @@ export function matchOf(value) {
   return { kind: value.slice(0, at), id: value.slice(at + 1) };
 }
 
+// A statement in another currency shows its amounts with its own code:
+// the profile's sign would call them what they are not.
+function moneyOf(stmt, plan) {
+  if (plan.currencyOk) return { cents: centsFmt, units: unitsFmt };
+  const units = (v) => `${fmtNum(Math.round(v))}\u00A0${stmt.currency}`;
+  return { cents: (c) => units(c / 100), units };
+}
+
 function summaryLines(stmt, plan) {
+  const money = moneyOf(stmt, plan);
   const lines = [];
   const period = stmt.from ? `${dateText(stmt.from)} – ${dateText(stmt.to)}` : '';
   lines.push(`${FORMAT_NAMES[stmt.format] || stmt.format}${stmt.account ? ` · ${stmt.account}` : ''}${period ? ` · ${period}` : ''}`);
   const bal = [];
-  if (stmt.opening != null) bal.push(`${pick('Počáteční zůstatek', 'Opening balance')} ${unitsFmt(stmt.opening)}`);
-  if (stmt.closing != null) bal.push(`${pick('konečný', 'closing')} ${unitsFmt(stmt.closing)}`);
+  if (stmt.opening != null) bal.push(`${pick('Počáteční zůstatek', 'Opening balance')} ${money.units(stmt.opening)}`);
+  if (stmt.closing != null) {
+    const label = stmt.opening != null ? pick('konečný', 'closing') : pick('Konečný zůstatek', 'Closing balance');
+    bal.push(`${label} ${money.units(stmt.closing)}`);
+  }
   if (bal.length) lines.push(bal.join(', '));
   const counts = [pick(`${plan.fresh} nových pohybů`, `${plan.fresh} new movements`)];
   if (plan.duplicates) counts.push(pick(`${plan.duplicates} už načtených (nezapočítají se znovu)`, `${plan.duplicates} taken in before (not counted again)`));
@@ -177,13 +189,13 @@ function summaryLines(stmt, plan) {
   return lines;
 }
 
-function previewRow(plan, r) {
+function previewRow(plan, r, money) {
   const tr = h('tr', r.duplicate ? 'stmt-dup' : r.mi === null ? 'stmt-other' : '');
   const t = r.tx;
   const text = [t.counterparty, t.message].filter(Boolean).join(' · ');
   tr.append(
     h('td', 'stmt-date', { textContent: dateText(t.date) }),
-    h('td', `r stmt-amt ${t.cents < 0 ? 'neg' : 'pos'}`, { textContent: centsFmt(t.cents) }),
+    h('td', `r stmt-amt ${t.cents < 0 ? 'neg' : 'pos'}`, { textContent: money.cents(t.cents) }),
     h('td', 'stmt-text', { textContent: text, title: text }),
   );
   const cell = h('td', 'stmt-pair');
@@ -234,7 +246,8 @@ export function openStatementPreview(stmt) {
     const thead = h('thead');
     thead.append(head);
     const tbody = h('tbody');
-    for (const r of plan.rows.slice(0, SHOWN_ROWS)) tbody.append(previewRow(plan, r));
+    const money = moneyOf(stmt, plan);
+    for (const r of plan.rows.slice(0, SHOWN_ROWS)) tbody.append(previewRow(plan, r, money));
     table.append(thead, tbody);
     const scroller = h('div', 'stmt-table-wrap');
     scroller.append(table);

@@ -210,3 +210,39 @@ test('a file of 100 000 movements is read under the progress line; Cancel change
   assert.equal(r.dialog, 'none');
   assert.equal((await stored()).bank, undefined);
 });
+
+test('a CSV whose columns cannot be told: chosen once, remembered for the same header', async () => {
+  await start();
+  const csv = F.utf8('Kdy;Kolik;Komu\n2.3.2025;-14 000,00;nájem březen\n9.3.2025;-80,00;pekárna\n');
+  await importBytes(csv, 'jiny.csv');
+  await waitFor(app, MODAL_SHOWN);
+  const title = await inPage(app, () => document.querySelector('#modal-box .modal-title').textContent);
+  assert.equal(title, 'Sloupce výpisu');
+  await inPage(app, () => {
+    const sels = [...document.querySelectorAll('#modal-box .form-row select')];
+    [0, 1, -1, 2].forEach((v, i) => { sels[i].value = String(v); });
+    document.querySelector('#modal-box .btn-ok').click();
+  });
+  await waitFor(app, `!!document.querySelector('#modal-box .stmt-preview')`);
+  assert.deepEqual((await preview()).map((r) => [r.date, r.pair]), [['2. 3. 2025', 'rec:najem'], ['9. 3. 2025', '']]);
+  await inPage(app, () => {
+    document.querySelector('#modal-box .btn-cc').click();
+    document.getElementById('modal-box').replaceChildren();
+  });
+  // The same header again goes straight to the preview.
+  await importBytes(csv, 'jiny.csv');
+  await waitFor(app, `!!document.querySelector('#modal-box .stmt-preview')`);
+  assert.equal((await preview()).length, 2);
+});
+
+test('a statement in another currency is shown, not matched, and cannot be taken in', async () => {
+  await start({ lang: 'en' });
+  await importBytes(F.utf8(F.ofx2Text().replace('<CURDEF>CZK', '<CURDEF>EUR')), 'eur.ofx');
+  await waitFor(app, MODAL_SHOWN);
+  const text = await inPage(app, () => document.querySelector('#modal-box .stmt-refused').textContent);
+  assert.match(text, /in EUR, the profile counts in CZK/);
+  assert.equal((await preview()).length, 6);
+  assert.equal(await inPage(app, () => !!document.querySelector('#modal-box .stmt-take')), false);
+  await waitFor(app, SETTLED);
+  await screenshot(app, 'statement-preview-currency-light-en.png');
+});
