@@ -118,6 +118,9 @@ function pairingRow(mi, t) {
   const sel = select(pairOptions(ui.data, mi, t.cents), matchValue(t.match));
   sel.setAttribute('aria-label', `${pick('Platí položku', 'Pays item')}: ${dateText(t.date)} ${centsFmt(t.cents)}`);
   sel.onchange = () => {
+    // Changed inside the list: it is open (its toggle event may not have
+    // come yet), and stays open across the redraw.
+    allOpen = true;
     setTxMatch(ui.data, mi, t.key, matchOf(sel.value));
     commit();
   };

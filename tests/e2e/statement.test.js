@@ -246,3 +246,22 @@ test('a statement in another currency is shown, not matched, and cannot be taken
   await waitFor(app, SETTLED);
   await screenshot(app, 'statement-preview-currency-light-en.png');
 });
+
+test('a pairing changed after taking in: the item it names is paid, the movement no longer unplanned', async () => {
+  await start();
+  await importBytes(F.gpcBytes(), 'brezen.gpc');
+  await waitFor(app, MODAL_SHOWN);
+  await takeIn();
+  const cafe = (await stored()).bank.tx[2].find((t) => t.cents === -123456);
+  await inPage(app, (key) => {
+    document.querySelector('.stmt-all summary').click();
+    const sel = document.querySelector(`.stmt-all tr[data-key="${CSS.escape(key)}"] select`);
+    sel.value = 'rec:sport';
+    sel.dispatchEvent(new Event('change'));
+  }, cafe.key);
+  await waitFor(app, `document.querySelectorAll('.stmt-unplanned-row').length === 1`);
+  assert.equal((await badges()).sport, 'pay-paid');
+  assert.deepEqual((await stored()).bank.tx[2].find((t) => t.key === cafe.key).match, { kind: 'rec', id: 'sport' });
+  // The list of all movements stays open across the redraw.
+  assert.equal(await inPage(app, () => document.querySelector('.stmt-all').open), true);
+});
