@@ -79,24 +79,35 @@ function storedColumns() {
 // statement read, or null.
 export async function importStatementBytes(bytes, name, opts = {}) {
   let res;
+  const { remember = null, remembered = null, ...readOpts } = opts;
   if (bytes.length > SLICED_FROM_BYTES) {
-    const r = await readInSlices(readStatementSteps(bytes, name, opts), name, { label: pick('Import výpisu', 'Statement import') });
+    const r = await readInSlices(readStatementSteps(bytes, name, readOpts), name, { label: pick('Import výpisu', 'Statement import') });
     if (r.cancelled) return null;
     if (r.error) throw r.error;
     res = r.value;
   } else {
-    res = readStatement(bytes, name, opts);
+    res = readStatement(bytes, name, readOpts);
   }
-  if (res.error && res.error.code === 'columns' && !opts.columns) {
-    const known = storedColumns()[headerSignature(res.error.header)];
-    if (known) return importStatementBytes(bytes, name, { columns: known, headerAt: res.error.headerAt });
+  if (res.error && res.error.code === 'columns' && !readOpts.columns) {
+    const sig = headerSignature(res.error.header);
+    const known = storedColumns()[sig];
+    if (known) return importStatementBytes(bytes, name, { columns: known, headerAt: res.error.headerAt, remembered: sig });
     openColumnsModal(res.error, name, (columns) => {
-      const all = storedColumns();
-      all[headerSignature(res.error.header)] = columns;
-      writeItem(BANK_CSV_COLUMNS_KEY, JSON.stringify(all));
-      importStatementBytes(bytes, name, { columns, headerAt: res.error.headerAt });
+      importStatementBytes(bytes, name, { columns, headerAt: res.error.headerAt, remember: sig });
     });
     return null;
+  }
+  // A choice of columns is kept once a file has been read with it; one that
+  // no longer reads a file of its header is forgotten, so the next file of
+  // that header asks again.
+  const all = storedColumns();
+  if (res.error && remembered && Object.hasOwn(all, remembered)) {
+    delete all[remembered];
+    writeItem(BANK_CSV_COLUMNS_KEY, JSON.stringify(all));
+  }
+  if (!res.error && remember) {
+    all[remember] = readOpts.columns;
+    writeItem(BANK_CSV_COLUMNS_KEY, JSON.stringify(all));
   }
   if (res.error) {
     say(statementErrorText(res.error, ui.lang, name));
