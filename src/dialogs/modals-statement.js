@@ -251,7 +251,9 @@ export function openStatementPreview(stmt) {
     }
     const table = h('table', 'stmt-table');
     const head = h('tr');
-    for (const [cs, en, cls] of [['Datum', 'Date', ''], ['Částka', 'Amount', 'r'], ['Protistrana a zpráva', 'Counterparty and message', ''], ['Platí položku', 'Pays item', '']]) {
+    // The head's cells carry the columns' widths (the table's layout is fixed).
+    for (const [cs, en, cls] of [['Datum', 'Date', 'stmt-date'], ['Částka', 'Amount', 'r stmt-amt'],
+      ['Protistrana a zpráva', 'Counterparty and message', 'stmt-text'], ['Platí položku', 'Pays item', 'stmt-pair']]) {
       head.append(h('th', cls, { textContent: pick(cs, en), scope: 'col' }));
     }
     const thead = h('thead');

@@ -7,7 +7,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { Key, until } from 'selenium-webdriver';
-import { useApp, inPage, waitFor, screenshot, readStorage } from './harness.js';
+import { useApp, inPage, waitFor, screenshot, readStorage, wm } from './harness.js';
 import * as F from '../unit/statement-fixtures.js';
 
 const READY = `document.querySelectorAll('.mo-btn').length === 12`;
@@ -264,4 +264,29 @@ test('a pairing changed after taking in: the item it names is paid, the movement
   assert.deepEqual((await stored()).bank.tx[2].find((t) => t.key === cafe.key).match, { kind: 'rec', id: 'sport' });
   // The list of all movements stays open across the redraw.
   assert.equal(await inPage(app, () => document.querySelector('.stmt-all').open), true);
+});
+
+test('the smallest window: the month with its statement, both languages', async () => {
+  const size = await inPage(app, () => [outerWidth, outerHeight]);
+  try {
+    wm(app, '-e', '0,-1,-1,640,900');
+    await waitFor(app, 'innerWidth <= 640');
+    for (const [lang, theme] of [['cs', 'dark'], ['en', 'light']]) {
+      await start({ lang, theme });
+      await importBytes(F.gpcBytes(), 'brezen.gpc');
+      await waitFor(app, MODAL_SHOWN);
+      await waitFor(app, SETTLED);
+      await screenshot(app, `statement-preview-640-${theme}-${lang}.png`);
+      await takeIn();
+      // Nothing of the section runs out of the window.
+      const over = await inPage(app, () => [...document.querySelectorAll('.stmt-section *')]
+        .filter((e) => e.getBoundingClientRect().right > innerWidth + 1).map((e) => e.className));
+      assert.deepEqual(over, [], lang);
+      await inPage(app, () => document.querySelector('.stmt-section').scrollIntoView());
+      await waitFor(app, SETTLED);
+      await screenshot(app, `statement-month-640-${theme}-${lang}.png`);
+    }
+  } finally {
+    wm(app, '-e', `0,-1,-1,${size[0]},${size[1]}`);
+  }
 });
