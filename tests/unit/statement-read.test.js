@@ -122,3 +122,28 @@ test('a long file is read in steps that tell the share done', async () => {
   assert.ok(shares.length >= 2 && shares.every((v, i) => v > 0 && v <= 1 && (i === 0 || v >= shares[i - 1])));
   assert.equal(r.value.transactions.length, 5000);
 });
+
+test('a GPC file of two statements: both read, each checked against its own balances', () => {
+  const feb = [{ date: '2025-02-27', cents: -5000, party: 'Pekárna', msg: '', vs: '' }];
+  const mar = [{ date: '2025-03-03', cents: 20000, party: 'Vrácení', msg: '', vs: '' }];
+  const head1 = F.gpc074({ opening: 10000, closing: 5000, debit: 5000, oldDate: '2025-01-31', date: '2025-02-28' });
+  const head2 = F.gpc074({ opening: 5000, closing: 25000, credit: 20000, oldDate: '2025-02-28', date: '2025-03-31' });
+  const line = (m, i) => F.gpc075({ id: i + 1, cents: m.cents, date: m.date, name: m.party });
+  const text = [head1, ...feb.map(line), head2, ...mar.map(line)].join('\r\n') + '\r\n';
+  const s = readStatement(F.win1250(text), 'two.gpc');
+  assert.deepEqual([s.opening, s.closing, s.from, s.to], [100, 250, '2025-02-27', '2025-03-03']);
+  assert.deepEqual(s.transactions.map((t) => t.cents), [-5000, 20000]);
+  // The first statement's sum off by one crown: refused, whatever the second says.
+  const bad = text.replace(head1, F.gpc074({ opening: 10000, closing: 5100, debit: 5000, oldDate: '2025-01-31', date: '2025-02-28' }));
+  assert.equal(readStatement(F.win1250(bad), 'two.gpc').error.code, 'totals');
+});
+
+test('camt.053: the previous closing balance as opening, the variable symbol from the creditor reference', () => {
+  const text = F.camtText({ version: '04' }).replace('<Cd>OPBD</Cd>', '<Cd>PRCD</Cd>')
+    .replace('<EndToEndId>VS2025031</EndToEndId></Refs>', '<EndToEndId>NOTPROVIDED</EndToEndId></Refs>')
+    .replace('<Ustrd>Nájem březen</Ustrd>', '<Strd><CdtrRefInf><Ref>0002025031</Ref></CdtrRefInf></Strd><Ustrd>Nájem březen</Ustrd>');
+  const s = readStatement(F.utf8(text), 'c.xml');
+  assert.equal(s.opening, -1000);
+  assert.equal(s.transactions[1].vs, '2025031');
+  assert.equal(s.transactions[1].message, 'Nájem březen');
+});
