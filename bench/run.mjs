@@ -1,7 +1,7 @@
 // Runs the benchmarks and prints their figures; a markdown copy goes to
 // bench/out/last.md and the raw numbers to bench/out/last.json.
 //
-//   node bench/run.mjs [--runs N] [--only calc,startup,interact,variants,redraw,parts,csv] [--modes off,on]
+//   node bench/run.mjs [--runs N] [--only calc,startup,interact,variants,redraw,parts,csv,statement] [--modes off,on]
 //
 // Needs DISPLAY (bench/run.sh starts Xvfb and openbox when it is unset) and
 // the build: build/host/zorvanta-bench, build/bench/zorvanta-floor and, for
@@ -279,6 +279,22 @@ async function benchCSVRead() {
   say();
 }
 
+async function benchStatementRead() {
+  const { benchStatement } = await import('./statement.mjs');
+  say('## A year of bank statement read and matched in the engine');
+  say();
+  const r = await benchStatement();
+  raw.statement = r;
+  say('3 000 movements (250 a month) read and held against the plan (statementPlan); goal: median under 100 ms.');
+  say();
+  say('| file | movements | read + match, median | min | max | of it matching |');
+  say('|---|---|---|---|---|---|');
+  for (const [k, v] of Object.entries(r)) {
+    say(`| ${k} | ${v.count} | ${fixed(v.all.median, 0)} ms | ${fixed(v.all.min, 0)} | ${fixed(v.all.max, 0)} | ${k.startsWith('100k') ? '–' : `${fixed(v.match.median, 0)} ms`} |`);
+  }
+  say();
+}
+
 const m = machine();
 raw.machine = m;
 say(`# Benchmark run ${new Date().toISOString()}`);
@@ -286,7 +302,7 @@ say();
 say(`Machine: ${m.nproc} CPUs (${m.cpu}), ${m.ramGb} GB RAM, WebKitGTK ${m.webkit}, GTK ${m.gtk}, kernel ${m.kernel}, Node ${m.node}, X server ${m.display}; load average at the start ${m.load}.`);
 say();
 const failures = [];
-for (const [name, fn] of [['calc', benchCalc], ['startup', benchStartup], ['interact', benchInteraction], ['variants', benchVariants], ['redraw', benchRedraw], ['parts', benchParts], ['import', benchImportMonth], ['csv', benchCSVRead]]) {
+for (const [name, fn] of [['calc', benchCalc], ['startup', benchStartup], ['interact', benchInteraction], ['variants', benchVariants], ['redraw', benchRedraw], ['parts', benchParts], ['import', benchImportMonth], ['csv', benchCSVRead], ['statement', benchStatementRead]]) {
   if (!ONLY.includes(name)) continue;
   try {
     await fn();

@@ -8,6 +8,7 @@
 import { ui, now, hooks, readItem, readJSON, writeItem, removeItem, redraw, compactStore, holdsText } from './state.js';
 import { getProfiles, saveProfiles, getActiveProfile, setActiveProfile, isUnlocked } from './profiles-core.js';
 import { docKey, legacyDocKey, ACTIVE_PROFILE_KEY } from './keys.js';
+import { bankRules } from './bank.js';
 import { recordChange, undoPlan, redoPlan, undoTop, historyText } from './history.js';
 
 export { docKey };
@@ -306,6 +307,7 @@ export function withDefaults(doc, y) {
       if (ov.day != null) ov.day = toDay(ov.day);
     }
   }
+  bankRules(doc);
   return doc;
 }
 

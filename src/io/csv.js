@@ -25,11 +25,13 @@ import { pushLayer, closeLayer, LEVEL } from '../toolkit/layers.js';
 import { monthListsFor, MO_CS, MO_EN, MS_CS, MS_EN } from '../core/lists.js';
 import { readFileAmount, fileDecimalMark } from '../core/amounts.js';
 import { jsonSteps } from '../core/json-steps.js';
+import { monthTx } from '../core/bank.js';
 
 // ---- texts -------------------------------------------------------------------
 
 
 const ONE_TIME_LABEL = { cs: 'Jednorázové položky', en: 'One-time items' };
+const BANK_LABEL = { cs: 'Pohyby z výpisů', en: 'Statement movements' };
 
 // Section labels are recognised in both languages whatever the interface
 // language, so a file keeps its accounts and recurring items across languages.
@@ -39,6 +41,7 @@ const SECTIONS = new Map([
   [S.cs.recSectionIn, 'dovnitr'], [S.en.recSectionIn, 'dovnitr'],
   [S.cs.recSectionOut, 'ven'], [S.en.recSectionOut, 'ven'],
   [ONE_TIME_LABEL.cs, 'ot'], [ONE_TIME_LABEL.en, 'ot'],
+  [BANK_LABEL.cs, 'bank'], [BANK_LABEL.en, 'bank'],
 ]);
 
 // Header and summary rows inside a section, in both languages: a row of that
@@ -187,7 +190,34 @@ export function yearCSV(d, ctx) {
         o.note || '', catName(cats, o.cat), MO[m]]));
     }
   }
+  bankSection(d, lines, lang);
   return lines.join('\n');
+}
+
+// The movements taken in from bank statements, one row each, after the
+// one-time items (only when the year holds any): the amount exact in
+// hundredths with a point, the item it pays named by its kind and name (an
+// id would mean nothing in another profile the file is read into).
+const centsText = (c) => `${c < 0 ? '-' : ''}${Math.floor(Math.abs(c) / 100)}.${two(Math.abs(c) % 100)}`;
+
+function bankSection(d, lines, lang) {
+  const rowsOf = [];
+  for (let m = 0; m < 12; m++) rowsOf.push(...monthTx(d, m).map((tx) => [m, tx]));
+  if (!rowsOf.length) return;
+  lines.push('', row([BANK_LABEL[lang] || BANK_LABEL.cs]),
+    row([pick('Datum', 'Date', lang), t('amount', lang), pick('Protistrana', 'Counterparty', lang),
+      pick('Zpráva', 'Message', lang), 'VS', 'ID', pick('Klíč', 'Key', lang), pick('Platí položku', 'Pays item', lang)]));
+  for (const [m, tx] of rowsOf) {
+    const item = tx.match ? paidItemName(d, m, tx.match) : null;
+    lines.push(row([tx.date, centsText(tx.cents), tx.counterparty, tx.message, tx.vs, tx.id, tx.key,
+      item === null ? '' : `${tx.match.kind}:${item}`]));
+  }
+}
+
+function paidItemName(d, m, match) {
+  const list = match.kind === 'rec' ? [...recList(d, 'dovnitr'), ...recList(d, 'ven')] : otList(d, m);
+  const it = list.find((x) => x.id === match.id);
+  return it ? it.name : null;
 }
 
 const two = (n) => String(n).padStart(2, '0');
@@ -559,11 +589,13 @@ function* yearAmountFields(rows) {
   for (const { section, f } of rows) {
     if (section === 'fixed') {
       for (let i = 1; i < 13 && i < f.length; i++) yield f[i];
-    } else {
+    } else if (section !== 'bank') {
       yield field(f, section === 'ot' ? 2 : 1);
     }
   }
 }
+
+const BANK_DATE = /^(\d{4})-(\d\d)-(\d\d)$/;
 
 // The rows of a year file with their sections: a label row switches the
 // section; empty rows and the header and summary rows inside a section are
@@ -579,6 +611,7 @@ function yearRows(rows, t) {
       section = next;
       continue;
     }
+    if (section === 'bank' && !BANK_DATE.test(name)) continue; // its header
     if (SKIP.has(name)) continue;
     if (!section) { t.skip('section', line); continue; }
     out.push({ section, f, name, line });
@@ -736,15 +769,56 @@ export function* readYearSteps(d, text, ctx) {
     t.count++;
   };
 
+  // A movement of a statement: taken unless the year holds it already
+  // (the same rules as a statement read twice); the item it pays found by
+  // name among the items as they stand after the file's own rows.
+  const bankRows = [];
+  const bankRow = (f, name, line) => {
+    const m = BANK_DATE.exec(name);
+    const cents = /^-?\d+(\.\d{1,2})?$/.test(field(f, 1).trim()) ? Math.round(Number(field(f, 1)) * 100) : null;
+    if (!m || Number(m[1]) !== doc.year || cents === null) return t.skip('amount', line);
+    bankRows.push({ mi: Number(m[2]) - 1, f, tx: { key: field(f, 6) || `${name}|${cents}|${line}`, id: field(f, 5), date: name, cents,
+      counterparty: field(f, 2), message: field(f, 3), vs: field(f, 4), match: null } });
+  };
+
   let n = 0;
   for (const { section, f, name, line } of rows) {
     if (++n % STEP_ROWS === 0) yield { done: 0.5 + n / rows.length / 2, total: 1 };
     if (section === 'fixed') fixedRow(f, name, line);
     else if (section === 'liquid') liquidRow(f, name, line);
     else if (section === 'ot') otRow(f, name, line);
+    else if (section === 'bank') bankRow(f, name, line);
     else recRowIn(f, name, section, line);
   }
+  takeBankRows(doc, bankRows, t);
   return result(doc, t);
+}
+
+function takeBankRows(doc, rows, t) {
+  if (!rows.length) return;
+  // The file carries each movement's key: the same one again is held.
+  const held = new Set();
+  const ids = new Set();
+  for (let m = 0; m < 12; m++) {
+    for (const tx of monthTx(doc, m)) {
+      held.add(tx.key);
+      if (tx.id) ids.add(tx.id);
+    }
+  }
+  if (!doc.bank || typeof doc.bank !== 'object') doc.bank = { tx: {}, files: [] };
+  if (!doc.bank.tx || typeof doc.bank.tx !== 'object') doc.bank.tx = {};
+  if (!Array.isArray(doc.bank.files)) doc.bank.files = [];
+  for (const { mi, f, tx } of rows) {
+    if (held.has(tx.key) || (tx.id && ids.has(tx.id))) continue;
+    held.add(tx.key);
+    const [kind, ...rest] = field(f, 7).split(':');
+    const nm = rest.join(':');
+    const list = kind === 'rec' ? [...doc.rec.dovnitr, ...doc.rec.ven] : kind === 'ot' ? otList(doc, mi) : [];
+    const it = nm && list.find((x) => x && x.name === nm);
+    tx.match = it ? { kind, id: it.id } : null;
+    monthEntry(doc.bank.tx, mi, 'list').push(tx);
+    t.count++;
+  }
 }
 
 // ---- the message -----------------------------------------------------------------
@@ -819,7 +893,7 @@ const sizeText = (b) => {
   return `${n.toFixed(1).replace('.', pick(',', '.'))} ${unit}`;
 };
 
-function sayTooLarge(room) {
+export function sayTooLarge(room) {
   const over = sizeText(room.bytes - room.quota);
   say(pick(
     `Import je pro úložiště příliš velký: potřeboval by o ${over} víc, než úložiště pojme (${sizeText(room.quota)}). Nic nebylo změněno.`,
