@@ -19,9 +19,6 @@ import { installShortcuts } from './keyboard.js';
 import { announceMessageBoxes, watchIconButtons } from '../toolkit/a11y.js';
 import { pick } from '../toolkit/i18n.js';
 import { installUndoNotice } from './undo-notice.js';
-import { warmYears } from '../views/years-figures.js';
-
-const YEARS_WARM_AFTER_MS = 2500;
 
 // In automatic mode the tokens follow the system scheme by themselves;
 // applyTheme is needed again for the logo. An explicit mode ignores the system.
@@ -82,9 +79,6 @@ function start() {
     checkStartupAuth(render);
     // A store the host found damaged at start and what it did about it.
     showStoreNotice();
-    // The years view's figures, taken in the background once the first view
-    // is painted and the values waiting for their compact form are written.
-    warmYears({ delay: YEARS_WARM_AFTER_MS });
   });
 
   // The window buttons are bound by toolkit/wincontrols.js, which the page

@@ -23,6 +23,13 @@ import { exportMonthCSV, exportYearCSV, triggerFileImport } from '../io/csv.js';
 import { renderMonth, patchMonth } from '../views/render-month.js';
 import { syncUndoNotice } from './undo-notice.js';
 import { renderYears, yearsHeader } from '../views/render-years.js';
+import { warmYears } from '../views/years-figures.js';
+
+// The years view's figures are taken in the background this long after the
+// first full draw of a profile (the start, a switch), once the values waiting
+// for their compact form are written.
+const YEARS_WARM_AFTER_MS = 2500;
+let warmedFor = null;
 
 const byId = (id) => document.getElementById(id);
 
@@ -208,6 +215,11 @@ export function render(how) {
   refocus();
   // Another year or profile: the removal notice of the last one goes.
   syncUndoNotice();
+  const profile = getActiveProfile();
+  if (profile !== warmedFor) {
+    warmedFor = profile;
+    warmYears({ delay: YEARS_WARM_AFTER_MS });
+  }
 }
 
 // Whether the shown view patched itself; false: it has to be drawn anew.

@@ -3,7 +3,7 @@
 // years-charts.js and the expense categories by year. A year's row opens
 // that year's annual overview.
 
-import { ui } from '../core/state.js';
+import { ui, redraw, listKeys } from '../core/state.js';
 import { getActiveProfile } from '../core/profiles-core.js';
 import { t, fmt, fmtS, pick } from '../toolkit/i18n.js';
 import { h } from '../toolkit/utils.js';
@@ -11,7 +11,9 @@ import { catColor, catLabel } from '../toolkit/categories.js';
 import { openYear } from '../toolkit/nav.js';
 import { signCls } from './render-dash.js';
 import { asImage, chartLabel, figureTable, section } from './render-analytics.js';
-import { profileYears, yearRows, yearTotals, catTable, assetMode } from './years-figures.js';
+import {
+  profileYearsWithin, storedYears, warmYears, yearRows, yearTotals, catTable, assetMode,
+} from './years-figures.js';
 import { drawYearsLine, drawYearsBars } from './years-charts.js';
 
 // Further columns of the years table, for figures that other parts of the
@@ -20,6 +22,11 @@ import { drawYearsLine, drawYearsBars } from './years-charts.js';
 // { head(): text, cell(row): number or null } — a null cell shows "—".
 // No part adds one yet; the table draws whatever is listed here.
 export const yearColumns = [];
+
+// How long an open may spend reading years whose figures are not kept (the
+// first moments after a start or a profile switch, before the background
+// pass took them): the rest are drawn as being read and come in a moment.
+const OPEN_BUDGET_MS = 80;
 
 const fmt0 = (v) => fmt(v) || '0';
 
@@ -72,6 +79,15 @@ function yearsTable(rows) {
   thead.append(hr);
   const body = h('tbody');
   rows.forEach((r, i) => {
+    if (r.pending) {
+      const tr = h('tr', 'yrs-row yrs-pending');
+      tr.dataset.year = String(r.year);
+      if (i % 2) tr.dataset.alt = '1';
+      tr.append(h('th', 'yrs-year', { scope: 'row', textContent: String(r.year) }),
+        ...Array.from({ length: heads.length - 1 }, () => h('td', 'r', { textContent: '…' })));
+      body.append(tr);
+      return;
+    }
     const open = h('button', 'yrs-open', {
       type: 'button',
       textContent: String(r.year),
@@ -102,7 +118,7 @@ function yearsTable(rows) {
     body.append(tr);
   });
   moveFocusIn(body);
-  const tot = yearTotals(rows);
+  const tot = yearTotals(rows.filter((r) => !r.pending));
   const fr = h('tr', 'yrs-total');
   fr.append(
     h('th', null, { textContent: pick('Celkem', 'Total'), scope: 'row' }),
@@ -192,21 +208,22 @@ export function yearsSpan(years) {
   return a === b ? String(a) : `${a}–${b}`;
 }
 
-// The header's label in this view.
+// The header's label in this view: the span of the stored years.
 export function yearsHeader() {
-  return yearsSpan(profileYears()) || t('yearsView');
+  return yearsSpan(storedYears(getActiveProfile(), listKeys()).map((year) => ({ year }))) || t('yearsView');
 }
 
 export function renderYears(el) {
-  const years = profileYears();
+  const { years, pending } = profileYearsWithin(getActiveProfile(), { budgetMs: OPEN_BUDGET_MS });
   const wrap = h('div', 'yrs-wrap');
   const head = h('div', 'yrs-head');
+  const all = [...years, ...pending.map((year) => ({ year }))].sort((a, b) => a.year - b.year);
   head.append(
     h('div', 'bil-user-name', { textContent: getActiveProfile() }),
-    h('h1', 'yrs-title', { textContent: `${pick('Roky', 'Years')} ${yearsSpan(years)}`.trim() }),
+    h('h1', 'yrs-title', { textContent: `${pick('Roky', 'Years')} ${yearsSpan(all)}`.trim() }),
   );
   wrap.append(head);
-  if (!years.length) {
+  if (!all.length) {
     wrap.append(h('div', 'an-empty yrs-empty', {
       textContent: pick(
         'Tento profil zatím nemá uložený žádný rok. Rok se uloží první změnou v jeho ročním přehledu.',
@@ -223,6 +240,21 @@ export function renderYears(el) {
     ),
   }));
   const rows = yearRows(years);
+  if (pending.length) {
+    // The years still being read are drawn in their places; the charts and
+    // the categories, which need every year, come with them.
+    const byYear = [...rows, ...pending.map((year) => ({ year, pending: true }))].sort((a, b) => a.year - b.year);
+    const table = yearsTable(byYear);
+    table.querySelector('table').setAttribute('aria-busy', 'true');
+    wrap.append(table, h('div', 'an-empty yrs-reading', {
+      role: 'status',
+      textContent: pick(`Čtu další roky (${pending.length})…`, `Reading more years (${pending.length})…`),
+    }));
+    el.append(wrap);
+    const profile = getActiveProfile();
+    warmYears({ then: () => { if (ui.view === 'years' && getActiveProfile() === profile) redraw(); } });
+    return;
+  }
   wrap.append(yearsTable(rows));
 
   const list = rows.map((r) => r.year);

@@ -67,6 +67,12 @@ export function docFigures(d, when) {
   return { bil, cats: catSums(d) };
 }
 
+// Only the current year's figures depend on the day (calcYear takes any
+// other year whole).
+function whenKey(when) {
+  return when.current ? `${when.NM}:${when.ND}` : 'whole';
+}
+
 // key → { serial, when, fig }: the figures of a stored year, while the key
 // was not written since and the date is the same.
 const kept = new Map();
@@ -88,9 +94,7 @@ export function yearFiguresOf(profile, y) {
   const key = docKey(profile, y);
   const serial = writeSerial(key);
   const when = whenFor(y);
-  // Only the current year's figures depend on the day (calcYear takes any
-  // other year whole).
-  const whenText = when.current ? `${when.NM}:${when.ND}` : 'whole';
+  const whenText = whenKey(when);
   const k = kept.get(key);
   if (k && k.serial === serial && k.when === whenText) return k.fig;
   const d = readDoc(key, y);
@@ -99,18 +103,40 @@ export function yearFiguresOf(profile, y) {
   return fig;
 }
 
+// Whether the figures of year y are kept and current.
+function isKept(profile, y) {
+  const key = docKey(profile, y);
+  const k = kept.get(key);
+  if (!k || k.serial !== writeSerial(key)) return false;
+  return k.when === whenKey(whenFor(y));
+}
+
 // Every stored year of the active profile with its figures, oldest first.
-export function profileYears(profile = getActiveProfile(), keys = listKeys()) {
-  const out = [];
+// With `budgetMs`, years not kept are read only while that much time has not
+// passed; the rest come back in `pending` (oldest first), for the view to
+// draw as still being read and finish in the background.
+export function profileYearsWithin(profile = getActiveProfile(), { keys = listKeys(), budgetMs = Infinity } = {}) {
+  const years = [];
+  const pending = [];
   const want = new Set();
+  const t0 = globalThis.performance?.now() ?? 0;
+  const spent = () => (globalThis.performance?.now() ?? 0) - t0;
   for (const y of storedYears(profile, keys)) {
     want.add(docKey(profile, y));
+    if (!isKept(profile, y) && spent() >= budgetMs) {
+      pending.push(y);
+      continue;
+    }
     const fig = yearFiguresOf(profile, y);
-    if (fig) out.push({ year: y, ...fig });
+    if (fig) years.push({ year: y, ...fig });
   }
   // Figures of years that went (a removed year, another profile) go too.
   for (const key of kept.keys()) if (!want.has(key)) kept.delete(key);
-  return out;
+  return { years, pending };
+}
+
+export function profileYears(profile = getActiveProfile(), keys = listKeys()) {
+  return profileYearsWithin(profile, { keys }).years;
 }
 
 // Test seam: forget every kept figure.
@@ -122,7 +148,8 @@ let warming = null;
 
 // Takes the figures of the active profile's years one year a task, so that
 // the view opens without reading them. A year already kept costs nothing.
-export function warmYears({ delay = 0 } = {}) {
+// `then` is called once every year is kept (not when the profile changed).
+export function warmYears({ delay = 0, then = null } = {}) {
   if (warming) clearTimeout(warming);
   const profile = getActiveProfile();
   const years = storedYears(profile, listKeys());
@@ -130,8 +157,12 @@ export function warmYears({ delay = 0 } = {}) {
     warming = null;
     // A locked profile's years wait until it is opened.
     if (getActiveProfile() !== profile || !isUnlocked()) return;
-    const y = years.shift();
-    if (y === undefined) return;
+    let y = years.shift();
+    while (y !== undefined && isKept(profile, y)) y = years.shift();
+    if (y === undefined) {
+      then?.();
+      return;
+    }
     yearFiguresOf(profile, y);
     warming = setTimeout(step, 0);
   };

@@ -12,7 +12,7 @@ import { setActiveProfile } from '../../src/core/profiles-core.js';
 import { dashCards } from '../../src/views/render-dash.js';
 import { buildCatSlices, yearExpenseItems } from '../../src/views/render-analytics.js';
 import {
-  profileYears, yearRows, catTable, changePct, forgetYearFigures, assetMode, storedYears,
+  profileYears, profileYearsWithin, warmYears, yearRows, catTable, changePct, forgetYearFigures, assetMode, storedYears,
 } from '../../src/views/years-figures.js';
 import { yearsBars, yearsLine, labelEvery } from '../../src/views/years-charts.js';
 import { fmt, fmtS, pick } from '../../src/toolkit/i18n.js';
@@ -141,6 +141,18 @@ test('a year is read again only after a write to it or on another day; an unread
   reads.clear();
   incomes();
   assert.deepEqual([...reads.keys()].filter((k) => k.startsWith('bgt4_')), [docKey('p', 2025)]);
+});
+
+test('an open with no time left leaves the unkept years pending; the background pass takes them and tells', async () => {
+  const doc = (y) => JSON.stringify({ year: y, rec: { dovnitr: [{ id: 'a', name: 'mzda', amount: y, day: 1, from: 0 }], ven: [] } });
+  setStorage(memStorage({ activeProfile: 'p', [docKey('p', 2020)]: doc(2020), [docKey('p', 2021)]: doc(2021), [docKey('p', 2022)]: doc(2022) }));
+  setToday(new Date(2025, 0, 2));
+  profileYears('p', [docKey('p', 2021)]); // 2021 alone is kept
+  const first = profileYearsWithin('p', { budgetMs: 0 });
+  assert.deepEqual([first.years.map((y) => y.year), first.pending], [[2021], [2020, 2022]]);
+  await new Promise((resolve) => { warmYears({ then: resolve }); });
+  const after = profileYearsWithin('p', { budgetMs: 0 });
+  assert.deepEqual([after.years.map((y) => [y.year, y.bil.rp]), after.pending], [[[2020, 24240], [2021, 24252], [2022, 24264]], []]);
 });
 
 test('the expense categories by year: the largest first, the change against the year before', () => {
