@@ -265,3 +265,28 @@ describe('years view on paper', () => {
     }
   });
 });
+
+describe('years view on 30 large years', () => {
+  const NOW = new Date().getFullYear();
+  const app = useApp(async () => {
+    const { yearsEntries } = await import('../../bench/years.mjs');
+    return { seed: yearsEntries(NOW), ready: DASH };
+  });
+
+  test('opened at once after the start, every year comes, and each row is its overview', async () => {
+    const before = await storedKeys(app);
+    await app.driver.findElement(By.css('.bc-years-btn')).click();
+    // Right after the start some years may still be being read: they come
+    // without anything else being done.
+    await waitFor(app, `${shownYears} === 30 && !document.querySelector('.yrs-pending, .yrs-reading')`, 30000);
+    const rows = await readTable(app);
+    assert.deepEqual(rows.map((r) => Number(r.year)), Array.from({ length: 30 }, (_, i) => NOW - 29 + i));
+    const y = NOW - 10;
+    await app.driver.findElement(By.css(`.yrs-row[data-year="${y}"] .yrs-open`)).click();
+    await waitFor(app, `${DASH} && document.querySelector('.bil-yr-label').textContent === '${y}'`, 15000);
+    const cards = await inPage(app, () => [...document.querySelectorAll('.bil-card .bc-val')].map((c) => c.textContent));
+    const row = rows.find((r) => r.year === String(y)).cells;
+    assert.deepEqual([row[4], row[5], row[3]], [cards[0], cards[2], cards[3]]);
+    assert.deepEqual(await storedKeys(app), before, 'looking stores nothing');
+  });
+});
