@@ -247,6 +247,7 @@ describe('years view on paper', () => {
       const info = run('pdfinfo', [pdf]);
       const [, w, h] = /Page size:\s+([\d.]+) x ([\d.]+) pts/.exec(info);
       assert.ok(Math.abs(w - 595.3) < 2 && Math.abs(h - 841.9) < 2, `A4 pages, got ${w} x ${h}`);
+      assert.equal(Number(/Pages:\s+(\d+)/.exec(info)[1]), 1, 'five years fit on one sheet, with no empty one after');
       const text = run('pdftotext', ['-layout', pdf, '-']).replace(/\s+/g, ' ');
       // Section titles print in capitals.
       for (const want of ['Roky 2023–2027', PROFILE, 'VÝDAJE PODLE KATEGORIÍ A ROKŮ', ...YEARS.map(String), ...net]) {
