@@ -13,9 +13,20 @@ export const YPAD = 10;
 const LABEL_ROOM = 16;
 export const YSVG_H = YH + 2 * YPAD + LABEL_ROOM;
 
-// Every n-th year gets its label, so that up to about 15 fit side by side.
+// Every n-th year gets its labels, so that up to about 12 fit side by side;
+// counted from the last year, which is always named.
 export function labelEvery(count) {
-  return Math.max(1, Math.ceil(count / 15));
+  return Math.max(1, Math.ceil(count / 12));
+}
+
+const labelled = (i, n, every) => (n - 1 - i) % every === 0;
+
+// "+3k" as the month charts write it; from a million on "+1,2M", so that a
+// label of a large household keeps to the width of its bar.
+export function shortLabel(v, plus) {
+  if (Math.abs(v) < 1e6) return kLabel(v, plus);
+  const m = Math.round(v / 1e5) / 10;
+  return `${plus && v > 0 ? '+' : ''}${String(m).replace('.', ',')}M`;
 }
 
 const xOf = (i, n) => (n <= 1 ? YW / 2 : YPAD + (i * (YW - 2 * YPAD)) / (n - 1));
@@ -32,12 +43,12 @@ export function yearsLine(values, years) {
   const pts = vals.map((v, i) => {
     const x = xOf(i, n);
     const y = range === 0 ? YPAD + YH / 2 : YPAD + (1 - (v - minV) / range) * YH;
-    const labelled = i % every === 0 || i === n - 1;
+    const named = labelled(i, n, every);
     return {
       x,
       y,
-      label: labelled ? { x, y: y - 6, text: kLabel(v, false) } : null,
-      yr: labelled ? { x, y: YH + 2 * YPAD + 12, text: String(years[i]) } : null,
+      label: named ? { x, y: y - 6, text: shortLabel(v, false) } : null,
+      yr: named ? { x, y: YH + 2 * YPAD + 12, text: String(years[i]) } : null,
     };
   });
   const path = pts.map((p, i) => `${i === 0 ? 'M' : 'L'}${dec1(p.x)} ${dec1(p.y)}`).join(' ');
@@ -60,15 +71,15 @@ export function yearsBars(values, years) {
     const cx = YPAD + slot * (i + 0.5);
     const hgt = (Math.abs(v) / span) * YH;
     const pos = v >= 0;
-    const labelled = i % every === 0 || i === n - 1;
+    const named = labelled(i, n, every);
     return {
       x: cx - w / 2,
       y: pos ? zero - hgt : zero,
       w,
       h: Math.max(1, hgt),
       pos,
-      label: labelled && v !== 0 ? { x: cx, y: pos ? zero - hgt - 3 : zero + hgt + 10, text: kLabel(v, true) } : null,
-      yr: labelled ? { x: cx, y: YH + 2 * YPAD + 12, text: String(years[i]) } : null,
+      label: named && v !== 0 ? { x: cx, y: pos ? zero - hgt - 3 : zero + hgt + 10, text: shortLabel(v, true) } : null,
+      yr: named ? { x: cx, y: YH + 2 * YPAD + 12, text: String(years[i]) } : null,
     };
   });
   return { zero, bars };

@@ -277,9 +277,13 @@ describe('years view on 30 large years', () => {
   test('opened at once after the start, every year comes, and each row is its overview', async () => {
     const before = await storedKeys(app);
     await app.driver.findElement(By.css('.bc-years-btn')).click();
+    await screenshot(app, 'years-30-large-opening.png');
     // Right after the start some years may still be being read: they come
     // without anything else being done.
     await waitFor(app, `${shownYears} === 30 && !document.querySelector('.yrs-pending, .yrs-reading')`, 30000);
+    await inPage(app, () => document.querySelector('.yrs-chart').scrollIntoView());
+    await new Promise((r) => setTimeout(r, 300));
+    await screenshot(app, 'years-30-large-charts.png');
     const rows = await readTable(app);
     assert.deepEqual(rows.map((r) => Number(r.year)), Array.from({ length: 30 }, (_, i) => NOW - 29 + i));
     const y = NOW - 10;

@@ -14,7 +14,7 @@ import { buildCatSlices, yearExpenseItems } from '../../src/views/render-analyti
 import {
   profileYears, profileYearsWithin, warmYears, yearRows, catTable, changePct, forgetYearFigures, assetMode, storedYears,
 } from '../../src/views/years-figures.js';
-import { yearsBars, yearsLine, labelEvery } from '../../src/views/years-charts.js';
+import { yearsBars, yearsLine, labelEvery, shortLabel } from '../../src/views/years-charts.js';
 import { fmt, fmtS, pick } from '../../src/toolkit/i18n.js';
 import { rng, randomDoc } from './random-doc.js';
 import { memStorage } from './memstore.js';
@@ -184,10 +184,12 @@ test('the charts: bars from one zero line, a line through every year, labels thi
   const one = yearsLine([5000], [2024]);
   assert.equal(one.pts.length, 1);
   assert.match(one.path, /^M300\.0 /);
-  assert.deepEqual([1, 15, 16, 30, 31].map(labelEvery), [1, 1, 2, 2, 3]);
+  assert.deepEqual([1, 12, 13, 30, 37].map(labelEvery), [1, 1, 2, 3, 4]);
   const many = yearsLine(Array.from({ length: 30 }, (_, i) => i * 1000), Array.from({ length: 30 }, (_, i) => 1997 + i));
-  assert.ok(many.pts.filter((p) => p.yr).length <= 16);
-  assert.ok(many.pts[29].yr, 'the last year is always named');
+  const named = many.pts.flatMap((p, i) => (p.yr ? [i] : []));
+  assert.deepEqual(named, [2, 5, 8, 11, 14, 17, 20, 23, 26, 29], 'evenly, the last year always');
+  assert.deepEqual([[-44131850, true], [2962742, false], [999499, true], [1250000, true]].map(([v, p]) => shortLabel(v, p)),
+    ['-44,1M', '3M', '+999k', '+1,3M']);
 });
 
 test('storedYears: only document keys of the profile, numeric years', () => {
