@@ -42,7 +42,7 @@ const cap = (s) => s.charAt(0).toUpperCase() + s.slice(1);
 
 function numCell(v, signed = false, cls = '') {
   const text = signed ? fmtS(v) : fmt0(v);
-  return h('td', `r ${signed ? signCls(v) : ''} ${cls}`.trim(), { textContent: text });
+  return h('td', ['r', signed ? signCls(v) : '', cls].filter(Boolean).join(' '), { textContent: text });
 }
 
 function moveFocusIn(body) {
@@ -80,7 +80,7 @@ function yearsTable(rows) {
   const body = h('tbody');
   rows.forEach((r, i) => {
     if (r.pending) {
-      const tr = h('tr', 'yrs-row yrs-pending');
+      const tr = h('tr', 'yrs-pending');
       tr.dataset.year = String(r.year);
       if (i % 2) tr.dataset.alt = '1';
       tr.append(h('th', 'yrs-year', { scope: 'row', textContent: String(r.year) }),
