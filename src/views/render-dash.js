@@ -51,7 +51,7 @@ const fmt0 = (v) => fmt(v) || '0';
 
 // Which BalanceSummary fields the two net-asset cards show, and what their
 // sub-line compares them with. Unknown modes read as 'all'.
-const ASSET_MODES = {
+export const ASSET_MODES = {
   all: { now: 'assetsNow', eoy: 'assetsEOY', subNow: 'assetsNowNoLia', subEoy: 'assetsEOYNoLia', sub: () => t('noLia') },
   noFixed: { now: 'assetsNowNoAssets', eoy: 'assetsEOYNoAssets', subNow: 'assetsNow', subEoy: 'assetsEOY', sub: () => pick('Vše', 'All') },
   noLia: { now: 'assetsNowNoLia', eoy: 'assetsEOYNoLia', subNow: 'assetsNow', subEoy: 'assetsEOY', sub: () => t('withLia') },

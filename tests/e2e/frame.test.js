@@ -106,6 +106,7 @@ test('first start: dashboard of the current year of profile empty', async () => 
   assert.deepEqual(hd.bc.map((e) => [e.cls, e.text]), [
     ['bc-view-pill bc-view-active', 'Roční přehled'],
     ['bc-this-month-btn', 'tento měsíc'],
+    ['bc-years-btn', 'Roky'],
   ]);
   assert.deepEqual(hd.acts.map((e) => [e.cls, e.text || e.title]), [
     ['icon-btn print-btn', 'Tisk (Ctrl+P)'],
@@ -190,7 +191,7 @@ test('month view: header, month navigation within the year, back to the dashboar
   assert.equal(hd.bc[0].text, 'Annual view');
   await click('.back-btn');
   hd = await header();
-  assert.deepEqual(hd.bc.map((e) => e.text), ['Annual overview', 'this month']);
+  assert.deepEqual(hd.bc.map((e) => e.text), ['Annual overview', 'this month', 'Years']);
   assert.equal(hd.acts[4].text, 'Delete year');
   assert.equal(hd.yr, '2021');
   assert.equal((await uiState()).view, 'dash');

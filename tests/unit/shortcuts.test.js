@@ -4,6 +4,7 @@ import { shortcutFor, isEditing, withShortcut, gridMove } from '../../src/toolki
 
 const DASH = { view: 'dash', viewMo: 3, editing: false, layerOpen: false, locked: false };
 const MONTH = { ...DASH, view: 'month' };
+const YEARS = { ...DASH, view: 'years' };
 const key = (k, mods = '', extra = {}) => ({
   key: k,
   code: extra.code || (k.length === 1 ? `Key${k.toUpperCase()}` : k),
@@ -32,6 +33,13 @@ test('keys and the action they ask for in each view', () => {
     ['Home', 'a', MONTH, 'back'],
     ['Escape', '', MONTH, 'back'],
     ['Home', 'a', DASH, null], // already there
+    // The years view: back as from a month; no year to walk, no year's file.
+    ['Escape', '', YEARS, 'back'],
+    ['Home', 'a', YEARS, 'back'],
+    ['PageDown', '', YEARS, null],
+    ['e', 'c', YEARS, null],
+    ['n', 'c', YEARS, null],
+    ['p', 'c', YEARS, 'print'],
     ['Escape', '', DASH, null],
     // Other modifiers are other commands (or the engine's).
     ['n', 'cs', DASH, null],
