@@ -76,6 +76,9 @@ mkdir -p "$out/bin" "$out/lib/webkit2gtk-4.1/injected-bundle" "$out/$pixbuf_dir/
   "$out/lib/gio/modules" "$out/share/glib-2.0/schemas" "$out/share/doc/zorvanta"
 install -m 755 "$exe" "$out/bin/zorvanta"
 strip --strip-unneeded "$out/bin/zorvanta"
+# An old-style RPATH: searched before the system, and for the libraries' own
+# dependencies too.
+patchelf --force-rpath --set-rpath '$ORIGIN/../lib' "$out/bin/zorvanta"
 
 # Every file taken from the system, as "bundle-path system-path", for the
 # licences at the end.

@@ -194,29 +194,50 @@ fi
 
 # --- the Debian package ---------------------------------------------------------------
 section "Debian package"
+# Built as a distributor builds it: dpkg-buildpackage in a checkout with
+# nothing made in it (the files git tracks or would track, as they are now),
+# and the npm packages the set-up installed.
 deb=""
-if (cd "$build" && cpack -G DEB) >"$work/cpack.log" 2>&1; then
-  deb=$(ls -t "$build"/zorvanta_*.deb | head -n1)
-  pass "cpack -G DEB builds $(basename "$deb")"
+debsrc=$work/debsrc/zorvanta
+mkdir -p "$debsrc"
+(cd "$root" && git ls-files -z --cached --others --exclude-standard) |
+  (cd "$root" && xargs -0 cp --parents -P -t "$debsrc" 2>/dev/null)
+ln -s "$root/node_modules" "$debsrc/node_modules"
+if (cd "$debsrc" && dpkg-buildpackage -us -uc -b && dpkg-buildpackage -us -uc -S) >"$work/dpkg-buildpackage.log" 2>&1; then
+  deb=$(ls "$work"/debsrc/zorvanta_*_amd64.deb)
+  pass "dpkg-buildpackage builds $(basename "$deb") and the source package"
 else
-  fail "cpack -G DEB"; cat "$work/cpack.log"
+  fail "dpkg-buildpackage builds the package"; tail -n 40 "$work/dpkg-buildpackage.log"
 fi
+check "debian/copyright is the copyright file the build writes" cmp "$root/debian/copyright" "$build/data/copyright"
 if [ -n "$deb" ]; then
   depends_ok() {
     local deps name
     deps=$(dpkg-deb -f "$deb" Depends)
-    for name in libgtk-3-0 libwebkit2gtk-4.1-0; do
+    # Computed by dpkg-shlibdeps: every library the program links against.
+    for name in libgtk-3-0 libwebkit2gtk-4.1-0 libjavascriptcoregtk-4.1-0 libsoup-3.0-0 \
+                libsqlite3-0 libgdk-pixbuf-2.0-0 libglib2.0-0 libgcc-s1 libstdc++6 libc6; do
       grep -q "\b$name\b" <<<"$deps" || { echo "Depends lacks $name: $deps"; return 1; }
     done
-    # Every name must be a real package of this system.
-    for name in $(tr ',' '\n' <<<"$deps" | sed 's/(.*)//; s/ //g'); do
-      dpkg-query -W "$name" >/dev/null 2>&1 || { echo "$name is no installed package"; return 1; }
-    done
+    [ "$(dpkg-deb -f "$deb" Section)" = gnome ] || { echo "Section: $(dpkg-deb -f "$deb" Section)"; return 1; }
   }
-  check "depends on the system's GTK 3 and WebKitGTK 4.1 by name" depends_ok
-  # Debian's own checks of a package, at the levels that stop an upload.
-  check "lintian finds no error and no warning" \
-    lintian --allow-root --fail-on error,warning "$deb"
+  check "depends on every library the program links against, in section gnome" depends_ok
+  hardened() {
+    local x=$work/debx
+    dpkg-deb -x "$deb" "$x"
+    local dyn; dyn=$(readelf -d "$x/usr/bin/zorvanta")
+    ! grep -qE 'R(UN)?PATH' <<<"$dyn" || { echo "an RPATH: $(grep -E 'R(UN)?PATH' <<<"$dyn")"; return 1; }
+    grep -q 'BIND_NOW' <<<"$dyn" && grep -q 'Flags: NOW PIE' <<<"$dyn" || { echo "no bind-now or not PIE"; return 1; }
+    readelf -lW "$x/usr/bin/zorvanta" | grep -q GNU_RELRO || { echo "no RELRO"; return 1; }
+    local syms; syms=$(readelf --dyn-syms -W "$x/usr/bin/zorvanta")
+    grep -q '__stack_chk_fail' <<<"$syms" || { echo "no stack protector"; return 1; }
+    grep -qE '__[a-z]+_chk@' <<<"$syms" || { echo "not fortified"; return 1; }
+  }
+  check "/usr/bin/zorvanta is hardened (PIE, full RELRO, bind-now, stack protector, fortify) and has no RPATH" hardened
+  # Debian's checks of the package and its source, every level.
+  check "lintian --pedantic finds nothing in the package and the source" \
+    lintian --allow-root --display-info --pedantic --fail-on error,warning,info,pedantic \
+      "$deb" "$(ls "$work"/debsrc/zorvanta_*.dsc)"
   check "its description lines fit 80 columns" bash -c "
     dpkg-deb -f '$deb' Description | awk 'length > 79 { print; bad = 1 } END { exit bad }'"
 
