@@ -252,8 +252,9 @@ done
 
 # --- licences -------------------------------------------------------------------
 # The program's own copyright file, then one paragraph per Debian package
-# anything was taken from, pointing at that package's copyright file, which
-# comes along under share/doc/<package>/.
+# anything was taken from, with that package's licence (scripts/
+# bundle-licences.py) and pointing at its copyright file, which comes along
+# under share/doc/<package>/; and the source offer of the GPL and LGPL ones.
 install -m 644 "$root/LICENSE" "$out/LICENSE"
 [ -f "$docs/copyright" ] || { log "$docs/copyright is missing: build first" >&2; exit 1; }
 # The other spelling of a path on a merged /usr: dpkg knows each file by the
@@ -277,25 +278,52 @@ while read -r dest src; do
   [ -n "$pkg" ] || { log "no Debian package owns $src: its licence is unknown" >&2; exit 1; }
   case " ${files_of[$pkg]:-} " in *" $dest "*) ;; *) files_of[$pkg]+=" $dest" ;; esac
 done <"$taken"
+licences=$(/usr/bin/python3 "$root/scripts/bundle-licences.py" $(printf '%s\n' "${!files_of[@]}" | sort)) ||
+  { log "the licences of the bundled packages are not all known" >&2; exit 1; }
+maintainer=$(sed -n 's/^Maintainer: //p' "$root/debian/control")
+copyleft=()
 {
   cat "$docs/copyright"
-  for pkg in $(printf '%s\n' "${!files_of[@]}" | sort); do
+  while IFS=$'\t' read -r pkg licence source version kind; do
     src=$(readlink -f "/usr/share/doc/$pkg/copyright")
     [ -f "$src" ] || { log "/usr/share/doc/$pkg/copyright is missing" >&2; exit 1; }
     mkdir -p "$out/share/doc/$pkg"
     install -m 644 "$src" "$out/share/doc/$pkg/copyright"
-    # The licences its copyright file names, as one expression; a file not
-    # in the machine-readable format names none.
-    names=$(sed -n 's/^License:[[:space:]]*//p' "$src" | sed 's/[[:space:]]*$//' | sort -u |
-            awk '{ if ($0 ~ / (or|and|with) /) $0 = "(" $0 ")"; s = s (NR > 1 ? " and " : "") $0 } END { print s }')
+    [ "$kind" = copyleft ] && copyleft+=("$source $version")
     printf '\nFiles:'
     for f in ${files_of[$pkg]}; do printf '\n %s' "$f"; done
     printf '\nCopyright: see share/doc/%s/copyright\n' "$pkg"
-    printf 'License: %s\n' "${names:-other}"
-    printf 'From the Debian package %s %s; its copyright file, with the text of every licence, is share/doc/%s/copyright.\n' \
-      "$pkg" "$(dpkg-query -W -f='${Version}' "$pkg")" "$pkg" | fold -s -w 76 | sed 's/^/ /; s/ *$//'
-  done
+    printf 'License: %s\n' "$licence"
+    {
+      printf 'From the Debian package %s %s (source package %s %s); its copyright file, with the text of every licence, is share/doc/%s/copyright.' \
+        "$pkg" "$(dpkg-query -W -f='${Version}' "$pkg")" "$source" "$version" "$pkg"
+      [ "$kind" = copyleft ] && printf ' Its source is offered in share/doc/zorvanta/SOURCE-OFFER.'
+      printf '\n'
+    } | fold -s -w 76 | sed 's/^/ /; s/ *$//'
+  done <<<"$licences"
 } >"$out/share/doc/zorvanta/copyright"
+
+# The written offer the GPL and the LGPL ask of whoever passes their binaries
+# on: the source packages they were built from, by name and version.
+{
+  cat <<OFFER
+Source code of the libraries under the GNU GPL or LGPL in this bundle
+
+This bundle carries libraries under the GNU General Public License or the
+GNU Lesser General Public License, built by Debian. Their complete
+corresponding source is that of the Debian source packages below, at the
+versions given: every version Debian has published is kept at
+https://snapshot.debian.org/package/<name>/<version>/, and
+\`apt-get source <name>=<version>\` fetches one on a Debian system.
+
+For three years from the day you received this bundle, whoever gave it to
+you will also send that source, on a medium customarily used for software
+interchange, for no more than the cost of making and sending the copy, to
+anyone who asks: write to $maintainer.
+
+OFFER
+  printf '%s\n' "${copyleft[@]}" | sort -u | sed 's/^/  /'
+} >"$out/share/doc/zorvanta/SOURCE-OFFER"
 log "licences of ${#files_of[@]} packages in share/doc/"
 
 size=$(du -sh "$out" | cut -f1)

@@ -64,10 +64,10 @@ test_packages=(
 # What scripts/bundle.sh takes from the system besides the libraries: the
 # tool that rewrites their search paths, the SVG image loader, the dconf
 # module, the desktop's settings schemas, the MIME database's source and the
-# icon themes GTK's dialogs draw from.
+# icon themes GTK's dialogs draw from; and the copyright files' parser.
 bundle_packages=(
   patchelf librsvg2-common dconf-gsettings-backend gsettings-desktop-schemas
-  shared-mime-info adwaita-icon-theme hicolor-icon-theme
+  shared-mime-info adwaita-icon-theme hicolor-icon-theme python3-debian
 )
 packages=("${build_packages[@]}" "${run_packages[@]}")
 [ "$mode" = bundle ] && packages+=("${bundle_packages[@]}")

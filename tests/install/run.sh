@@ -295,6 +295,12 @@ check "the bundle carries its schemas, MIME database, icons, image loaders, prin
   test -e '$moved/lib/gio/modules/libdconfsettings.so' &&
   cmp -s '$moved/LICENSE' '$root/LICENSE' &&
   test -s '$moved/share/doc/libgtk-3-0/copyright' && test -s '$moved/share/doc/libwebkit2gtk-4.1-0/copyright'"
+check "each library's licence is its package's, and the GPL and LGPL ones are offered in source" bash -c "
+  ! grep -q '^License: other' '$moved/share/doc/zorvanta/copyright' &&
+  grep -A2 '^ lib/libgtk-3.so.0' '$moved/share/doc/zorvanta/copyright' | grep -qx 'License: LGPL-2+ and LGPL-2.1+ and Expat' &&
+  grep -q '^  gtk+3.0 [0-9]' '$moved/share/doc/zorvanta/SOURCE-OFFER' &&
+  grep -q '^  webkit2gtk [0-9]' '$moved/share/doc/zorvanta/SOURCE-OFFER' &&
+  grep -q '^  glib2.0 [0-9]' '$moved/share/doc/zorvanta/SOURCE-OFFER'"
 check "the bundle's copyright file parses and names the licence of every library in it" \
   /usr/bin/python3 "$root/tests/install/copyright_check.py" "$moved/share/doc/zorvanta/copyright" \
   "$root/src/assets/fonts" "$moved"
