@@ -72,10 +72,20 @@ bundle_packages=(
 packages=("${build_packages[@]}" "${run_packages[@]}")
 [ "$mode" = bundle ] && packages+=("${bundle_packages[@]}")
 [ "$mode" = all ] && packages+=("${test_packages[@]}" "${bundle_packages[@]}")
-# Node comes from wherever the machine already has it; Debian's only when
-# there is none at all.
-command -v node >/dev/null 2>&1 || packages+=(nodejs)
-command -v npm >/dev/null 2>&1 || packages+=(npm)
+# Node.js comes from wherever the machine has it, at version 20 or newer:
+# the test tools (selenium-webdriver) need 20, and npm ci installs them in
+# every mode. Debian 12's own nodejs is 18, so it is not installed from here.
+node_major=$(node -p 'process.versions.node.split(".")[0]' 2>/dev/null || echo 0)
+if [ "$node_major" -lt 20 ]; then
+  if [ "$node_major" -eq 0 ]; then
+    log "Node.js is missing. Install Node.js 20 or newer (with npm), then run this again." >&2
+  else
+    log "Node.js $(node --version) is too old: version 20 or newer is needed (Debian 12's nodejs is 18)." >&2
+    log "Install Node.js 20 or newer (with npm) in its place, then run this again." >&2
+  fi
+  exit 1
+fi
+command -v npm >/dev/null 2>&1 || { log "npm is missing: it comes with Node.js 20 or newer; install it, then run this again." >&2; exit 1; }
 
 # One dpkg-query for the whole list: one call per package costs a second.
 declare -A have=()
