@@ -73,12 +73,16 @@ describe('the window between starts', () => {
     assert.match(kept, /^width=\d+\nheight=\d+\nmaximized=true\n$/);
   });
 
-  test('Ctrl+Q closes the window and the program ends', async () => {
+  test('F1 opens the manual, which lists the keys; Ctrl+Q over it closes the window and the program ends', async () => {
     const pid = app.hostPid();
-    // A real key press (XTEST) into the focused window: GTK ignores keys sent
-    // to a window as events.
+    // Real key presses (XTEST) into the focused window: GTK ignores keys
+    // sent to a window as events.
     spawnSync('xdotool', ['windowactivate', '--sync', String(parseInt(app.windowId(), 16))]);
     await inPage(app, () => document.getElementById('yr').focus?.());
+    spawnSync('xdotool', ['key', 'F1']);
+    await waitFor(app, `document.querySelector('.adv-tab.active')?.textContent === 'Návod'`, 10000);
+    const manual = await inPage(app, () => document.querySelector('.adv-manual-wrap').textContent);
+    for (const k of ['Ctrl+Q', 'Ctrl+W', 'F1']) assert.ok(manual.includes(k), `the manual names ${k}`);
     spawnSync('xdotool', ['key', 'ctrl+q']);
     const end = Date.now() + 10000;
     while (Date.now() < end && !ended(pid)) await sleep(50);
