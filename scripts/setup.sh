@@ -52,7 +52,7 @@ test_packages=(
   xvfb xauth openbox wmctrl xdotool x11-utils dbus
   imagemagick
   poppler-utils
-  at-spi2-core python3-pyatspi
+  at-spi2-core python3-pyatspi python3-gi
   desktop-file-utils appstream
   dpkg-dev fakeroot file procps
   # Debian's checks of the package, the copyright file's parser, the manual

@@ -1,11 +1,13 @@
 // GNOME's conventions in the real window: the Auto theme follows the
 // desktop's color-scheme while the program runs, the window comes back at
 // the size and state it was closed in, and Ctrl+Q ends the program.
-import { test, describe } from 'node:test';
+import { test, describe, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawnSync } from 'node:child_process';
+import { spawn, spawnSync } from 'node:child_process';
+import { once } from 'node:events';
 import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
-import { join } from 'node:path';
+import { dirname, join } from 'node:path';
+import { fileURLToPath } from 'node:url';
 import { useApp, makeHome, inPage, waitFor, wm, screenshot } from './harness.js';
 
 const READY = `document.querySelector('.mo-btn') !== null`;
@@ -38,6 +40,36 @@ describe('the desktop prefers dark', () => {
     setScheme('default');
     await waitFor(app, `!${prefersDark}`, 10000);
     setScheme('prefer-dark');
+    await waitFor(app, prefersDark, 10000);
+  });
+});
+
+describe('a settings portal runs', () => {
+  // A bus of its own with a stand-in portal on it, and GSettings kept in
+  // memory (saying "default"): whatever is dark comes from the portal.
+  let bus = null;
+  let portal = null;
+  const app = useApp(async () => {
+    const r = spawnSync('dbus-daemon', ['--session', '--fork', '--print-address=1', '--print-pid=1'], { encoding: 'utf8' });
+    const [address, pid] = r.stdout.trim().split('\n');
+    bus = Number(pid);
+    const env = { ...process.env, DBUS_SESSION_BUS_ADDRESS: address };
+    portal = spawn('/usr/bin/python3', [join(dirname(fileURLToPath(import.meta.url)), 'tools', 'fake-portal.py'), '1'],
+      { env, stdio: ['pipe', 'pipe', 'inherit'] });
+    const [line] = await Promise.race([once(portal.stdout, 'data'), once(portal, 'exit')]);
+    assert.match(String(line), /ready/, 'the stand-in portal owns its name');
+    return { env: { DBUS_SESSION_BUS_ADDRESS: address, GSETTINGS_BACKEND: 'memory' }, seed: { activeProfile: 'empty' }, ready: READY };
+  });
+  after(() => {
+    portal?.kill();
+    if (bus) try { process.kill(bus); } catch { /* already gone */ }
+  });
+
+  test('Auto is dark at the start and follows the portal when it changes', async () => {
+    assert.equal(await waitFor(app, prefersDark, 10000), true);
+    portal.stdin.write('0\n');
+    await waitFor(app, `!${prefersDark}`, 10000);
+    portal.stdin.write('1\n');
     await waitFor(app, prefersDark, 10000);
   });
 });
