@@ -1,8 +1,8 @@
 // Lint of the page and its tests. The rules that matter most are the layers
-// and import/no-cycle: a change must travel one road (document → save →
+// and import-x/no-cycle (eslint-plugin-import-x): a change must travel one road (document → save →
 // redraw through the shell's hook), and an import that points up the layers
 // is the first sign of a view or dialog reaching back into the shell.
-import importPlugin from 'eslint-plugin-import';
+import { importX } from 'eslint-plugin-import-x';
 import globals from 'globals';
 
 // The page's layers, in order: a module imports from its own folder and the
@@ -24,12 +24,12 @@ export default [
       sourceType: 'module',
       globals: { ...globals.browser },
     },
-    plugins: { import: importPlugin },
+    plugins: { 'import-x': importX },
     rules: {
-      'import/no-cycle': ['error', { maxDepth: Infinity }],
-      'import/no-unresolved': 'error',
-      'import/named': 'error',
-      'import/no-restricted-paths': ['error', { basePath: import.meta.dirname, zones: layerZones }],
+      'import-x/no-cycle': ['error', { maxDepth: Infinity }],
+      'import-x/no-unresolved': 'error',
+      'import-x/named': 'error',
+      'import-x/no-restricted-paths': ['error', { basePath: import.meta.dirname, zones: layerZones }],
       // A text is chosen by language in one of two ways, t(key) or
       // pick(cs, en); a test of the language beside them drifts apart from
       // their rule (anything but English is Czech).
@@ -58,9 +58,9 @@ export default [
       sourceType: 'module',
       globals: { ...globals.node, ...globals.browser },
     },
-    plugins: { import: importPlugin },
+    plugins: { 'import-x': importX },
     rules: {
-      'import/no-unresolved': ['error', { ignore: ['^/'] }],
+      'import-x/no-unresolved': ['error', { ignore: ['^/'] }],
       'no-undef': 'error',
     },
   },

@@ -19,6 +19,9 @@ export const SHORTCUT_KEYS = Object.freeze({
   back: 'Esc, Alt+Home',
   undo: 'Ctrl+Z',
   redo: 'Ctrl+Shift+Z, Ctrl+Y',
+  quit: 'Ctrl+Q',
+  close: 'Ctrl+W',
+  manual: 'F1',
 });
 
 const CTRL_LETTERS = { n: 'newPayment', p: 'print', e: 'export', i: 'import' };
@@ -39,14 +42,25 @@ function letterOf(ev) {
  *          editable element has the focus), layerOpen (any dialog, picker,
  *          popover or panel is open), locked (the profile is not unlocked) }
  * Actions: newPayment, print, export, import, prevYear, nextYear, prevMonth,
- * nextMonth, back, undo, redo.
+ * nextMonth, back, undo, redo, quit, close, manual.
  */
 export function shortcutFor(ev, ctx) {
-  if (!ev || ev.defaultPrevented || ctx.locked || ctx.layerOpen) return null;
+  if (!ev || ev.defaultPrevented) return null;
+  const mods = (ev.ctrlKey ? 'c' : '') + (ev.altKey ? 'a' : '') + (ev.shiftKey ? 's' : '') + (ev.metaKey ? 'm' : '');
+  // Closing works from anywhere, as the window's close button does: no field
+  // takes these keys as text, and a dialog or the password prompt is no
+  // reason to keep the window.
+  if (mods === 'c' && !ev.repeat) {
+    const l = letterOf(ev);
+    if (l === 'q') return 'quit';
+    if (l === 'w') return 'close';
+  }
+  if (ctx.locked || ctx.layerOpen) return null;
   const month = ctx.view === 'month';
   // Escape and Alt+Home leave the month view and the years view alike.
   const away = month || ctx.view === 'years';
-  const mods = (ev.ctrlKey ? 'c' : '') + (ev.altKey ? 'a' : '') + (ev.shiftKey ? 's' : '') + (ev.metaKey ? 'm' : '');
+  // F1 is no key of a field either.
+  if (ev.key === 'F1') return mods === '' && !ev.repeat ? 'manual' : null;
 
   if (ev.key === 'Escape') return mods === '' && away ? 'back' : null;
   if (ctx.editing) return null;

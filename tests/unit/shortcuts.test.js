@@ -85,6 +85,26 @@ test('nothing fires behind a dialog, while typing or before unlocking; Escape on
   assert.equal(shortcutFor(key('z', 'c', { repeat: true }), DASH), 'undo');
 });
 
+test('Ctrl+Q and Ctrl+W close from anywhere, F1 opens the manual where other shortcuts work', () => {
+  const anywhere = [DASH, { ...MONTH, editing: true }, { ...DASH, layerOpen: true }, { ...DASH, locked: true }];
+  for (const ctx of anywhere) {
+    assert.equal(shortcutFor(key('q', 'c'), ctx), 'quit', JSON.stringify(ctx));
+    assert.equal(shortcutFor(key('w', 'c'), ctx), 'close', JSON.stringify(ctx));
+  }
+  assert.equal(shortcutFor(key('й', 'c', { code: 'KeyQ' }), DASH), 'quit');
+  for (const [ev, ctx, want] of [
+    [key('F1'), DASH, 'manual'],
+    [key('F1'), { ...MONTH, editing: true }, 'manual'],
+    [key('F1'), { ...DASH, layerOpen: true }, null],
+    [key('F1'), { ...DASH, locked: true }, null],
+    [key('F1', 's'), DASH, null],
+    [key('q', 'cs'), DASH, null],
+    [key('w', 'ca'), DASH, null],
+    [key('q', 'c', { repeat: true }), DASH, null],
+    [key('q', 'c', { defaultPrevented: true }), DASH, null],
+  ]) assert.equal(shortcutFor(ev, ctx), want, `${ev.key} ${JSON.stringify(ctx)}`);
+});
+
 test('which focused elements take typed keys', () => {
   const cases = [
     [{ tagName: 'INPUT', type: 'text' }, true],
