@@ -268,6 +268,24 @@ describe('hostile stored documents', () => {
     assert.deepEqual([set.months, set.day], [[0, 2], 1]);
   });
 
+  test('a stored fraction keeps its whole part, truncated towards zero, wherever a whole number is read', () => {
+    const d = stored({ ...base(),
+      rec: { dovnitr: [{ id: 'a', amount: 12.9, day: 5.7, from: 1.9, to: 10.99 }], ven: [{ id: 'b', amount: '-12.9', day: '28.9', months: [2.5, 3.99] }] },
+      ot: { 0: [{ id: 'o', amount: 999.99, day: 1.5, type: 'ven' }] },
+      tekute: [{ id: 't', name: 't', v: [1200.6, -0.5, '-7.8', null] }],
+      pevne: [{ id: 'p', name: 'p', v: [100.9], vday: { 0: 30.9 } }],
+      recOverrides: { 0: { a: { amount: -0.9, day: 2.9 } } } });
+    const [a] = d.rec.dovnitr;
+    const [b] = d.rec.ven;
+    assert.deepEqual([a.amount, a.day, a.from, a.to], [12, 5, 1, 10]);
+    assert.deepEqual([b.amount, b.day, b.months], [-12, 28, [2, 3]]);
+    assert.deepEqual([d.ot[0][0].amount, d.ot[0][0].day], [999, 1]);
+    assert.deepEqual(d.tekute[0].v.slice(0, 4), [1200, 0, -7, null]);
+    assert.ok(Object.is(d.tekute[0].v[1], 0), 'no negative zero');
+    assert.deepEqual([d.pevne[0].v[0], d.pevne[0].vday[0]], [100, 30]);
+    assert.deepEqual(d.recOverrides[0].a, { amount: 0, day: 2 });
+  });
+
   test('names, categories and notes that are not texts read as texts, and the month draws from them', async () => {
     const { monthRows, sortRows, searchRows } = await import('../../src/views/month-rows.js');
     // An object JSON gives that has no text form at all ("No default value").
