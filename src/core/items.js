@@ -57,17 +57,23 @@ export function recFromForm(vals, id) {
 // the edited item is no longer in its list (then nothing changes).
 export function saveRecItem(d, type, editing, vals, newId) {
   const list = recList(d, type);
-  const fresh = recFromForm(vals, editing ? editing.id : newId);
   if (!editing) {
+    const fresh = recFromForm(vals, newId);
     list.push(fresh);
     return fresh;
   }
   const at = list.findIndex((it) => it && it.id === editing.id);
   if (at < 0) return null;
-  // Changed in place, like the other writers' rows: a view that keeps what
-  // it drew from this item compares what it shows, and an item saved
-  // unchanged leaves it nothing to draw.
-  const item = list[at];
+  return updateRecItem(list[at], vals);
+}
+
+// The stored item `item` takes the values `vals` (as saveRecItem has them),
+// for a caller that holds the very object of its list (an import, which
+// finds items by name). Changed in place, like the other writers' rows: a
+// view that keeps what it drew from this item compares what it shows, and
+// an item saved unchanged leaves it nothing to draw.
+export function updateRecItem(item, vals) {
+  const fresh = recFromForm(vals, item.id);
   Object.assign(item, fresh);
   if (Array.isArray(fresh.months)) {
     delete item.from;
@@ -80,9 +86,12 @@ export function saveRecItem(d, type, editing, vals, newId) {
 
 // All three fields are stored even when they equal the item's own: the month
 // view tells a real change from a saved-unchanged form by comparing them.
+// A month's record of another shape (a list, from a hand edit) is replaced:
+// an entry set on a list would be lost at the next save.
 export function setRecOverride(d, mi, item, vals) {
   if (!d.recOverrides || typeof d.recOverrides !== 'object') d.recOverrides = {};
-  if (!d.recOverrides[mi] || typeof d.recOverrides[mi] !== 'object') d.recOverrides[mi] = {};
+  const month = d.recOverrides[mi];
+  if (!month || typeof month !== 'object' || Array.isArray(month)) d.recOverrides[mi] = {};
   d.recOverrides[mi][item.id] = {
     name: nameOr(vals.name, item.name),
     amount: toInt(vals.amount),

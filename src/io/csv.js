@@ -3,7 +3,9 @@
 //
 // The writers and readers at the top are pure: they take the document and a
 // context { lang, cats, NM, when, newId } and return text, or a new document
-// and a count; they never touch the document they are given. The bottom half
+// and a count; they never touch the document they are given. The items,
+// overrides and skips a read adds are made by the core's writers
+// (core/items.js, data.js), as a dialog's are. The bottom half
 // binds them to the page: the header buttons, the save dialog, the file field
 // and the message boxes.
 //
@@ -15,7 +17,8 @@
 import {
   ui, now, today, storageRoomSteps, storageRoomGuess,
 } from '../core/state.js';
-import { uid, commit, replaceDocument, sk } from '../core/data.js';
+import { uid, commit, replaceDocument, sk, skipRecThisMonth } from '../core/data.js';
+import { saveOtItem, saveRecItem, updateRecItem, setRecOverride, setOtNote } from '../core/items.js';
 import {
   calcBil, recActive, isRecSkipped, recAmtForMonth, recDayForMonth, getRecNote, liqVal,
 } from '../core/calc.js';
@@ -455,18 +458,9 @@ function amountReader(texts, t) {
   };
 }
 
-function monthListOf(d, m) {
-  const map = d.ot;
-  if (!Array.isArray(map[m])) map[m] = [];
-  return map[m];
-}
-
-// A map holding one entry per month; an entry of the wrong shape is replaced.
-function monthEntry(map, m, kind) {
-  const cur = map[m];
-  const ok = kind === 'list' ? Array.isArray(cur) : cur !== null && typeof cur === 'object' && !Array.isArray(cur);
-  if (!ok) map[m] = kind === 'list' ? [] : {};
-  return map[m];
+// A one-time item of month m with its note, by the dialogs' writer.
+function addOt(doc, m, vals, note, ctx) {
+  setOtNote(saveOtItem(doc, m, null, vals, ctx.newId()), note);
 }
 
 function cloneDoc(d) {
@@ -515,14 +509,7 @@ export function* readMonthSteps(d, mi, text, ctx) {
     const amount = amountOf(f[2], line);
     if (amount === null) { t.skip('amount', line); continue; }
     if (amount === 0) { t.skip('zero', line); continue; }
-    monthListOf(doc, mi).push({
-      id: ctx.newId(),
-      name,
-      amount,
-      day: dayOf(f[1]),
-      type: isIncome(f[3]) ? 'dovnitr' : 'ven',
-      note: f[4] || '',
-    });
+    addOt(doc, mi, { name, amount, day: dayOf(f[1]), type: isIncome(f[3]) ? 'dovnitr' : 'ven' }, f[4] || '', ctx);
     t.count++;
   }
   return result(doc, t);
@@ -662,7 +649,7 @@ export function* readYearSteps(d, text, ctx) {
     const day = dayOf(f[4]);
     let active;
     if (f[2] === 'months') {
-      active = { months: monthsOf(field(f, 3)) };
+      active = { mode: 'custom', months: monthsOf(field(f, 3)) };
     } else {
       const from = intOf(f[2]) || 0;
       // Our writer leaves a to-month of January empty; a to-month that is
@@ -673,45 +660,30 @@ export function* readYearSteps(d, text, ctx) {
         to = intOf(f[3]);
         if (Number.isNaN(to)) to = 11;
       }
-      active = { from, to };
+      active = { mode: 'range', from, to };
     }
+    // A row of a name the document (or the file above) has updates that item.
+    const vals = { name, amount, day, cat: catKey(cats, field(f, 5)), ...active };
     let it = idx[dir].get(name);
-    if (!it) {
-      it = { id: ctx.newId(), name };
-      doc.rec[dir].push(it);
+    if (it) {
+      updateRecItem(it, vals);
+    } else {
+      it = saveRecItem(doc, dir, null, vals, ctx.newId());
       idx[dir].set(name, it);
     }
-    it.amount = amount;
-    it.day = day;
-    if (active.months) {
-      it.months = active.months;
-      delete it.from;
-      delete it.to;
-    } else {
-      it.from = active.from;
-      it.to = active.to;
-      delete it.months;
-    }
-    setOptional(it, 'cat', catKey(cats, field(f, 5)));
     setOptional(it, 'note', field(f, 6));
     if (has(f, 7)) {
       for (const entry of f[7].split(',')) {
         const [m, a, dd] = entry.split(':').map(intOf);
         if (!(m >= 0 && m <= 11)) continue;
-        monthEntry(doc.recOverrides, m, 'map')[it.id] = {
-          name,
-          // "2:5" has no day part at all: that is the row's day as well.
-          amount: Number.isFinite(a) ? a : 0,
-          day: Number.isFinite(dd) ? dd : day,
-        };
+        // "2:5" has no day part at all: that is the row's day as well.
+        setRecOverride(doc, m, it, { name, amount: Number.isFinite(a) ? a : 0, day: Number.isFinite(dd) ? dd : day });
       }
     }
     if (has(f, 8)) {
       for (const entry of f[8].split(',')) {
         const m = intOf(entry);
-        if (!(m >= 0 && m <= 11)) continue;
-        const list = monthEntry(doc.recSkip, m, 'list');
-        if (!list.includes(it.id)) list.push(it.id);
+        if (m >= 0 && m <= 11) skipRecThisMonth(doc, m, it.id);
       }
     }
     t.count++;
@@ -723,16 +695,9 @@ export function* readYearSteps(d, text, ctx) {
     if (amount === 0) return t.skip('zero', line);
     const m = monthOfName(f[6]);
     if (m < 0) return t.skip('month', line);
-    const o = {
-      id: ctx.newId(),
-      name,
-      amount,
-      day: dayOf(f[1]),
-      type: isIncome(f[3]) ? 'dovnitr' : 'ven',
-      note: f[4] || '',
-    };
-    setOptional(o, 'cat', catKey(cats, field(f, 5)));
-    monthListOf(doc, m).push(o);
+    addOt(doc, m, {
+      name, amount, day: dayOf(f[1]), type: isIncome(f[3]) ? 'dovnitr' : 'ven', cat: catKey(cats, field(f, 5)),
+    }, f[4] || '', ctx);
     t.count++;
   };
 
