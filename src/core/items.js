@@ -1,7 +1,10 @@
 // Writers of the recurring and one-time items. Each takes the document and
-// the values a dialog read from its controls and changes the document only;
-// the caller ends with commit(). Amounts arrive already read with pN (typed
-// text is the dialogs' business); days and months may still be text.
+// the values a dialog read from its controls (or an import from its file)
+// and changes the document only; the caller ends with commit(). Amounts
+// arrive already read as numbers (a dialog's amount field reads typed text
+// with readTypedAmount, an import its fields with readFileAmount, both of
+// amounts.js); toInt keeps their whole part. Days and months may still be
+// text.
 
 import { skipRecThisMonth, toInt } from './data.js';
 
