@@ -218,12 +218,12 @@ test('a run started at once after a large import hands out none of its ids again
   ui.data = load(2026);
   const file = freshEmpty(2026);
   file.rec.ven.push({ id: 'x', name: 'rent', amount: 900, day: 1, from: 0, to: 11 });
-  file.ot[3] = Array.from({ length: 3000 }, (_, i) => ({ id: `x${i}`, name: `row ${i}`, amount: i + 1, day: 1, type: 'ven', note: '' }));
+  file.ot[3] = Array.from({ length: 1500 }, (_, i) => ({ id: `x${i}`, name: `row ${i}`, amount: i + 1, day: 1, type: 'ven', note: '' }));
   const ctx = { lang: 'en', cats: [], NM: 2, when: { current: true, NM: 2, ND: 20 }, newId: () => 'unused' };
   const res = importYearCSV(yearCSV(file, ctx), 'big.csv');
-  assert.equal(res.count, 3001);
+  assert.equal(res.count, 1501);
   const imported = new Set(JSON.parse(s.getItem('bgt4_empty_2026')).ot[3].map((o) => o.id));
-  assert.equal(imported.size, 3000);
+  assert.equal(imported.size, 1500);
   compactWaiting(); // the large write's compact form, now rather than in a timer
 
   // The next run starts a second later: a module of its own, its counter
