@@ -15,6 +15,10 @@ const layerZones = LAYERS.slice(0, -1).map((layer, i) => ({
   message: `src/${layer}/ may import only ${LAYERS.slice(0, i + 1).map((l) => `src/${l}/`).join(', ')}.`,
 }));
 
+// The engine's own stores, reached only by the storage door.
+const ENGINE_STORAGE = ['localStorage', 'sessionStorage', 'indexedDB'];
+const STORAGE_MESSAGE = 'Use the storage door of core/state.js (readItem, writeItem, removeItem, listKeys).';
+
 export default [
   { ignores: ['build/**', 'build-*/**', 'node_modules/**', 'src/assets/**'] },
   {
@@ -39,12 +43,24 @@ export default [
       }],
       'no-undef': 'error',
       'no-unused-vars': ['error', { args: 'none', caughtErrors: 'none' }],
+      // Every storage write and removal goes through the door of
+      // core/state.js, which journals it, counts the space and knows the
+      // stored form; a direct use of the engine's storage would bypass all
+      // three.
+      'no-restricted-globals': ['error', ...ENGINE_STORAGE.map((name) => ({ name, message: STORAGE_MESSAGE }))],
+      'no-restricted-properties': ['error', ...['window', 'globalThis', 'self'].flatMap((object) => ENGINE_STORAGE
+        .map((property) => ({ object, property, message: STORAGE_MESSAGE })))],
       // The shell alone draws the whole page; everything else asks for a
       // redraw through redraw() or commit().
       'no-restricted-imports': ['error', {
         patterns: [{ group: ['**/shell/render.js', './render.js'], message: 'Call redraw() or commit() instead; only the shell\'s start-up imports render.' }],
       }],
     },
+  },
+  {
+    // The storage door itself.
+    files: ['src/core/state.js'],
+    rules: { 'no-restricted-globals': 'off', 'no-restricted-properties': 'off' },
   },
   {
     // The shell's start-up is the one place that wires render into the hook.

@@ -25,6 +25,7 @@ import {
 import {
   monthRows, monthSums, sortRows, nextSort, searchRows, rowNote, catBtnColors,
 } from './month-rows.js';
+import { serialOf } from './row-keys.js';
 import { windowRows, spacerRow } from '../toolkit/row-window.js';
 import { reachClickables } from '../toolkit/a11y.js';
 import { monthStates, stateBadge, stateText, importStatementButton, renderBankSection } from './render-bank.js';
@@ -256,28 +257,15 @@ function renderRow(mi, row, states) {
   return tr;
 }
 
-// Each stored item (and override) object gets a number of its own the
-// first time a row shows it: a row's key names the very object its
-// handlers close over, so a writer that puts a new object in place of an
-// old one redraws the row even when every shown field is the same.
-const objectNumbers = new WeakMap();
-let lastObjectNumber = 0;
-function objectNumber(o) {
-  if (!o || typeof o !== 'object') return 0;
-  let n = objectNumbers.get(o);
-  if (!n) {
-    n = ++lastObjectNumber;
-    objectNumbers.set(o, n);
-  }
-  return n;
-}
-
 // What a drawn row shows and what its handlers use: equal keys, the same
-// row. Settings and language are not in it: a change of those draws the
-// view anew. Computed for the rows in reach only.
+// row. The stored item is named by its serial number (row-keys.js), so a
+// writer that puts a new object in place of an old one redraws the row even
+// when every shown field is the same; the row's statement state too.
+// Settings and language are not in it: a change of those draws the view
+// anew. Computed for the rows in reach only.
 function rowKey(mi, row, states) {
   return JSON.stringify([stateText(stateOf(states, row)),
-    row.id, objectNumber(row.isRec ? row.recObj : row.item), row.isRec, row.recType, row.type,
+    row.id, serialOf(row.isRec ? row.recObj : row.item), row.isRec, row.recType, row.type,
     row.name, row.day, row.amount, row.hasOv, row.cat, ui.advShowNote ? rowNote(ui.data, mi, row) : '',
   ]);
 }
