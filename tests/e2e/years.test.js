@@ -290,7 +290,7 @@ function run(cmd, args) {
 describe('years view on paper', () => {
   test('prints on A4 with the years, their figures and the charts, no controls, inside the margins', async () => {
     const pdf = join(makeHome().home, 'years.pdf');
-    const app = await startApp({ seed: entries(), env: { ZORVANTA_TEST_PRINT_PDF: pdf } });
+    const app = await startApp({ seed: entries({}, { statement: true }), env: { ZORVANTA_TEST_PRINT_PDF: pdf } });
     try {
       await waitFor(app, DASH);
       await inPage(app, async () => (await import('/toolkit/nav.js')).showYears());
