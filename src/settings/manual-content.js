@@ -1,4 +1,4 @@
-// The user manual, in both languages: eleven sections, each a heading and one
+// The user manual, in both languages: thirteen sections, each a heading and one
 // paragraph. A paragraph is a list of runs: a plain string, { b: text } for a
 // bold run, or BR for a line break. Kept as data rather than markup so the
 // drawing never parses HTML, and a test can check both languages agree.
@@ -27,8 +27,14 @@ export const MANUAL_CS = Object.freeze([
     { b: 'Stav k dnešku' }, ' — součet tekutých účtů.', BR,
     { b: 'Do konce roku' }, ' — projekce k 31. 12. včetně všech budoucích opakujících se položek.', BR,
     { b: 'Celkový majetek' }, ' — tekuté + pevná aktiva − závazky.'),
+  sec('Roky',
+    'Tlačítko Roky v hlavičce (vedle Ročního přehledu) ukáže všechny uložené roky profilu vedle sebe, od nejstaršího: příjmy, výdaje a roční bilanci, tekuté prostředky a majetek k 31. 12. (letošní a budoucí roky podle plánu). Pod tabulkou je graf majetku na konci roků, graf ročních bilancí a výdaje podle kategorií se změnou proti předchozímu roku. Když má rok převzaté výpisy z účtu, ukáže sloupec Skutečné saldo součet jejich pohybů; jsou-li jen za některé měsíce, stojí za částkou jejich počet, např. (3 měsíce). Kliknutí na řádek nebo Enter na roku otevře jeho roční přehled.'),
   sec('Import / Export / Tisk',
     'Export generuje CSV pro rok nebo měsíc. Import načte stejně strukturované CSV. Převod z roku přenese opakující se položky a zůstatky z předchozího roku. Tisk skryje editační prvky a zobrazí čistý přehled.'),
+  sec('Importovat výpis',
+    'Tlačítko Importovat výpis v měsíčním pohledu (v ročním přehledu také Import → Výpis z účtu) načte výpis z banky: GPC (ABO, textový formát českých a slovenských bank), camt.053 (XML podle ISO 20022), OFX (formát bankovnictví a finančních programů) nebo CSV export banky; sloupce CSV, které program nepozná, vybereš jednou a pro soubory se stejnou hlavičkou si je zapamatuje. Než se cokoli změní, ukáže pohyby s navrženým spárováním na plánované položky, které můžeš změnit; Převzít je jedna změna, kterou lze vrátit, a pohyb převzatý už dříve se nepočítá dvakrát.', BR,
+    'Plánované řádky měsíce pak nesou stav: ', { b: 'zaplaceno' }, ' — položku zaplatil pohyb (datum, částka a rozdíl proti plánu); ', { b: 'po splatnosti' }, ' — její den minul a nic ji nezaplatilo; ', { b: 'čeká' }, ' — její den ještě nenastal.', BR,
+    'Pohyby, které neplatí žádnou položku, jsou pod měsícem jako neplánované: Vytvořit položku z nich udělá jednorázovou položku (název, částka, den a směr z pohybu, u výdaje vybereš kategorii). Konečný zůstatek výpisu se zapíše jako zůstatek tekutého účtu jen tehdy, když účet v náhledu vybereš.'),
   sec('Nastavení',
     'Nastavení profilu (ikona postavy → Nastavení profilu): jazyk, velikost písma, téma, font, měna.', BR,
     'Pokročilé nastavení: řazení, výchozí typ položky, sloupec Poznámka, symboly, hustota řádků, výchozí den platby, způsob zobrazení celkového majetku, kategorie.'),
@@ -61,8 +67,14 @@ export const MANUAL_EN = Object.freeze([
     { b: 'Status today' }, ' — sum of liquid accounts.', BR,
     { b: 'End of year' }, ' — projection to 31 Dec including all future recurring items.', BR,
     { b: 'Net assets' }, ' — liquid + fixed assets − liabilities.'),
+  sec('Years',
+    'The Years button in the header (next to the annual view) shows every stored year of the profile side by side, oldest first: income, expenses and the annual balance, liquid funds and net assets at 31 Dec (this year and later ones as planned). Under the table are a chart of net assets at the end of each year, a chart of the annual balances and the expenses by category with the change against the year before. Where a year has bank statements taken in, the Actual balance column shows the sum of their movements; where they cover only some months, their number follows the amount, e.g. (3 months). A click on a row or Enter on its year opens that year\u2019s annual overview.'),
   sec('Import / Export / Print',
     'Export generates a CSV for the year or month. Import reads the same CSV structure. Transfer from year copies recurring items and balances from the previous year. Print hides editing controls and shows a clean overview.'),
+  sec('Import statement',
+    'The Import statement button in the monthly view (in the annual overview also Import → Bank statement) reads a statement from your bank: GPC (ABO, the text format of Czech and Slovak banks), camt.053 (XML after ISO 20022), OFX (the format of online banking and finance programs) or a bank\u2019s CSV export; CSV columns the program cannot tell you pick once, and it remembers them for files with the same header. Before anything changes it shows the movements with the planned items it would pair them with, which you can change; Take in is one change that can be undone, and a movement taken in before is never counted twice.', BR,
+    'The month\u2019s planned rows then carry a state: ', { b: 'paid' }, ' — a movement paid the item (date, amount and the difference to the plan); ', { b: 'late' }, ' — its day has passed and nothing paid it; ', { b: 'not yet due' }, ' — its day has not come yet.', BR,
+    'Movements that pay no item are listed under the month as unplanned: Make an item turns one into a one-time item (name, amount, day and direction from the movement; for an expense you choose the category). The statement\u2019s closing balance is written as a liquid account\u2019s balance only when you choose the account in the preview.'),
   sec('Settings',
     'Profile settings (person icon → Profile settings): language, font size, theme, font, currency.', BR,
     'Advanced settings: sort order, default item type, Note column, symbols, row density, default payment day, net assets display mode, categories.'),

@@ -16,12 +16,38 @@ import {
 } from './years-figures.js';
 import { drawYearsLine, drawYearsBars } from './years-charts.js';
 
-// Further columns of the years table, for figures that other parts of the
-// program take in besides the plan (the actual saldo of a year once its bank
-// statements are read, beside the planned annual balance). Each entry:
-// { head(): text, cell(row): number or null } — a null cell shows "—".
-// No part adds one yet; the table draws whatever is listed here.
-export const yearColumns = [];
+// "3 měsíce" / "3 months".
+export function monthsText(n) {
+  if (n === 1) return pick('1 měsíc', '1 month');
+  return pick(`${n} ${n >= 2 && n <= 4 ? 'měsíce' : 'měsíců'}`, `${n} months`);
+}
+
+// The actual saldo of a year from its bank statements (the sum of the
+// month view's actual figures over the months that hold movements), with
+// the number of those months where they are not all twelve.
+function actualCell(r) {
+  const td = h('td', 'r yrs-actual');
+  if (!r.actual) return td;
+  const { saldo, months } = r.actual;
+  td.append(h('span', signCls(saldo), { textContent: saldo !== 0 ? fmtS(saldo) : '0' }));
+  if (months < 12) td.append(h('span', 'yrs-part', { textContent: ` (${monthsText(months)})` }));
+  td.title = pick(`Skutečné saldo podle výpisů z účtu za ${monthsText(months)}`,
+    `Actual balance from the bank statements of ${monthsText(months)}`);
+  return td;
+}
+
+// Further columns of the years table, drawn beside the planned annual
+// balance, for figures that other parts of the program take in besides the
+// plan. Each entry: { head(): text, shown(rows): whether the table has the
+// column, cell(row): its td }. A year without the figure leaves its cell
+// empty; a column no year has a figure for is left out.
+export const yearColumns = [
+  {
+    head: () => pick('Skutečné saldo', 'Actual balance'),
+    shown: (rows) => rows.some((r) => r.actual),
+    cell: actualCell,
+  },
+];
 
 // How long an open may spend reading years whose figures are not kept (the
 // first moments after a start or a profile switch, before the background
@@ -61,6 +87,7 @@ function moveFocusIn(body) {
 
 function yearsTable(rows) {
   const m = assetMode();
+  const extra = yearColumns.filter((c) => c.shown(rows));
   const table = h('table', 'yrs-table');
   table.append(h('caption', 'sr-only', { textContent: pick('Roky vedle sebe', 'Years side by side') }));
   const heads = [
@@ -68,10 +95,10 @@ function yearsTable(rows) {
     t('income'),
     t('expenses'),
     t('annualBal'),
+    ...extra.map((c) => c.head()),
     pick('Tekuté k 31. 12.', 'Liquid at 31 Dec'),
     pick('Majetek k 31. 12.', 'Net assets at 31 Dec'),
     `${pick('Majetek', 'Net assets')}: ${m.sub()}`,
-    ...yearColumns.map((c) => c.head()),
   ];
   const hr = h('tr');
   heads.forEach((x, i) => hr.append(h('th', i === 0 ? '' : 'r', { textContent: x, scope: 'col' })));
@@ -107,13 +134,10 @@ function yearsTable(rows) {
       numCell(r.rp),
       numCell(r.rv),
       numCell(r.bilance, true),
+      ...extra.map((c) => c.cell(r)),
       numCell(r.liquid, true),
       numCell(r.net, true, 'yrs-net'),
       numCell(r.netOther, true, 'yrs-net-other'),
-      ...yearColumns.map((c) => {
-        const v = c.cell(r);
-        return v == null ? h('td', 'r', { textContent: '—' }) : numCell(v, true);
-      }),
     );
     body.append(tr);
   });
@@ -125,7 +149,7 @@ function yearsTable(rows) {
     numCell(tot.rp),
     numCell(tot.rv),
     numCell(tot.bilance, true),
-    ...Array.from({ length: 3 + yearColumns.length }, () => h('td')),
+    ...Array.from({ length: 3 + extra.length }, () => h('td')),
   );
   const tfoot = h('tfoot');
   tfoot.append(fr);

@@ -21,6 +21,7 @@ import { getActiveProfile, isUnlocked } from '../core/profiles-core.js';
 import { docKey, docYearOf } from '../core/keys.js';
 import { yearExpenseItems } from './render-analytics.js';
 import { ASSET_MODES } from './render-dash.js';
+import { actualSums, hasBank } from '../core/bank.js';
 
 const isObj = (x) => x !== null && typeof x === 'object' && !Array.isArray(x);
 
@@ -57,14 +58,29 @@ function catSums(d) {
   return { all: pairs(all), rec: pairs(rec) };
 }
 
+// What the year's bank statements say: the actual saldo in hundredths over
+// the months that hold movements (the month view's own actualSums, month by
+// month) and how many months those are; null when no month holds any.
+export function yearActual(d) {
+  let cents = 0;
+  let months = 0;
+  for (let mi = 0; mi < 12; mi++) {
+    if (!hasBank(d, mi)) continue;
+    cents += actualSums(d, mi).saldo;
+    months++;
+  }
+  return months ? { cents, months } : null;
+}
+
 // The figures of one document for the end of its year: the balance figures
-// of calcYear (all four ways of counting net assets) and the category sums.
+// of calcYear (all four ways of counting net assets), the category sums and
+// the actual saldo of its statements.
 export function docFigures(d, when) {
   const b = calcYear(d, when).bil;
   const bil = {};
   for (const f of ['ted', 'kr', 'rp', 'rv', 'bilance',
     'assetsEOY', 'assetsEOYNoLia', 'assetsEOYNoAssets', 'assetsEOYLiquid']) bil[f] = b[f];
-  return { bil, cats: catSums(d) };
+  return { bil, cats: catSums(d), actual: yearActual(d) };
 }
 
 // Only the current year's figures depend on the day (calcYear takes any
@@ -179,10 +195,12 @@ export function assetMode(mode = ui.advAssetsMode) {
 // One row per year: income, expenses and the annual balance of the year, the
 // liquid balance at its end and net assets at its end in the way the
 // settings count them (`net`) and in the way the dashboard's card compares
-// it with (`netOther`). `when`: 'past', 'current' or 'plan'.
+// it with (`netOther`); `actual` the saldo of its bank statements in whole
+// units and the number of months they cover, or null. `when`: 'past',
+// 'current' or 'plan'.
 export function yearRows(years, mode = ui.advAssetsMode, thisYear = now().getFullYear()) {
   const m = assetMode(mode);
-  return years.map(({ year, bil }) => ({
+  return years.map(({ year, bil, actual }) => ({
     year,
     when: year < thisYear ? 'past' : year === thisYear ? 'current' : 'plan',
     rp: bil.rp,
@@ -191,6 +209,7 @@ export function yearRows(years, mode = ui.advAssetsMode, thisYear = now().getFul
     liquid: bil.kr,
     net: bil[m.eoy],
     netOther: bil[m.subEoy],
+    actual: actual ? { saldo: Math.round(actual.cents / 100) + 0, months: actual.months } : null,
   }));
 }
 

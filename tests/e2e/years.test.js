@@ -51,13 +51,36 @@ function docOf(y, i) {
   };
 }
 
-function entries(settings = {}) {
+// A statement taken in for January to March of STATEMENT_YEAR: the
+// movements as the statement import stores them, amounts with hundredths
+// that round either way.
+const STATEMENT_YEAR = 2025;
+function bankOf(y) {
+  const tx = (mi, day, cents, counterparty) => ({
+    key: `${y}-${mi}-${day}-${cents}`, id: '', date: `${y}-0${mi + 1}-${String(day).padStart(2, '0')}`, cents,
+    counterparty, message: '', vs: '', match: null,
+  });
+  return {
+    tx: {
+      0: [tx(0, 12, 4200000, 'Zaměstnavatel'), tx(0, 12, -1400000, 'Banka'), tx(0, 20, -123456, 'Obchod')],
+      1: [tx(1, 12, 4200000, 'Zaměstnavatel'), tx(1, 14, -870040, 'Obchod')],
+      2: [tx(2, 12, -1500025, 'Banka'), tx(2, 31, 50000, 'Vratka')],
+    },
+    files: [],
+  };
+}
+
+function entries(settings = {}, { statement = false } = {}) {
   const out = {
     profiles: PROFILES,
     activeProfile: PROFILE,
     globalSettings: JSON.stringify({ theme: 'light', ...settings }),
   };
-  YEARS.forEach((y, i) => { out[`bgt4_${PROFILE}_${y}`] = JSON.stringify(docOf(y, i)); });
+  YEARS.forEach((y, i) => {
+    const d = docOf(y, i);
+    if (statement && y === STATEMENT_YEAR) d.bank = bankOf(y);
+    out[`bgt4_${PROFILE}_${y}`] = JSON.stringify(d);
+  });
   return out;
 }
 
@@ -65,8 +88,8 @@ const storedKeys = async (app) => Object.keys(await readStorage(app)).sort();
 
 // Seeds, pins the page's clock into the middle of THIS_YEAR and draws the
 // dashboard of that year again, as if the program had been started then.
-async function seed(app, settings) {
-  await app.seed(entries(settings), { clear: true });
+async function seed(app, settings, opts) {
+  await app.seed(entries(settings, opts), { clear: true });
   await pinToday(app, `${THIS_YEAR}-06-15T12:00:00`);
   await inPage(app, async (y) => (await import('/toolkit/nav.js')).goYear(y), THIS_YEAR);
   await waitFor(app, DASH);
@@ -146,6 +169,47 @@ describe('years view', () => {
     assert.deepEqual(await storedKeys(app), before, 'looking stores nothing');
   });
 
+  test('a year with a statement shows its actual saldo beside the plan: the month summaries summed, its months marked', async () => {
+    await seed(app, {}, { statement: true });
+    const num = (text) => Number(text.replace(/\u2212/g, '-').replace(/[^\d-]/g, ''));
+    // The month view's plan against actual, month by month.
+    await inPage(app, async (y) => (await import('/toolkit/nav.js')).goYear(y), STATEMENT_YEAR);
+    await waitFor(app, `${DASH} && document.querySelector('.bil-yr-label').textContent === '${STATEMENT_YEAR}'`);
+    const months = [];
+    for (const mi of [0, 1, 2, 3]) {
+      months.push(await inPage(app, async (m) => {
+        (await import('/toolkit/nav.js')).showMonth(m, { freshSort: true });
+        if (!document.querySelector('.it-table')) return 'no month view';
+        const saldo = document.querySelector('.stmt-compare tbody tr:nth-child(3) td:nth-child(3)');
+        return saldo ? saldo.textContent : null;
+      }, mi));
+    }
+    assert.equal(months[3], null, 'April holds no statement');
+    const sum = months.slice(0, 3).reduce((a, t) => a + num(t), 0);
+    assert.equal(sum, 45565);
+
+    await inPage(app, async () => (await import('/toolkit/nav.js')).showYears());
+    await waitFor(app, `${shownYears} === 5`);
+    const got = await inPage(app, () => ({
+      heads: [...document.querySelectorAll('.yrs-table:not(.yrs-cat-table) thead th')].map((t) => t.textContent),
+      foot: document.querySelectorAll('.yrs-table:not(.yrs-cat-table) tfoot td').length,
+    }));
+    assert.deepEqual(got.heads, ['Rok', 'Příjmy', 'Výdaje', 'Roční bilance', 'Skutečné saldo', 'Tekuté k 31. 12.',
+      'Majetek k 31. 12.', 'Majetek: bez závazků']);
+    assert.equal(got.foot, got.heads.length - 1);
+    const rows = await readTable(app);
+    for (const r of rows) if (r.year !== String(STATEMENT_YEAR)) assert.equal(r.cells[4], '', `${r.year} has no statement`);
+    const cell = rows.find((r) => r.year === String(STATEMENT_YEAR)).cells[4];
+    assert.match(cell, / \(3 měsíce\)$/);
+    assert.equal(num(cell.replace(/\(.*\)/, '')), sum, cell);
+
+    await inPage(app, async () => {
+      (await import('/core/state.js')).ui.lang = 'en';
+      (await import('/core/state.js')).redraw();
+    });
+    await waitFor(app, `document.querySelector('.yrs-actual .yrs-part')?.textContent === ' (3 months)'`);
+  });
+
   test('charts named for screen readers with their figures in tables, the categories largest first with their change', async () => {
     await seed(app, { lang: 'en' });
     await inPage(app, async () => (await import('/toolkit/nav.js')).showYears());
@@ -200,7 +264,7 @@ describe('years view', () => {
       wm(app, '-e', `0,-1,-1,${w},${hgt}`);
       await waitFor(app, `innerWidth <= ${w}`);
       for (const [theme, lang] of [['light', 'cs'], ['dark', 'en']]) {
-        await seed(app, { theme, lang });
+        await seed(app, { theme, lang }, { statement: true });
         await inPage(app, async () => (await import('/toolkit/nav.js')).showYears());
         await waitFor(app, `${shownYears} === 5`);
         // Nothing of the table runs out of its cells at either size.
@@ -226,7 +290,7 @@ function run(cmd, args) {
 describe('years view on paper', () => {
   test('prints on A4 with the years, their figures and the charts, no controls, inside the margins', async () => {
     const pdf = join(makeHome().home, 'years.pdf');
-    const app = await startApp({ seed: entries(), env: { ZORVANTA_TEST_PRINT_PDF: pdf } });
+    const app = await startApp({ seed: entries({}, { statement: true }), env: { ZORVANTA_TEST_PRINT_PDF: pdf } });
     try {
       await waitFor(app, DASH);
       await inPage(app, async () => (await import('/toolkit/nav.js')).showYears());

@@ -16,10 +16,30 @@ import {
 } from '../../src/views/years-figures.js';
 import { yearsBars, yearsLine, labelEvery, shortLabel } from '../../src/views/years-charts.js';
 import { fmt, fmtS, pick } from '../../src/toolkit/i18n.js';
+import { actualSums, monthTx } from '../../src/core/bank.js';
+import { monthsText } from '../../src/views/render-years.js';
 import { rng, randomDoc } from './random-doc.js';
 import { memStorage } from './memstore.js';
 
 const MODES = ['all', 'noFixed', 'noLia', 'noFixedNoLia'];
+
+// Statement movements in some months of a year (none in some years), with
+// a month emptied, records the reader drops, and sums of hundredths that
+// round either way.
+function randomBank(r, y) {
+  const int = (lo, hi) => lo + Math.floor(r() * (hi - lo + 1));
+  if (r() < 0.35) return undefined;
+  const tx = {};
+  for (let m = 0; m < 12; m++) {
+    if (r() < 0.4) continue;
+    tx[m] = Array.from({ length: int(0, 4) }, (_, i) => ({
+      key: `${y}-${m}-${i}`, id: '', date: `${y}-${String(m + 1).padStart(2, '0')}-${String(int(1, 28)).padStart(2, '0')}`,
+      cents: int(-300000, 200000) + (r() < 0.3 ? 50 : 0), counterparty: '', message: '', vs: '', match: null,
+    }));
+    if (r() < 0.2) tx[m].push({ key: 'bad', date: 'x', cents: 100 }, { key: 'bad2', date: `${y}-01-01`, cents: 1.5 });
+  }
+  return { tx, files: [] };
+}
 const saved = { lang: ui.lang, yr: ui.yr, mode: ui.advAssetsMode, recOnly: ui.advCatRecOnly, data: ui.data };
 
 beforeEach(() => {
@@ -43,6 +63,7 @@ test('every figure of every stored year equals what its own overview shows, on r
   const r = rng(39);
   let years = 0;
   let plans = 0;
+  let actuals = 0;
   try {
     for (let n = 0; n < 60; n++) {
       const profile = n % 3 ? `p${n}` : `p_${n}_2020`; // underscores and digits in a name too
@@ -53,6 +74,8 @@ test('every figure of every stored year equals what its own overview shows, on r
         if (r() < 0.45) continue;
         const d = randomDoc(r);
         d.year = y;
+        const bank = randomBank(r, y);
+        if (bank) d.bank = bank;
         entries[docKey(profile, y)] = JSON.stringify(d);
         stored.push(y);
       }
@@ -82,6 +105,20 @@ test('every figure of every stored year equals what its own overview shows, on r
             assert.equal(row.bilance, cards[3].value, `annual balance: ${at}`);
             assert.equal(`${pick('Příjmy', 'Inc')} ${fmt(row.rp) || '0'} / ${pick('Výdaje', 'Exp')} ${fmt(row.rv) || '0'}`,
               cards[3].sub, `income and expenses: ${at}`);
+            // The actual saldo: the month view's plan-against-actual
+            // figures of the months holding movements, summed.
+            let cents = 0;
+            let months = 0;
+            let raw = 0;
+            for (let mi = 0; mi < 12; mi++) {
+              if (!monthTx(ui.data, mi).length) continue;
+              months++;
+              cents += actualSums(ui.data, mi).saldo;
+              raw += monthTx(ui.data, mi).reduce((a, t) => a + t.cents, 0);
+            }
+            assert.equal(raw, cents, `the months' movements: ${at}`);
+            assert.deepEqual(row.actual, months ? { saldo: Math.round(cents / 100) + 0, months } : null, `actual saldo: ${at}`);
+            if (months) actuals++;
             if (row.when === 'current') {
               assert.equal(row.liquid, b.kr, `the planned liquid balance at 31 December: ${at}`);
               plans++;
@@ -110,7 +147,7 @@ test('every figure of every stored year equals what its own overview shows, on r
     Object.assign(ui, { yr: saved.yr, data: saved.data });
   }
   // The random profiles reached what the comparison is about.
-  assert.ok(years > 150 && plans > 10, `${years} years, ${plans} current ones`);
+  assert.ok(years > 150 && plans > 10 && actuals > 200, `${years} years, ${plans} current ones, ${actuals} with statements`);
 });
 
 test('a year is read again only after a write to it or on another day; an unreadable one is not listed', () => {
@@ -190,6 +227,20 @@ test('the charts: bars from one zero line, a line through every year, labels thi
   assert.deepEqual(named, [2, 5, 8, 11, 14, 17, 20, 23, 26, 29], 'evenly, the last year always');
   assert.deepEqual([[-44131850, true], [2962742, false], [999499, true], [1250000, true]].map(([v, p]) => shortLabel(v, p)),
     ['-44,1M', '3M', '+999k', '+1,3M']);
+});
+
+test('the actual saldo: whole units, the months it covers in both languages', () => {
+  const bil = { rp: 0, rv: 0, bilance: 0, kr: 0, assetsEOY: 0 };
+  const rows = yearRows([
+    { year: 2023, bil, actual: null },
+    { year: 2024, bil, actual: { cents: -123460, months: 12 } },
+    { year: 2025, bil, actual: { cents: -49, months: 3 } },
+  ], 'all', 2025);
+  assert.deepEqual(rows.map((r) => r.actual), [null, { saldo: -1235, months: 12 }, { saldo: 0, months: 3 }]);
+  ui.lang = 'cs';
+  assert.deepEqual([1, 2, 4, 5, 11].map(monthsText), ['1 měsíc', '2 měsíce', '4 měsíce', '5 měsíců', '11 měsíců']);
+  ui.lang = 'en';
+  assert.deepEqual([1, 2, 4, 5, 11].map(monthsText), ['1 month', '2 months', '4 months', '5 months', '11 months']);
 });
 
 test('storedYears: only document keys of the profile, numeric years', () => {
