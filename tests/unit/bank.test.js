@@ -58,8 +58,8 @@ test('the rules of matching, with their ties', () => {
     ['an override of the month is the plan',
       { out: [rec('a', 'x1', 1000, 10)] }, [tx('2025-03-10', -2000)], ['rec:a'], (d) => { d.recOverrides[2] = { a: { amount: 2000 } }; }],
   ];
-  for (const [label, spec, txs, want, adjust] of cases) {
-    const d = doc(spec);
+  for (const [label, plan, txs, want, adjust] of cases) {
+    const d = doc(plan);
     if (adjust) adjust(d);
     const before = JSON.stringify(d);
     assert.deepEqual(ids(matchStatement(d, 2, txs)), want, label);
