@@ -156,6 +156,29 @@ void op_backups_restore(App& app, JSCValue* args, const ReplyPtr& reply) {
     g_idle_add(close_for_restart, &app);
 }
 
+// { } → the name of a copy of the store (null when nothing is stored yet) as it is now, taken before an
+// "Import everything" replaces or adds to it, so that the list offers the
+// state before the import. The copies of earlier imports beyond the newest
+// few go. Refused, and the page then imports nothing, when no copy can be
+// made.
+void op_backups_before_import(App& app, JSCValue*, const ReplyPtr& reply) {
+    constexpr std::string_view op = "backups.beforeImport";
+    std::string dir = backup_dir(app.config);
+    if (auto problem = store::backups_problem(dir)) return reply->error(op, *problem);
+    std::string name = backups::before_import_name(files::now_text("%Y-%m-%d-%H%M%S"));
+    std::string store = store_file(app.config);
+    // Nothing stored yet: there is nothing an import could take away.
+    if (!exists(store)) return reply->null();
+    if (auto error = store::copy_store_current(store, join(app.config.data_dir, kJournalFile), join(dir, name)))
+        return reply->error(op, *error);
+    std::vector<std::string> names;
+    for (const auto& e : list_backups(dir)) names.push_back(e.name);
+    for (const auto& old : backups::before_import_to_delete(names, backups::kBeforeRestoreKept))
+        if (old != name) g_unlink(join(dir, old).c_str());
+    sync_dir(dir);
+    reply->string(name);
+}
+
 std::optional<StoreNotice> apply_pending_restore(const Config& config) {
     std::string request_path = join(config.data_dir, kRequestFile);
     gchar* raw = nullptr;

@@ -86,6 +86,9 @@
     backups: Object.freeze({
       list: () => call('backups.list').then((text) => JSON.parse(text)),
       restore: (name) => call('backups.restore', { name }),
+      // A copy of the store as it is now, listed as the state before an
+      // import; resolves with its name.
+      beforeImport: () => call('backups.beforeImport'),
     }),
   };
   // Called by the host after every change of the window's size or state.

@@ -8,7 +8,9 @@
 import { ui, now, hooks, readItem, readJSON, writeItem, removeItem, redraw, compactStore, holdsText } from './state.js';
 import { getProfiles, saveProfiles, getActiveProfile, setActiveProfile, isUnlocked } from './profiles-core.js';
 import { docKey, legacyDocKey, ACTIVE_PROFILE_KEY } from './keys.js';
-import { recordChange, undoPlan, redoPlan, undoTop, historyText } from './history.js';
+import {
+  recordChange, undoPlan, redoPlan, undoTop, redoTop, historyText, storeStepPlan, storeUndoTop,
+} from './history.js';
 
 export { docKey };
 
@@ -376,7 +378,33 @@ export function commit({ removed = null, text = null } = {}) {
 export function undoableStep() {
   if (!ui.data || !isUnlocked()) return null;
   const key = sk(ui.data.year);
-  return undoTop(key, readItem(key));
+  const top = undoTop(key, readItem(key));
+  const whole = storeUndoTop(stillHolds);
+  return whole !== null && (top === null || whole > top) ? whole : top;
+}
+
+// Whether key holds text now (null: is absent), without inflating a compact
+// value the door wrote itself.
+const stillHolds = (key, text) => (text === null ? readItem(key) === null : holdsText(key, text));
+
+// Undo and redo of a change of many keys (an import of everything): its
+// texts are stored, every one or none, and the whole store is taken in
+// again (profiles, settings, the shown year) through hooks.storeReplaced.
+function storeStep(plan) {
+  const done = [];
+  for (const [k, v] of Object.entries(plan.writes)) {
+    const prev = readItem(k);
+    const ok = v === null ? removeItem(k) : writeItem(k, v);
+    if (!ok) {
+      for (const [pk, pv] of done.reverse()) if (pv === null) removeItem(pk); else writeItem(pk, pv);
+      return null;
+    }
+    done.push([k, prev]);
+  }
+  plan.done();
+  hooks.storeReplaced();
+  hooks.changed({ key: null, step: null, removed: null });
+  return { label: plan.label };
 }
 
 // Undo and redo of the shown document: the text the history names is stored
@@ -398,11 +426,27 @@ function step(plan) {
   return { label: p.label };
 }
 
+// The newer of the shown document's step and a change of many keys is
+// undone first; a redo takes them back in the opposite order.
 export function undo() {
+  if (!isUnlocked()) return null;
+  const whole = storeStepPlan(stillHolds, false);
+  if (whole) {
+    const key = ui.data ? sk(ui.data.year) : null;
+    const top = key ? undoTop(key, readItem(key)) : null;
+    if (top === null || whole.id > top) return storeStep(whole);
+  }
   return step(undoPlan);
 }
 
 export function redo() {
+  if (!isUnlocked()) return null;
+  const whole = storeStepPlan(stillHolds, true);
+  if (whole) {
+    const key = ui.data ? sk(ui.data.year) : null;
+    const top = key ? redoTop(key, readItem(key)) : null;
+    if (top === null || whole.id < top) return storeStep(whole);
+  }
   return step(redoPlan);
 }
 

@@ -82,6 +82,10 @@ export function pick(cs, en, lang = ui.lang) {
 // storageError tells the user that a change stayed in memory only.
 export const hooks = {
   render() {},
+  // After the store changed under the page as a whole (an import of
+  // everything, or its undo): the profiles, settings and shown year are
+  // taken in again and everything is drawn anew (set at start-up).
+  storeReplaced() {},
   storageError(err) {
     const msg = pick(
       'Změnu se nepodařilo uložit: úložiště je plné nebo nedostupné.',

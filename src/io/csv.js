@@ -1006,20 +1006,29 @@ function webDownload(body, name, type) {
 // surprise. Resolves with what happened: 'saved', 'cancelled', 'downloaded'.
 // `filter` is the save dialog's one file kind ({ name, extensions }).
 export async function saveTextFile(body, name, filter, type) {
+  return (await saveTextFileWhere(body, name, filter, type)).how;
+}
+
+/**
+ * saveTextFile, also telling where the file went: { how, path } with the
+ * path the host wrote ('saved'), or the name offered to the download
+ * folder ('downloaded', path '').
+ */
+export async function saveTextFileWhere(body, name, filter, type) {
   const bridge = globalThis.hostBridge;
   if (bridge && bridge.dialog && typeof bridge.dialog.save === 'function'
     && bridge.fs && typeof bridge.fs.writeTextFile === 'function') {
     try {
       const path = await bridge.dialog.save({ defaultPath: name, filters: [filter] });
-      if (path == null || path === '') return 'cancelled';
-      await bridge.fs.writeTextFile(path, body);
-      return 'saved';
+      if (path == null || path === '') return { how: 'cancelled', path: '' };
+      const written = await bridge.fs.writeTextFile(path, body);
+      return { how: 'saved', path: typeof written === 'string' && written ? written : path };
     } catch (e) {
       console.error('Saving through the dialog failed, using a download instead:', e);
     }
   }
   webDownload(body, name, type);
-  return 'downloaded';
+  return { how: 'downloaded', path: '' };
 }
 
 export function downloadCSV(text, name) {
