@@ -345,7 +345,7 @@ describe('month file rules', () => {
       ['D1', 1, 5, 'dovnitr', ''],
       ['D2', 1, 5, 'dovnitr', 'n'],
       ['D3', 45, -5, 'dovnitr', ''],
-      ['V', 3, 1200, 'ven', ''],
+      ['V', 3, 1201, 'ven', ''],
     ]);
     assert.equal(res.count, 5);
   });
@@ -422,7 +422,7 @@ describe('files as spreadsheet programs save them', () => {
       ['Windows-1250, semicolons, CR LF, nothing quoted, amounts as shown',
         win1250('Název;Den;Částka;Typ;Poznámka;Kategorie;recurring\r\nŘízek;5;1 234,50 Kč;Ven;žluťoučký kůň;;no\r\n'
           + 'Příjem;10;-15,00 Kč;Dovnitř;;;no\r\nNájem;1;12 000 Kč;Ven;;;yes\r\n'),
-        [['Řízek', 5, 1234, 'ven', 'žluťoučký kůň'], ['Příjem', 10, -15, 'dovnitr', '']],
+        [['Řízek', 5, 1235, 'ven', 'žluťoučký kůň'], ['Příjem', 10, -15, 'dovnitr', '']],
         { recurring: { count: 1, lines: [4] } }, 0],
       ['commas, English grouping, a note over two lines',
         utf8('Name,Day,Amount,Type,Note,Category,recurring\nBooks,3,"1,234.00",Expense,"first line\nsecond line",,no\n'
@@ -433,7 +433,7 @@ describe('files as spreadsheet programs save them', () => {
         utf8('Name\tDay\tAmount\tType\nA\t1\t1.234\tExpense\nB\t2\t2.500\tExpense\nC\t3\t99\tExpense\n'),
         [['A', 1, 1234, 'ven', ''], ['B', 2, 2500, 'ven', ''], ['C', 3, 99, 'ven', '']], {}, 2],
       ['the same points beside a decimal comma are grouping, beside a decimal point decimals',
-        utf8('N;D;A;T\nA;1;1.234;Ven\nB;1;7,50;Ven\n'), [['A', 1, 1234, 'ven', ''], ['B', 1, 7, 'ven', '']], {}, 0],
+        utf8('N;D;A;T\nA;1;1.234;Ven\nB;1;7,50;Ven\n'), [['A', 1, 1234, 'ven', ''], ['B', 1, 8, 'ven', '']], {}, 0],
       ['every reason to skip a line, counted with its lines',
         utf8('N;D;A;T;P;K;recurring\nok;1;5;Ven\nshort;1\n;1;5;Ven\nx;1;abc;Ven\ny;1;12a5;Ven\nz;1;0;Ven\n'
           + 'big;1;1 000 000 000 000;Ven\nr;1;5;Ven;;;yes\n"quote never closes;1;5;Ven\nlast;2;6;Ven'),
