@@ -179,6 +179,26 @@ void op_backups_before_import(App& app, JSCValue*, const ReplyPtr& reply) {
     reply->string(name);
 }
 
+// { name, key } → the value that backup holds under the key, as stored, or
+// null when it holds none; the page judges whether it can be read (a year
+// the store holds unreadable is offered back from the newest copy that has
+// it readable).
+void op_backups_read(App& app, JSCValue* args, const ReplyPtr& reply) {
+    constexpr std::string_view op = "backups.read";
+    auto name = string_field(args, "name");
+    auto key = string_field(args, "key");
+    if (!name.present || !name.ok || !key.present || !key.ok) return reply->error(op, "name and key must be strings");
+    std::string dir = backup_dir(app.config);
+    bool listed = false;
+    for (const auto& e : list_backups(dir)) listed = listed || e.name == name.value;
+    if (!listed) return reply->error(op, "there is no backup of that name");
+    auto check = store::check_store(join(dir, name.value), true);
+    if (check.state != store::State::Good) return reply->null();
+    auto it = check.items.find(key.value);
+    if (it == check.items.end()) return reply->null();
+    reply->string(it->second);
+}
+
 std::optional<StoreNotice> apply_pending_restore(const Config& config) {
     std::string request_path = join(config.data_dir, kRequestFile);
     gchar* raw = nullptr;

@@ -89,6 +89,8 @@
       // A copy of the store as it is now, listed as the state before an
       // import; resolves with its name.
       beforeImport: () => call('backups.beforeImport'),
+      // The value a backup holds under a key (null: none).
+      read: (name, key) => call('backups.read', { name, key }),
     }),
   };
   // Called by the host after every change of the window's size or state.

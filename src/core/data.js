@@ -5,9 +5,9 @@
 // (ui.data); every change is made there and ends with commit(), which writes
 // it back whole and redraws. The writers below change the document only.
 
-import { ui, now, hooks, readItem, readJSON, writeItem, removeItem, redraw, compactStore, holdsText } from './state.js';
+import { ui, now, hooks, readItem, writeItem, removeItem, redraw, compactStore, holdsText } from './state.js';
 import { getProfiles, saveProfiles, getActiveProfile, setActiveProfile, isUnlocked } from './profiles-core.js';
-import { docKey, legacyDocKey, ACTIVE_PROFILE_KEY } from './keys.js';
+import { docKey, legacyDocKey, ACTIVE_PROFILE_KEY, unreadableKey } from './keys.js';
 import {
   recordChange, undoPlan, redoPlan, undoTop, redoTop, historyText, storeStepPlan, storeUndoTop,
 } from './history.js';
@@ -311,15 +311,48 @@ export function withDefaults(doc, y) {
   return doc;
 }
 
-// Never fails and never writes: a year without a readable document opens as a
-// new one that lives in memory until the first save.
+// Never fails: a year without a readable document opens as a new one that
+// lives in memory until the first save. A stored text that cannot be read
+// (cut short, a compact form that does not inflate) is first kept aside
+// under its own key, which nothing writes over, and hooks.unreadableYear
+// tells the user which year it was.
 /** @returns {YearDoc} */
 export function load(y) {
-  const doc = readJSON(sk(y));
+  const key = sk(y);
+  const text = readItem(key);
+  let doc = null;
+  if (text != null) {
+    try {
+      doc = JSON.parse(text);
+    } catch {
+      doc = null;
+    }
+    if (!isObj(doc)) {
+      const aside = keepAside(key, text);
+      if (!aside) unkept.set(key, text);
+      hooks.unreadableYear({ key, year: y, profile: getActiveProfile(), aside });
+    }
+  }
   if (!isObj(doc)) {
     return getActiveProfile() === 'template' ? freshTemplate(y) : freshEmpty(y);
   }
   return withDefaults(doc, y);
+}
+
+// Keys whose unreadable text could not be kept aside: nothing is saved over
+// them until it is.
+const unkept = new Map(); // key → text
+
+// The first free key of unreadableKey(key, n), or the one that already
+// holds this text; null when storage refused the copy.
+function keepAside(key, text) {
+  for (let n = 1; n < 100; n++) {
+    const k = unreadableKey(key, n);
+    const there = readItem(k);
+    if (there === text) return k;
+    if (there == null) return writeItem(k, text) ? k : null;
+  }
+  return null;
 }
 
 // The key uses the active profile at the moment of saving. A refused write
@@ -340,6 +373,10 @@ export function save({ removed = null, text: made = null } = {}) {
   lastStep = null;
   if (!isUnlocked()) return false;
   const key = sk(ui.data.year);
+  if (unkept.has(key)) {
+    if (!keepAside(key, unkept.get(key))) return false;
+    unkept.delete(key);
+  }
   // What the history last left is the stored text in nearly every save; it
   // is checked, not assumed, without decoding a large stored value again.
   const known = historyText(key);

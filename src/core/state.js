@@ -86,6 +86,9 @@ export const hooks = {
   // everything, or its undo): the profiles, settings and shown year are
   // taken in again and everything is drawn anew (set at start-up).
   storeReplaced() {},
+  // A stored year could not be read: { key, year, profile, aside } (aside:
+  // the key its text was kept under, or null when storage refused).
+  unreadableYear() {},
   storageError(err) {
     const msg = pick(
       'Změnu se nepodařilo uložit: úložiště je plné nebo nedostupné.',

@@ -19,6 +19,7 @@ import { installShortcuts } from './keyboard.js';
 import { announceMessageBoxes, watchIconButtons } from '../toolkit/a11y.js';
 import { pick } from '../toolkit/i18n.js';
 import { installUndoNotice } from './undo-notice.js';
+import { installUnreadableYear } from './unreadable-year.js';
 import { getActiveProfile, isUnlocked, findProfile } from '../core/profiles-core.js';
 
 // In automatic mode the tokens follow the system scheme by themselves;
@@ -65,6 +66,7 @@ function start() {
   // After the layer rules: a dialog's Escape closes the dialog and stops there.
   installShortcuts();
   installUndoNotice();
+  installUnreadableYear();
   announceMessageBoxes();
   watchIconButtons();
 

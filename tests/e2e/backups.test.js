@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import { existsSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { By, until } from 'selenium-webdriver';
-import { useApp, inPage, readStorage, descendants, startApp, windowOf, waitFor } from './harness.js';
+import { useApp, inPage, readStorage, descendants, startApp, windowOf, waitFor, screenshot } from './harness.js';
 
 const READY = "document.querySelectorAll('.mo-btn').length === 12";
 const YEAR = new Date().getFullYear();
@@ -151,3 +151,33 @@ const isZombie = (pid) => {
     return true;
   }
 };
+
+describe('a stored year that cannot be read', () => {
+  const app = useApp({ seed: { activeProfile: 'empty' }, ready: READY });
+
+  test('is kept aside, named, and put back alone from the newest backup that reads', async () => {
+    await saveMarker(app, 'in the backup');
+    await app.restart(); // the start's backups hold the readable year
+    await saveMarker(app, 'after the backup');
+    const other = `bgt4_empty_${YEAR - 1}`;
+    // The year cut short, as a crash or a faulty copy leaves it.
+    const cut = await inPage(app, (k, o) => {
+      const t = localStorage.getItem(k);
+      localStorage.setItem(k, t.slice(0, 40));
+      localStorage.setItem(o, '{"year":1}');
+      return t.slice(0, 40);
+    }, DOC_KEY, other);
+    await app.restart({ ready: null });
+    await waitFor(app, "!!document.querySelector('#modal-box .choice-btn')", 15000);
+    const shown = await inPage(app, () => document.getElementById('modal-box').textContent);
+    await screenshot(app, 'unreadable-year-cs.png');
+    assert.match(shown, new RegExp(`Rok ${YEAR} profilu „empty“ nelze přečíst[^]*uschován \\(unreadable:${DOC_KEY}\\)`));
+    assert.match(shown, new RegExp(`Vrátit rok ${YEAR} ze zálohy z`));
+    assert.equal(await readStorage(app, `unreadable:${DOC_KEY}`), cut, 'the damaged text is kept aside');
+    await app.driver.findElement(By.css('#modal-box .choice-btn')).click();
+    await waitFor(app, `(() => { try { return JSON.parse(localStorage.getItem('${DOC_KEY}')).tekute.some((r) => r.name === 'in the backup'); } catch { return false; } })()`, 10000);
+    assert.deepEqual(await markers(app), ['in the backup']);
+    assert.equal(await readStorage(app, other), '{"year":1}', 'nothing else changed');
+    assert.equal(await readStorage(app, `unreadable:${DOC_KEY}`), cut);
+  });
+});

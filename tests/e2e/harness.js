@@ -321,7 +321,9 @@ async function waitPageReady(driver, timeout = 15000) {
   }, timeout, 'the page did not finish loading');
 }
 
-async function launch(app) {
+// `pageReady` false leaves out the wait for the page's load: its polling
+// through the driver would dismiss a message box the start shows.
+async function launch(app, { pageReady = true } = {}) {
   if (!app.env.DISPLAY) {
     throw new Error('DISPLAY is not set: run the tests through bash scripts/test.sh, or start Xvfb first');
   }
@@ -339,7 +341,7 @@ async function launch(app) {
     await withTimeout(driver.getSession(), 30000, 'opening a WebDriver session on the program');
     app.driver = driver;
     await driver.manage().setTimeouts({ script: 15000 });
-    await waitPageReady(driver);
+    if (pageReady) await waitPageReady(driver);
   } catch (err) {
     await stop(app).catch(() => {}); // the first failure is the one to report
     err.message += `\n--- WebKitWebDriver log ---\n${driverLog(app)}`;
@@ -399,7 +401,7 @@ export async function startApp({
     // the start takes it first, since the wait's polling would dismiss it.
     async restart({ ready: readyNow = ready } = {}) {
       await stop(app);
-      await launch(app);
+      await launch(app, { pageReady: readyNow !== null });
       if (readyNow) await waitFor(app, readyNow, 15000);
       return app;
     },
