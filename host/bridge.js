@@ -80,7 +80,11 @@
     fs: Object.freeze({ writeTextFile: (path, text) => call('fs.writeTextFile', { path, text }) }),
     // Every storage write (text) and removal (no text) of the page, kept by
     // the host until the web view's own store has it.
-    store: Object.freeze({ journal: (key, text, prev) => call('store.journal', { key, text, prev }) }),
+    store: Object.freeze({
+      journal: (key, text, prev) => call('store.journal', { key, text, prev }),
+      // The page told the user what came of a restore: the host forgets it.
+      noticeShown: () => call('store.noticeShown'),
+    }),
     // The automatic backups (newest first, with the folder they are in), and
     // the restore of one: the program then starts again on it.
     backups: Object.freeze({

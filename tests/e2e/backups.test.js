@@ -144,6 +144,31 @@ describe('the restart itself', () => {
   });
 });
 
+describe('a start killed before the restore was told', () => {
+  const app = useApp({ seed: { activeProfile: 'empty' }, ready: READY });
+
+  test('tells it at the next start, and only until it was shown', async () => {
+    await saveMarker(app, 'earlier');
+    await app.restart();
+    await saveMarker(app, 'later');
+    await restoreAndStartAgain(app, 'localstorage-last-start.sqlite');
+    // The message box is up and not yet answered: the start is killed.
+    await app.driver.wait(until.alertIsPresent(), 15000);
+    assert.ok(existsSync(join(app.dataDir, 'restore-notice')));
+    process.kill(app.hostPid(), 'SIGKILL');
+    await app.quit().catch(() => {});
+    await app.restart({ ready: null });
+    const told = await takeAlert(app, 15000);
+    assert.match(told ?? '', /localstorage-last-start\.sqlite[^]*byla obnovena/);
+    await waitFor(app, READY, 15000);
+    assert.deepEqual(await markers(app), ['earlier']);
+    await waitFor(app, () => !existsSync(join(app.dataDir, 'restore-notice')), 5000);
+    await app.restart({ ready: null });
+    assert.equal(await takeAlert(app, 3000), null, 'told once');
+    await waitFor(app, READY, 15000);
+  });
+});
+
 const isZombie = (pid) => {
   try {
     return /\) Z /.test(readFileSync(`/proc/${pid}/stat`, 'utf8'));
