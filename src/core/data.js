@@ -8,6 +8,7 @@
 import { ui, now, hooks, readItem, writeItem, removeItem, redraw, compactStore, holdsText } from './state.js';
 import { getProfiles, saveProfiles, getActiveProfile, setActiveProfile, isUnlocked } from './profiles-core.js';
 import { docKey, legacyDocKey, ACTIVE_PROFILE_KEY, unreadableKey } from './keys.js';
+import { MAX_NOTE } from './lists.js';
 import {
   recordChange, undoPlan, redoPlan, undoTop, redoTop, historyText, storeStepPlan, storeUndoTop,
 } from './history.js';
@@ -516,7 +517,7 @@ export function skipRecThisMonth(d, mi, id) {
 export function setRecNote(d, mi, id, note) {
   if (!d.recNotes || typeof d.recNotes !== 'object') d.recNotes = {};
   if (!d.recNotes[mi] || typeof d.recNotes[mi] !== 'object') d.recNotes[mi] = {};
-  d.recNotes[mi][id] = note;
+  d.recNotes[mi][id] = note == null ? '' : String(note).slice(0, MAX_NOTE);
 }
 
 // Documents from before profiles existed belong to the profile "Výchozí".

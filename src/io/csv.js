@@ -22,7 +22,7 @@ import {
 import { S, t, pick, countOf, fmtNum } from '../toolkit/i18n.js';
 import { h } from '../toolkit/utils.js';
 import { pushLayer, closeLayer, LEVEL } from '../toolkit/layers.js';
-import { monthListsFor, MO_CS, MO_EN, MS_CS, MS_EN } from '../core/lists.js';
+import { monthListsFor, MO_CS, MO_EN, MS_CS, MS_EN, MAX_NAME, MAX_NOTE } from '../core/lists.js';
 import { readFileAmount, fileDecimalMark } from '../core/amounts.js';
 import { jsonSteps } from '../core/json-steps.js';
 
@@ -429,6 +429,20 @@ function tally() {
     s.count++;
     if (s.lines.length < FIRST_LINES) s.lines.push(line);
   };
+  // A name or note longer than the program keeps is cut, and counted.
+  t.cut = { count: 0, rows: 0, lines: [] };
+  let cutLine = null;
+  t.keep = (text, max, line) => {
+    const s = text == null ? '' : String(text);
+    if (s.length <= max) return s;
+    t.cut.count++;
+    if (line !== cutLine) {
+      cutLine = line;
+      t.cut.rows++;
+      if (t.cut.lines.length < FIRST_LINES) t.cut.lines.push(line);
+    }
+    return s.slice(0, max);
+  };
   t.unclear = (line, text, value) => {
     const a = t.ambiguous;
     a.count++;
@@ -440,7 +454,7 @@ function tally() {
 
 // The result without the tally's methods: plain data, safe to clone.
 function result(doc, t, extra) {
-  return { doc, count: t.count, skipped: t.skipped, ambiguous: t.ambiguous, ...extra };
+  return { doc, count: t.count, skipped: t.skipped, ambiguous: t.ambiguous, cut: t.cut, ...extra };
 }
 
 // Reads amount fields against the file's decimal mark, noting the ones the
@@ -517,11 +531,11 @@ export function* readMonthSteps(d, mi, text, ctx) {
     if (amount === 0) { t.skip('zero', line); continue; }
     monthListOf(doc, mi).push({
       id: ctx.newId(),
-      name,
+      name: t.keep(name, MAX_NAME, line),
       amount,
       day: dayOf(f[1]),
       type: isIncome(f[3]) ? 'dovnitr' : 'ven',
-      note: f[4] || '',
+      note: t.keep(f[4] || '', MAX_NOTE, line),
     });
     t.count++;
   }
@@ -633,7 +647,7 @@ export function* readYearSteps(d, text, ctx) {
     const kind = field(f, 13).toLowerCase();
     r.kind = kind.includes('z') || kind.trim() === 'liability' ? 'liability' : 'asset';
     r.inNetAssets = !['ne', 'no', 'false'].includes(field(f, 14).trim().toLowerCase());
-    if (has(f, 15)) r.note = f[15];
+    if (has(f, 15)) r.note = t.keep(f[15], MAX_NOTE, line);
     t.count++;
   };
 
@@ -651,7 +665,7 @@ export function* readYearSteps(d, text, ctx) {
     }
     r.v = new Array(12).fill(null);
     if (!none) r.v[NM] = v;
-    if (has(f, 2)) r.note = f[2];
+    if (has(f, 2)) r.note = t.keep(f[2], MAX_NOTE, line);
     t.count++;
   };
 
@@ -693,7 +707,7 @@ export function* readYearSteps(d, text, ctx) {
       delete it.months;
     }
     setOptional(it, 'cat', catKey(cats, field(f, 5)));
-    setOptional(it, 'note', field(f, 6));
+    setOptional(it, 'note', t.keep(field(f, 6), MAX_NOTE, line));
     if (has(f, 7)) {
       for (const entry of f[7].split(',')) {
         const [m, a, dd] = entry.split(':').map(intOf);
@@ -729,7 +743,7 @@ export function* readYearSteps(d, text, ctx) {
       amount,
       day: dayOf(f[1]),
       type: isIncome(f[3]) ? 'dovnitr' : 'ven',
-      note: f[4] || '',
+      note: t.keep(f[4] || '', MAX_NOTE, line),
     };
     setOptional(o, 'cat', catKey(cats, field(f, 5)));
     monthListOf(doc, m).push(o);
@@ -737,8 +751,9 @@ export function* readYearSteps(d, text, ctx) {
   };
 
   let n = 0;
-  for (const { section, f, name, line } of rows) {
+  for (const { section, f, name: full, line } of rows) {
     if (++n % STEP_ROWS === 0) yield { done: 0.5 + n / rows.length / 2, total: 1 };
+    const name = t.keep(full, MAX_NAME, line);
     if (section === 'fixed') fixedRow(f, name, line);
     else if (section === 'liquid') liquidRow(f, name, line);
     else if (section === 'ot') otRow(f, name, line);
@@ -799,6 +814,11 @@ export function importMessage(res, { lang, kind, name }) {
     const list = reasons.map(([r, v]) => `${lineList(lang, v)}: ${pick(...REASONS[r], lang)}`).join('; ');
     const lines = countOf(lang, total, ['řádek', 'řádky', 'řádků'], ['line', 'lines']);
     parts.push(pick(`Přeskočeno ${lines} — ${list}.`, `Skipped ${lines} — ${list}.`, lang));
+  }
+  const c = res.cut;
+  if (res.count > 0 && c && c.count > 0) {
+    parts.push(pick(`Zkrácená pole, delší, než program uchová (název ${MAX_NAME}, poznámka ${MAX_NOTE} znaků): ${c.count}, ${lineList(lang, { count: c.rows, lines: c.lines })}.`,
+      `Fields cut, longer than the program keeps (a name ${MAX_NAME}, a note ${MAX_NOTE} characters): ${c.count}, ${lineList(lang, { count: c.rows, lines: c.lines })}.`, lang));
   }
   const a = res.ambiguous;
   if (res.count > 0 && a && a.count > 0) {

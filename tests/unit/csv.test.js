@@ -6,6 +6,7 @@ import {
   monthCSV, yearCSV, readMonthCSV, readYearCSV, parseCSVRow, csvFileName, numText,
   csvRecords, detectSeparator, decodeCSV, importMessage,
 } from '../../src/io/csv.js';
+import { MAX_NAME, MAX_NOTE } from '../../src/core/lists.js';
 
 const fixture = (name) => readFileSync(new URL(`./fixtures/${name}`, import.meta.url), 'utf8');
 
@@ -590,4 +591,17 @@ test('random and damaged files never throw and always leave a document of the ri
     const m = readMonthCSV(base, i % 12, text, ctx({ lang }));
     if (m) assertShape(m.doc, `month #${i}`);
   }
+});
+
+test('a name or note longer than the program keeps is cut, and the message says where', () => {
+  const long = 'x'.repeat(1_000_000);
+  const month = `Název;Den;Částka;Typ;Poznámka\n${long};1;5;Výdaj;${long}\nkrátký;2;6;Výdaj;ok\n`;
+  const res = readMonthCSV(freshEmpty(2025), 4, month, ctx());
+  assert.deepEqual(res.doc.ot[4].map((o) => [o.name.length, o.note.length]), [[MAX_NAME, MAX_NOTE], [6, 2]]);
+  assert.deepEqual(res.cut, { count: 2, rows: 1, lines: [2] });
+  assert.match(importMessage(res, { lang: 'cs', kind: 'month', name: 'a.csv' }), /Zkrácená pole, delší, než program uchová \(název 200, poznámka 2000 znaků\): 2, řádek 2\./);
+  const year = readYearCSV(freshEmpty(2025), yearCSV({ ...freshEmpty(2025), tekute: [{ id: 't', name: long, v: Array(12).fill(1), note: long }] }, ctx()), ctx());
+  assert.equal(year.doc.tekute[0].name.length, MAX_NAME);
+  assert.equal(year.doc.tekute[0].note.length, MAX_NOTE);
+  assert.equal(year.cut.count, 2);
 });
