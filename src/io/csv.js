@@ -63,9 +63,9 @@ export function pageContext() {
 
 // ---- writing -------------------------------------------------------------------
 
-// Texts are single-line everywhere the program takes them, but a document
-// edited by hand could hold a line break, which would split the row.
-const q = (v) => '"' + String(v == null ? '' : v).replace(/\r\n|[\r\n]/g, ' ').replace(/"/g, '""') + '"';
+// Every field is quoted, so a line break (a note of several lines) stays
+// inside its field; the readers keep it there.
+const q = (v) => '"' + String(v == null ? '' : v).replace(/\r\n|\r/g, '\n').replace(/"/g, '""') + '"';
 const row = (fields) => fields.map(q).join(';');
 
 // Whole numbers without grouping or exponent; a value that is not a number
@@ -258,11 +258,10 @@ function readRecord(text, start, sep, multiline) {
         }
       } else if (c === '\n' || c === '\r') {
         if (!multiline) break;
-        while (text[i] === '\n' || text[i] === '\r') {
-          i += lineEnd(i);
-          lines++;
-        }
-        cur += ' ';
+        // A line break inside quotes belongs to the field, one per line end.
+        i += lineEnd(i);
+        lines++;
+        cur += '\n';
       } else {
         // The run up to the next quote or line break in one piece.
         let j = i + 1;
@@ -457,6 +456,9 @@ function result(doc, t, extra) {
   return { doc, count: t.count, skipped: t.skipped, ambiguous: t.ambiguous, cut: t.cut, ...extra };
 }
 
+// A name is one line: a line break a file put in it reads as a space.
+const oneLine = (s) => String(s).replace(/\r\n|[\r\n]/g, ' ');
+
 // Reads amount fields against the file's decimal mark, noting the ones the
 // file leaves open. Returns the number, or null when it cannot be read.
 function amountReader(texts, t) {
@@ -524,7 +526,7 @@ export function* readMonthSteps(d, mi, text, ctx) {
     if (++n % STEP_ROWS === 0) yield { done: 0.5 + n / file.rows.length / 2, total: 1 };
     if (f.length < 4) { t.skip('fields', line); continue; }
     if (f[6] === 'yes') { t.skip('recurring', line); continue; }
-    const name = f[0];
+    const name = oneLine(f[0]);
     if (name === '') { t.skip('name', line); continue; }
     const amount = amountOf(f[2], line);
     if (amount === null) { t.skip('amount', line); continue; }
@@ -539,6 +541,9 @@ export function* readMonthSteps(d, mi, text, ctx) {
     });
     t.count++;
   }
+  // Nothing read under a header that is no month file's: the columns are
+  // what is wrong, not each row's amount.
+  if (t.count === 0 && headerKind(file.header) === null) return result(doc, t, { wrongKind: 'columns' });
   return result(doc, t);
 }
 
@@ -651,6 +656,7 @@ export function* readYearSteps(d, text, ctx) {
     t.count++;
   };
 
+  let liquids = 0;
   const liquidRow = (f, name, line) => {
     // The file holds one balance, the latest; it lands in today's month. An
     // empty field is no balance; a row without the field is a balance of 0.
@@ -667,6 +673,7 @@ export function* readYearSteps(d, text, ctx) {
     if (!none) r.v[NM] = v;
     if (has(f, 2)) r.note = t.keep(f[2], MAX_NOTE, line);
     t.count++;
+    liquids++;
   };
 
   const recRowIn = (f, name, dir, line) => {
@@ -753,13 +760,14 @@ export function* readYearSteps(d, text, ctx) {
   let n = 0;
   for (const { section, f, name: full, line } of rows) {
     if (++n % STEP_ROWS === 0) yield { done: 0.5 + n / rows.length / 2, total: 1 };
-    const name = t.keep(full, MAX_NAME, line);
+    const name = t.keep(oneLine(full), MAX_NAME, line);
     if (section === 'fixed') fixedRow(f, name, line);
     else if (section === 'liquid') liquidRow(f, name, line);
     else if (section === 'ot') otRow(f, name, line);
     else recRowIn(f, name, section, line);
   }
-  return result(doc, t);
+  // A year file holds each liquid account's latest balance only.
+  return result(doc, t, liquids ? { liquid: { count: liquids, month: NM } } : {});
 }
 
 // ---- the message -----------------------------------------------------------------
@@ -783,6 +791,10 @@ function lineList(lang, { count, lines }) {
   return `${lineWords(lang, count)} ${lines.join(', ')}${more}`;
 }
 
+// The columns a month file has, in order, as its header names them.
+const monthColumns = (lang) => [t('name', lang), t('day', lang), t('amount', lang), t('type', lang),
+  t('note', lang), t('category', lang)].join(', ');
+
 // The message box after an import, from what the read returned: what was
 // added, what was skipped and why with the first lines of each reason, and
 // the amounts read as thousands that the file left open. `kind` is 'month'
@@ -795,7 +807,10 @@ export function importMessage(res, { lang, kind, name }) {
       ? pick(`Soubor ${file} neobsahuje žádné řádky s daty.`, `The file ${file} holds no rows of data.`, lang)
       : res.wrongKind === 'year'
         ? pick(`Soubor ${file} je roční soubor; načtěte ho v ročním přehledu.`, `The file ${file} is a year file; import it from the annual view.`, lang)
-        : pick(`Soubor ${file} je soubor jednoho měsíce; načtěte ho v měsíčním přehledu.`, `The file ${file} is a month file; import it from the monthly view.`, lang);
+        : res.wrongKind === 'columns'
+          ? pick(`Sloupce souboru ${file} nejsou sloupce souboru měsíce, proto se z něj nic nenačetlo. Soubor měsíce má sloupce ${monthColumns(lang)}.`,
+            `The columns of the file ${file} are not those of a month file, so nothing was read from it. A month file has the columns ${monthColumns(lang)}.`, lang)
+          : pick(`Soubor ${file} je soubor jednoho měsíce; načtěte ho v měsíčním přehledu.`, `The file ${file} is a month file; import it from the monthly view.`, lang);
     return `${why} ${pick('Nic nebylo změněno.', 'Nothing was changed.', lang)}`;
   }
   const parts = [];
@@ -814,6 +829,12 @@ export function importMessage(res, { lang, kind, name }) {
     const list = reasons.map(([r, v]) => `${lineList(lang, v)}: ${pick(...REASONS[r], lang)}`).join('; ');
     const lines = countOf(lang, total, ['řádek', 'řádky', 'řádků'], ['line', 'lines']);
     parts.push(pick(`Přeskočeno ${lines} — ${list}.`, `Skipped ${lines} — ${list}.`, lang));
+  }
+  const l = res.liquid;
+  if (res.count > 0 && l && l.count > 0) {
+    const month = monthListsFor(lang).MO[l.month] ?? '';
+    parts.push(pick(`Roční soubor nese u každého tekutého účtu jen poslední stav. Ten byl načten jako hodnota dnešního měsíce (${month}) a ostatní měsíce zůstaly prázdné (tekutých účtů: ${l.count}), takže čistý majetek v jiných měsících se může lišit od původního.`,
+      `A year file carries only the latest balance of each liquid account. It was read as the value of this month (${month}) and the other months were left empty (liquid accounts: ${l.count}), so the net assets of other months may differ from the original.`, lang));
   }
   const c = res.cut;
   if (res.count > 0 && c && c.count > 0) {

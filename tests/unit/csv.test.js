@@ -116,7 +116,7 @@ describe('parseCSVRow', () => {
   test('records: line breaks inside quotes belong to the field; a quote that never closes stays on its line', () => {
     const text = '\uFEFFh1;h2\r\n"a";"one\r\ntwo\n\nthree"\r\n\r\n"b";x\r"c";"open\nd;e\n';
     assert.deepEqual(csvRecords(text).map((r) => [r.line, r.fields]), [
-      [1, ['h1', 'h2']], [2, ['a', 'one two three']], [6, ['']], [7, ['b', 'x']],
+      [1, ['h1', 'h2']], [2, ['a', 'one\ntwo\n\nthree']], [6, ['']], [7, ['b', 'x']],
       [8, ['c', 'open']], [9, ['d', 'e']],
     ]);
   });
@@ -428,7 +428,7 @@ describe('files as spreadsheet programs save them', () => {
       ['commas, English grouping, a note over two lines',
         utf8('Name,Day,Amount,Type,Note,Category,recurring\nBooks,3,"1,234.00",Expense,"first line\nsecond line",,no\n'
           + 'Rent,1,"12,000",Expense,,,no\nGift,2,"$ 50",Income\n'),
-        [['Books', 3, 1234, 'ven', 'first line second line'], ['Rent', 1, 12000, 'ven', ''], ['Gift', 2, 50, 'dovnitr', '']],
+        [['Books', 3, 1234, 'ven', 'first line\nsecond line'], ['Rent', 1, 12000, 'ven', ''], ['Gift', 2, 50, 'dovnitr', '']],
         {}, 0],
       ['tabs; a grouping point the file does not explain',
         utf8('Name\tDay\tAmount\tType\nA\t1\t1.234\tExpense\nB\t2\t2.500\tExpense\nC\t3\t99\tExpense\n'),
@@ -604,4 +604,35 @@ test('a name or note longer than the program keeps is cut, and the message says 
   assert.equal(year.doc.tekute[0].name.length, MAX_NAME);
   assert.equal(year.doc.tekute[0].note.length, MAX_NOTE);
   assert.equal(year.cut.count, 2);
+});
+
+test('a note of several lines keeps its line breaks through a month and a year file; a name stays one line', () => {
+  const doc = freshEmpty(2025);
+  doc.ot[4] = [{ id: 'a', name: 'Kniha', amount: 5, day: 2, type: 'ven', note: 'první\ndruhý\r\ntřetí' }];
+  doc.tekute = [{ id: 't', name: 'Účet', v: Array(12).fill(1), note: 'a\nb' }];
+  const month = readMonthCSV(freshEmpty(2025), 4, monthCSV(doc, 4, ctx()), ctx());
+  assert.equal(month.doc.ot[4][0].note, 'první\ndruhý\ntřetí');
+  const year = readYearCSV(freshEmpty(2025), yearCSV(doc, ctx()), ctx());
+  assert.equal(year.doc.tekute[0].note, 'a\nb');
+  assert.equal(year.doc.ot[4][0].note, 'první\ndruhý\ntřetí');
+  const named = readMonthCSV(freshEmpty(2025), 4, 'Název;Den;Částka;Typ\n"dva\nřádky";1;5;Výdaj\n', ctx());
+  assert.equal(named.doc.ot[4][0].name, 'dva řádky');
+});
+
+test('a file whose columns are no month file\'s is refused for its columns, not row by row', () => {
+  const res = readMonthCSV(freshEmpty(2025), 4, 'Datum;Popis;Kurz\n1.1.;káva;abc\n2.1.;čaj;x\n', ctx());
+  assert.equal(res.wrongKind, 'columns');
+  assert.equal(importMessage(res, { lang: 'cs', kind: 'month', name: 'b.csv' }),
+    'Sloupce souboru „b.csv“ nejsou sloupce souboru měsíce, proto se z něj nic nenačetlo. '
+    + 'Soubor měsíce má sloupce Název, Den, Částka, Typ, Poznámka, Kategorie. Nic nebylo změněno.');
+  assert.match(importMessage(res, { lang: 'en', kind: 'month', name: 'b.csv' }), /A month file has the columns Name, Day, Amount, Type, Note, Category\. Nothing was changed\.$/);
+});
+
+test('a year file\'s import says that the liquid balances came in as one value for this month', () => {
+  const doc = freshEmpty(2025);
+  doc.tekute = [{ id: 't', name: 'Účet', v: [1, 2, 3, null, null, null, null, null, null, null, null, null], note: '' }];
+  const res = readYearCSV(freshEmpty(2025), yearCSV(doc, ctx()), ctx());
+  assert.deepEqual(res.liquid, { count: 1, month: 2 });
+  assert.match(importMessage(res, { lang: 'cs', kind: 'year', name: 'r.csv' }), /jen poslední stav\. Ten byl načten jako hodnota dnešního měsíce \(Březen\)/);
+  assert.match(importMessage(res, { lang: 'en', kind: 'year', name: 'r.csv' }), /as the value of this month \(March\)/);
 });
