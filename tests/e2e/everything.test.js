@@ -127,6 +127,22 @@ describe('import everything', () => {
     assert.deepEqual(await readStorage(app), fileItems());
   });
 
+  test('the question before a replace speaks English too', async () => {
+    await app.seed({ ...here, globalSettings: JSON.stringify({ lang: 'en' }) }, { clear: true });
+    await openTab(app);
+    await (await button(app, 'Import everything')).click();
+    await app.driver.findElement(By.id('everything-file')).sendKeys(saveTo);
+    await waitFor(app, "!!document.querySelector('.bk-import')");
+    await (await button(app, "Replace this computer's data")).click();
+    await waitFor(app, "!!document.querySelector('.bk-replace-confirm')");
+    const text = await inPage(app, () => document.querySelector('.bk-replace-confirm').textContent);
+    assert.match(text, new RegExp(`Removed \\(only this computer has it\\):profile “mine” \\(${YEAR}\\)`));
+    assert.match(text, /listed with the backups as “Before import”/);
+    await screenshot(app, 'import-replace-confirm-en.png');
+    await (await button(app, 'Cancel')).click();
+    await inPage(app, async () => (await import('/settings/adv-settings.js')).closeAdvancedSettingsPanel());
+  });
+
   test('adding brings the missing profiles and the missing years the list names, and changes nothing here', async () => {
     // "template" exists here without the file's year.
     await app.seed({ ...here, profiles: JSON.stringify([{ name: 'empty', pwd: '' }, { name: 'mine', pwd: '' }, { name: 'template', pwd: '' }]) }, { clear: true });

@@ -62,7 +62,9 @@ home_view() {
 
 before=$(pages | sort | tr '\n' ' ')
 total_ended=0
+ONLY=${ONLY:-}
 for name in "${!AT[@]}"; do
+  [ -n "$ONLY" ] && [ "$name" != "$ONLY" ] && continue
   read -r x y <<<"${AT[$name]}"
   ended=0
   for i in $(seq "$ROUNDS"); do
@@ -75,6 +77,7 @@ for name in "${!AT[@]}"; do
       ended=$((ended + 1))
       before=$now
       echo "  $name round $i: the page process changed"
+      import -window root "$work/changed-$name-$i.png" 2>/dev/null && echo "  screen: $work/changed-$name-$i.png"
       sleep 2
     fi
     kill -0 "$prog" 2>/dev/null || { echo "the program ended"; break 2; }
