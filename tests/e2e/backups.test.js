@@ -4,6 +4,7 @@ import { test, describe } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
+import { spawnSync } from 'node:child_process';
 import { By, until } from 'selenium-webdriver';
 import { useApp, inPage, readStorage, descendants, startApp, windowOf, waitFor, screenshot } from './harness.js';
 
@@ -11,6 +12,7 @@ const READY = "document.querySelectorAll('.mo-btn').length === 12";
 const YEAR = new Date().getFullYear();
 const DOC_KEY = `bgt4_empty_${YEAR}`;
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+const xdo = (...args) => (spawnSync('xdotool', args, { encoding: 'utf8' }).stdout || '').trim();
 
 function saveMarker(app, name) {
   return inPage(app, async (n) => {
@@ -132,11 +134,24 @@ describe('the restart itself', () => {
     assert.ok(!existsSync(join(app.dataDir, 'restore-request')), 'the restore was carried out');
     const names = readdirSync(join(app.dataDir, 'backups'));
     assert.ok(names.some((n) => n.startsWith('localstorage-before-restore-')), names.join(' '));
+    // The program that came up tells of the restore in its own message box.
+    const main = String(Number(windowOf(pid)));
+    let box = null;
+    const until2 = Date.now() + 15000;
+    while (!box && Date.now() < until2) {
+      box = xdo('search', '--pid', String(pid), '--name', '.').split('\n')
+        .filter((id) => id && id !== main).find((id) => xdo('getwindowname', id) === 'Zorvanta');
+      if (!box) await sleep(100);
+    }
+    assert.ok(box, 'a message box of the program');
+    // Ended before the box was answered: the next start tells it again.
     process.kill(pid, 'SIGTERM');
     const gone = Date.now() + 10000;
     while (Date.now() < gone && existsSync(`/proc/${pid}`) && !isZombie(pid)) await sleep(50);
-    const later = await startApp({ home: app.home, ready: READY });
+    const later = await startApp({ home: app.home, ready: null });
     try {
+      assert.match(await takeAlert(later, 15000) ?? '', /localstorage-last-start\.sqlite[^]*byla obnovena[^]*Stav před obnovením/);
+      await waitFor(later, READY, 15000);
       assert.deepEqual(await markers(later), ['kept']);
     } finally {
       await later.quit();

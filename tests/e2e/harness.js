@@ -410,7 +410,8 @@ export async function startApp({
       if (ready) await waitFor(app, ready, 15000);
     },
   });
-  await launch(app);
+  // `ready: null`, as for restart().
+  await launch(app, { pageReady: ready !== null });
   if (seed || clear) await seedStorage(app, seed ?? {}, { clear });
   if (ready) await waitFor(app, ready, 15000);
   return app;
