@@ -10,6 +10,7 @@ constexpr std::string_view kPrefix = "localstorage-";
 constexpr std::string_view kSuffix = ".sqlite";
 constexpr std::string_view kLastStart = "localstorage-last-start.sqlite";
 constexpr std::string_view kBefore = "localstorage-before-restore-";
+constexpr std::string_view kBeforeImport = "localstorage-before-import-";
 
 bool digits(std::string_view s) {
     return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
@@ -31,6 +32,8 @@ std::optional<Kind> kind_of(std::string_view name) {
     if (!name.ends_with(kSuffix)) return std::nullopt;
     std::string_view core = name.substr(0, name.size() - kSuffix.size());
     if (core.starts_with(kBefore) && is_stamp(core.substr(kBefore.size()), true)) return Kind::BeforeRestore;
+    if (core.starts_with(kBeforeImport) && is_stamp(core.substr(kBeforeImport.size()), true))
+        return Kind::BeforeImport;
     if (core.starts_with(kPrefix) && is_stamp(core.substr(kPrefix.size()), false)) return Kind::Daily;
     return std::nullopt;
 }
@@ -40,6 +43,7 @@ std::string_view kind_name(Kind kind) {
     case Kind::LastStart: return "lastStart";
     case Kind::Daily: return "daily";
     case Kind::BeforeRestore: return "beforeRestore";
+    case Kind::BeforeImport: return "beforeImport";
     }
     return "";
 }
@@ -48,12 +52,26 @@ std::string before_restore_name(std::string_view stamp) {
     return std::string(kBefore) + std::string(stamp) + std::string(kSuffix);
 }
 
-std::vector<std::string> before_restore_to_delete(std::vector<std::string> names, std::size_t keep) {
-    std::erase_if(names, [](const std::string& n) { return kind_of(n) != Kind::BeforeRestore; });
+namespace {
+std::vector<std::string> oldest_of_kind(std::vector<std::string> names, Kind kind, std::size_t keep) {
+    std::erase_if(names, [kind](const std::string& n) { return kind_of(n) != kind; });
     // The stamps sort as text.
     std::sort(names.begin(), names.end(), std::greater<>());
     if (names.size() <= keep) return {};
     return {names.begin() + std::ptrdiff_t(keep), names.end()};
+}
+}  // namespace
+
+std::vector<std::string> before_restore_to_delete(std::vector<std::string> names, std::size_t keep) {
+    return oldest_of_kind(std::move(names), Kind::BeforeRestore, keep);
+}
+
+std::string before_import_name(std::string_view stamp) {
+    return std::string(kBeforeImport) + std::string(stamp) + std::string(kSuffix);
+}
+
+std::vector<std::string> before_import_to_delete(std::vector<std::string> names, std::size_t keep) {
+    return oldest_of_kind(std::move(names), Kind::BeforeImport, keep);
 }
 
 std::vector<Entry> newest_first(std::vector<Entry> entries) {

@@ -39,6 +39,9 @@ using files::join;
 using files::sync_dir;
 
 constexpr std::string_view kRequestFile = "restore-request";
+// What came of a restore, kept until the page says it has told the user: a
+// start killed before the page showed it tells it at the next start.
+constexpr std::string_view kNoticeFile = "restore-notice";
 // The journal of the page's writes (journal.cpp) describes the state before
 // the restore; replayed over the restored copy it would undo the restore.
 constexpr std::string_view kJournalFile = "storage-journal";
@@ -115,6 +118,39 @@ bool write_request(const std::string& path, const backups::Request& request) {
                                     G_FILE_SET_CONTENTS_CONSISTENT, 0600, nullptr);
 }
 
+// The notice as lines: kind, the kept state, the backup, when it was taken.
+void keep_notice(const Config& config, const StoreNotice& n) {
+    std::string text = n.kind + "\n" + n.damaged + "\n" + n.backup + "\n" + n.taken + "\n";
+    std::string path = join(config.data_dir, kNoticeFile);
+    g_file_set_contents_full(path.c_str(), text.data(), gssize(text.size()), G_FILE_SET_CONTENTS_CONSISTENT, 0600,
+                             nullptr);
+}
+
+std::optional<StoreNotice> kept_notice(const Config& config) {
+    gchar* raw = nullptr;
+    gsize length = 0;
+    if (!g_file_get_contents(join(config.data_dir, kNoticeFile).c_str(), &raw, &length, nullptr)) return std::nullopt;
+    std::string text(raw, length);
+    g_free(raw);
+    std::vector<std::string> lines;
+    for (std::size_t at = 0, end; (end = text.find('\n', at)) != std::string::npos; at = end + 1)
+        lines.push_back(text.substr(at, end - at));
+    if (lines.size() < 4 || (lines[0] != "userRestored" && lines[0] != "restoreFailed")) return std::nullopt;
+    return StoreNotice{lines[0], lines[1], lines[2], lines[3], ""};
+}
+
+StoreNotice failed(const std::string& backup, const std::string& why);
+
+// A restore that did not happen is told as one that did: kept, then the
+// request dropped.
+StoreNotice failed_and_dropped(const Config& config, const std::string& request_path, const std::string& backup,
+                               const std::string& why) {
+    StoreNotice n = failed(backup, why);
+    keep_notice(config, n);
+    drop_request(request_path);
+    return n;
+}
+
 StoreNotice failed(const std::string& backup, const std::string& why) {
     std::fprintf(stderr, "%.*s: the backup %s was not restored: %s\n", int(kProductName.size()),
                  kProductName.data(), backup.c_str(), why.c_str());
@@ -156,7 +192,73 @@ void op_backups_restore(App& app, JSCValue* args, const ReplyPtr& reply) {
     g_idle_add(close_for_restart, &app);
 }
 
+// { } → the name of a copy of the store (null when nothing is stored yet) as it is now, taken before an
+// "Import everything" replaces or adds to it, so that the list offers the
+// state before the import. The copies of earlier imports beyond the newest
+// few go. Refused, and the page then imports nothing, when no copy can be
+// made.
+void op_backups_before_import(App& app, JSCValue*, const ReplyPtr& reply) {
+    constexpr std::string_view op = "backups.beforeImport";
+    std::string dir = backup_dir(app.config);
+    if (auto problem = store::backups_problem(dir)) return reply->error(op, *problem);
+    std::string name = backups::before_import_name(files::now_text("%Y-%m-%d-%H%M%S"));
+    std::string store = store_file(app.config);
+    // Nothing stored yet: there is nothing an import could take away.
+    if (!exists(store)) return reply->null();
+    if (auto error = store::copy_store_current(store, join(app.config.data_dir, kJournalFile), join(dir, name)))
+        return reply->error(op, *error);
+    std::vector<std::string> names;
+    for (const auto& e : list_backups(dir)) names.push_back(e.name);
+    for (const auto& old : backups::before_import_to_delete(names, backups::kBeforeRestoreKept))
+        if (old != name) g_unlink(join(dir, old).c_str());
+    sync_dir(dir);
+    reply->string(name);
+}
+
+// { name, key } → the value that backup holds under the key, as stored, or
+// null when it holds none; the page judges whether it can be read (a year
+// the store holds unreadable is offered back from the newest copy that has
+// it readable).
+void op_backups_read(App& app, JSCValue* args, const ReplyPtr& reply) {
+    constexpr std::string_view op = "backups.read";
+    auto name = string_field(args, "name");
+    auto key = string_field(args, "key");
+    if (!name.present || !name.ok || !key.present || !key.ok) return reply->error(op, "name and key must be strings");
+    std::string dir = backup_dir(app.config);
+    bool listed = false;
+    for (const auto& e : list_backups(dir)) listed = listed || e.name == name.value;
+    if (!listed) return reply->error(op, "there is no backup of that name");
+    auto check = store::check_store(join(dir, name.value), true);
+    if (check.state != store::State::Good) return reply->null();
+    auto it = check.items.find(key.value);
+    if (it == check.items.end()) return reply->null();
+    reply->string(it->second);
+}
+
+namespace {
+std::optional<StoreNotice> carry_out_restore(const Config& config);
+}
+
 std::optional<StoreNotice> apply_pending_restore(const Config& config) {
+    // The notice is kept before the request goes (carry_out_restore drops
+    // it last), so no kill between them loses it.
+    if (!exists(join(config.data_dir, kRequestFile))) return kept_notice(config);
+    auto notice = carry_out_restore(config);
+    return notice;
+}
+
+// { } : the page has told the user what came of a restore.
+void op_store_notice_shown(App& app, JSCValue*, const ReplyPtr& reply) {
+    std::string path = join(app.config.data_dir, kNoticeFile);
+    if (exists(path)) {
+        g_unlink(path.c_str());
+        sync_dir(app.config.data_dir);
+    }
+    reply->null();
+}
+
+namespace {
+std::optional<StoreNotice> carry_out_restore(const Config& config) {
     std::string request_path = join(config.data_dir, kRequestFile);
     gchar* raw = nullptr;
     gsize length = 0;
@@ -172,12 +274,10 @@ std::optional<StoreNotice> apply_pending_restore(const Config& config) {
     std::string chosen = join(dir, request->backup);
     std::string why;
     if (!exists(chosen) || !usable(chosen, why)) {
-        drop_request(request_path);
-        return failed(request->backup, why.empty() ? "it is gone" : why);
+        return failed_and_dropped(config, request_path, request->backup, why.empty() ? "it is gone" : why);
     }
     if (!wait_until_released(store)) {
-        drop_request(request_path);
-        return failed(request->backup, "the storage is still in use by another copy of the program");
+        return failed_and_dropped(config, request_path, request->backup, "the storage is still in use by another copy of the program");
     }
 
     // The state being replaced is kept first, as a backup the list offers.
@@ -189,8 +289,7 @@ std::optional<StoreNotice> apply_pending_restore(const Config& config) {
             for (const char* suffix : {"", "-wal", "-shm"}) {
                 std::string from = store + suffix;
                 if (exists(from) && ::rename(from.c_str(), (saved_path + suffix).c_str()) != 0) {
-                    drop_request(request_path);
-                    return failed(request->backup, "the current state cannot be kept: " +
+                    return failed_and_dropped(config, request_path, request->backup, "the current state cannot be kept: " +
                                                        std::string(std::strerror(errno)));
                 }
             }
@@ -203,12 +302,16 @@ std::optional<StoreNotice> apply_pending_restore(const Config& config) {
     }
 
     std::string incoming = store + ".restoring";
-    if (!copy_db(chosen, incoming, why)) {
+    // A copy kept before an earlier restore has beside it the journal of
+    // that run: the writes its engine had not yet committed when it ended.
+    std::string aside_journal = chosen + ".journal";
+    auto copy_error = store::copy_store_current(chosen, exists(aside_journal) ? aside_journal : "", incoming);
+    if (copy_error) why = *copy_error;
+    if (copy_error) {
         // The store is as it was: its journal goes back beside it.
         std::string aside = join(dir, request->saved + ".journal");
         if (exists(aside)) ::rename(aside.c_str(), join(config.data_dir, kJournalFile).c_str());
-        drop_request(request_path);
-        return failed(request->backup, why);
+        return failed_and_dropped(config, request_path, request->backup, why);
     }
     // The old log belongs to the old file: left beside the new one, SQLite
     // would apply it to it.
@@ -218,10 +321,13 @@ std::optional<StoreNotice> apply_pending_restore(const Config& config) {
     if (::rename(incoming.c_str(), store.c_str()) != 0) {
         why = std::strerror(errno);
         g_unlink(incoming.c_str());
-        drop_request(request_path);
-        return failed(request->backup, why);
+        return failed_and_dropped(config, request_path, request->backup, why);
     }
     sync_dir(store_dir(config));
+    struct stat st {};
+    std::string taken = ::stat(chosen.c_str(), &st) == 0 ? files::local_time(st.st_mtime) : "";
+    StoreNotice notice{"userRestored", join(dir, request->saved), request->backup, taken, ""};
+    keep_notice(config, notice);
     drop_request(request_path);
 
     for (const auto& old : backups::before_restore_to_delete(
@@ -234,11 +340,9 @@ std::optional<StoreNotice> apply_pending_restore(const Config& config) {
         g_unlink(join(dir, old).c_str());
         g_unlink(join(dir, old + ".journal").c_str());
     }
-
-    struct stat st {};
-    std::string taken = ::stat(chosen.c_str(), &st) == 0 ? files::local_time(st.st_mtime) : "";
-    return StoreNotice{"userRestored", join(dir, request->saved), request->backup, taken, ""};
+    return notice;
 }
+}  // namespace
 
 // The same process goes on as a fresh start: descriptors opened close-on-exec
 // (the engine's sockets, GLib's, any lock held for the program's life) are

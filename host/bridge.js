@@ -80,12 +80,21 @@
     fs: Object.freeze({ writeTextFile: (path, text) => call('fs.writeTextFile', { path, text }) }),
     // Every storage write (text) and removal (no text) of the page, kept by
     // the host until the web view's own store has it.
-    store: Object.freeze({ journal: (key, text, prev) => call('store.journal', { key, text, prev }) }),
+    store: Object.freeze({
+      journal: (key, text, prev) => call('store.journal', { key, text, prev }),
+      // The page told the user what came of a restore: the host forgets it.
+      noticeShown: () => call('store.noticeShown'),
+    }),
     // The automatic backups (newest first, with the folder they are in), and
     // the restore of one: the program then starts again on it.
     backups: Object.freeze({
       list: () => call('backups.list').then((text) => JSON.parse(text)),
       restore: (name) => call('backups.restore', { name }),
+      // A copy of the store as it is now, listed as the state before an
+      // import; resolves with its name.
+      beforeImport: () => call('backups.beforeImport'),
+      // The value a backup holds under a key (null: none).
+      read: (name, key) => call('backups.read', { name, key }),
     }),
   };
   // Called by the host after every change of the window's size or state.

@@ -135,6 +135,73 @@ std::optional<std::string> copy_store(const std::string& from, const std::string
     return error.empty() ? std::string("the copy failed") : error;
 }
 
+namespace {
+
+std::string utf16le(const std::string& s) {
+    glong n = 0;
+    gunichar2* u = g_utf8_to_utf16(s.c_str(), glong(s.size()), nullptr, &n, nullptr);
+    if (!u) return "";
+    std::string out(reinterpret_cast<const char*>(u), std::size_t(n) * 2);
+    g_free(u);
+    return out;
+}
+
+std::optional<std::string> put_back(const std::string& path, const std::vector<Replay>& replay) {
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+        std::string error = db ? sqlite3_errmsg(db) : "cannot open " + path;
+        sqlite3_close(db);
+        return error;
+    }
+    bool ok = exec(db, "BEGIN");
+    sqlite3_stmt* put = nullptr;
+    sqlite3_stmt* drop = nullptr;
+    ok = ok && sqlite3_prepare_v2(db, "INSERT OR REPLACE INTO ItemTable (key, value) VALUES (?, ?)", -1, &put, nullptr) == SQLITE_OK;
+    ok = ok && sqlite3_prepare_v2(db, "DELETE FROM ItemTable WHERE key = ?", -1, &drop, nullptr) == SQLITE_OK;
+    for (const auto& r : replay) {
+        if (!ok) break;
+        sqlite3_stmt* st = r.value ? put : drop;
+        sqlite3_reset(st);
+        sqlite3_bind_text(st, 1, r.key.data(), int(r.key.size()), SQLITE_TRANSIENT);
+        if (r.value) {
+            std::string blob = utf16le(*r.value);
+            sqlite3_bind_blob(st, 2, blob.data(), int(blob.size()), SQLITE_TRANSIENT);
+        }
+        ok = sqlite3_step(st) == SQLITE_DONE;
+    }
+    sqlite3_finalize(put);
+    sqlite3_finalize(drop);
+    ok = ok && exec(db, "COMMIT");
+    std::optional<std::string> error;
+    if (!ok) error = sqlite3_errmsg(db);
+    sqlite3_close(db);
+    return error;
+}
+
+}  // namespace
+
+std::optional<std::string> copy_store_current(const std::string& from, const std::string& journal,
+                                              const std::string& to) {
+    std::string part = to + ".part";
+    if (auto error = copy_store(from, part)) return error;
+    std::optional<std::string> error;
+    gchar* raw = nullptr;
+    gsize length = 0;
+    if (!journal.empty() && g_file_get_contents(journal.c_str(), &raw, &length, nullptr)) {
+        auto records = decode_journal(std::string_view(raw, length));
+        g_free(raw);
+        auto copy = check_store(part, true);
+        if (copy.state != State::Good) error = "the copy cannot be read: " + copy.detail;
+        auto done = error ? Reconciled{} : reconcile(records, copy.items, false);
+        if (!error && !done.replay.empty()) error = put_back(part, done.replay);
+    }
+    if (!error && !files::sync_file(part)) error = files::error_text(errno);
+    if (!error && ::rename(part.c_str(), to.c_str()) != 0)
+        error = "cannot name the copy " + to + ": " + files::error_text(errno);
+    if (error) g_unlink(part.c_str());
+    return error;
+}
+
 std::optional<std::string> backups_problem(const std::string& backups) {
     if (g_mkdir_with_parents(backups.c_str(), 0700) != 0)
         return "cannot make " + backups + ": " + files::error_text(errno);

@@ -31,6 +31,13 @@ Check check_store(const std::string& path, bool read_items);
 // only then given its name. nullopt on success, else why not.
 std::optional<std::string> copy_store(const std::string& from, const std::string& to);
 
+// copy_store, brought up to date with the host's journal of the page's
+// writes (`journal`, absent or empty for none): the engine commits a write
+// about half a second after the page made it, so a copy of the store alone
+// taken while the program runs may lack the latest changes.
+std::optional<std::string> copy_store_current(const std::string& from, const std::string& journal,
+                                              const std::string& to);
+
 // The copy of this start and, on the first start of `day` (YYYY-MM-DD), the
 // copy of the day; then daily copies beyond the newest `keep` days go (the
 // last good one never). Every step that fails is reported, in order; the

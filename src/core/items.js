@@ -7,6 +7,7 @@
 // text.
 
 import { skipRecThisMonth, toInt } from './data.js';
+import { MAX_NAME, MAX_NOTE } from './lists.js';
 
 // The same word in both languages: it is data, not interface text.
 export const DEFAULT_ITEM_NAME = 'položka';
@@ -17,7 +18,12 @@ export const DEFAULT_ITEM_NAME = 'položka';
 // edit. Every dialog that writes a name goes through this.
 export function nameOr(entered, fallback) {
   const s = entered == null ? '' : String(entered);
-  return s.trim() === '' ? fallback : s;
+  return s.trim() === '' ? fallback : s.slice(0, MAX_NAME);
+}
+
+// A note as kept: text, at most MAX_NOTE characters.
+export function keptNote(note) {
+  return note == null ? '' : String(note).slice(0, MAX_NOTE);
 }
 
 
@@ -134,7 +140,7 @@ export function setItemCat(item, key) {
 // A one-time item's own note; a recurring item's notes are per month
 // (setRecNote of data.js).
 export function setOtNote(item, note) {
-  item.note = note == null ? '' : String(note);
+  item.note = keptNote(note);
 }
 
 // vals: { name, amount, day, type, cat }. The note is not the dialog's to

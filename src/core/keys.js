@@ -43,3 +43,11 @@ export function profileKeys(profile, keys) {
   const own = profileSettingsKey(profile);
   return keys.filter((k) => k === own || docYearOf(profile, k) !== null);
 }
+
+// Where the text of a stored year that cannot be read is kept aside, so that
+// the year can be used again without it being lost: the year's key with a
+// mark, and a number past the first.
+export const UNREADABLE_PREFIX = 'unreadable:';
+export function unreadableKey(key, n = 1) {
+  return UNREADABLE_PREFIX + key + (n > 1 ? `:${n}` : '');
+}

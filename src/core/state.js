@@ -92,6 +92,13 @@ export function pick(cs, en, lang = ui.lang) {
 // storageError tells the user that a change stayed in memory only.
 export const hooks = {
   render() {},
+  // After the store changed under the page as a whole (an import of
+  // everything, or its undo): the profiles, settings and shown year are
+  // taken in again and everything is drawn anew (set at start-up).
+  storeReplaced() {},
+  // A stored year could not be read: { key, year, profile, aside } (aside:
+  // the key its text was kept under, or null when storage refused).
+  unreadableYear() {},
   storageError(err) {
     const msg = pick(
       'Změnu se nepodařilo uložit: úložiště je plné nebo nedostupné.',

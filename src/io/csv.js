@@ -25,7 +25,7 @@ import {
 import { S, t, pick, countOf, fmtNum } from '../toolkit/i18n.js';
 import { h } from '../toolkit/utils.js';
 import { pushLayer, closeLayer, LEVEL } from '../toolkit/layers.js';
-import { monthListsFor, MO_CS, MO_EN, MS_CS, MS_EN } from '../core/lists.js';
+import { monthListsFor, MO_CS, MO_EN, MS_CS, MS_EN, MAX_NAME, MAX_NOTE } from '../core/lists.js';
 import { readFileAmount, fileDecimalMark } from '../core/amounts.js';
 import { jsonSteps } from '../core/json-steps.js';
 import { monthTx } from '../core/bank.js';
@@ -69,9 +69,9 @@ export function pageContext() {
 
 // ---- writing -------------------------------------------------------------------
 
-// Texts are single-line everywhere the program takes them, but a document
-// edited by hand could hold a line break, which would split the row.
-const q = (v) => '"' + String(v == null ? '' : v).replace(/\r\n|[\r\n]/g, ' ').replace(/"/g, '""') + '"';
+// Every field is quoted, so a line break (a note of several lines) stays
+// inside its field; the readers keep it there.
+const q = (v) => '"' + String(v == null ? '' : v).replace(/\r\n|\r/g, '\n').replace(/"/g, '""') + '"';
 const row = (fields) => fields.map(q).join(';');
 
 // Whole numbers without grouping or exponent; a value that is not a number
@@ -291,11 +291,10 @@ function readRecord(text, start, sep, multiline) {
         }
       } else if (c === '\n' || c === '\r') {
         if (!multiline) break;
-        while (text[i] === '\n' || text[i] === '\r') {
-          i += lineEnd(i);
-          lines++;
-        }
-        cur += ' ';
+        // A line break inside quotes belongs to the field, one per line end.
+        i += lineEnd(i);
+        lines++;
+        cur += '\n';
       } else {
         // The run up to the next quote or line break in one piece.
         let j = i + 1;
@@ -462,6 +461,20 @@ function tally() {
     s.count++;
     if (s.lines.length < FIRST_LINES) s.lines.push(line);
   };
+  // A name or note longer than the program keeps is cut, and counted.
+  t.cut = { count: 0, rows: 0, lines: [] };
+  let cutLine = null;
+  t.keep = (text, max, line) => {
+    const s = text == null ? '' : String(text);
+    if (s.length <= max) return s;
+    t.cut.count++;
+    if (line !== cutLine) {
+      cutLine = line;
+      t.cut.rows++;
+      if (t.cut.lines.length < FIRST_LINES) t.cut.lines.push(line);
+    }
+    return s.slice(0, max);
+  };
   t.unclear = (line, text, value) => {
     const a = t.ambiguous;
     a.count++;
@@ -473,8 +486,11 @@ function tally() {
 
 // The result without the tally's methods: plain data, safe to clone.
 function result(doc, t, extra) {
-  return { doc, count: t.count, skipped: t.skipped, ambiguous: t.ambiguous, ...extra };
+  return { doc, count: t.count, skipped: t.skipped, ambiguous: t.ambiguous, cut: t.cut, ...extra };
 }
+
+// A name is one line: a line break a file put in it reads as a space.
+const oneLine = (s) => String(s).replace(/\r\n|[\r\n]/g, ' ');
 
 // Reads amount fields against the file's decimal mark, noting the ones the
 // file leaves open. Returns the number, or null when it cannot be read.
@@ -534,14 +550,18 @@ export function* readMonthSteps(d, mi, text, ctx) {
     if (++n % STEP_ROWS === 0) yield { done: 0.5 + n / file.rows.length / 2, total: 1 };
     if (f.length < 4) { t.skip('fields', line); continue; }
     if (f[6] === 'yes') { t.skip('recurring', line); continue; }
-    const name = f[0];
+    const name = oneLine(f[0]);
     if (name === '') { t.skip('name', line); continue; }
     const amount = amountOf(f[2], line);
     if (amount === null) { t.skip('amount', line); continue; }
     if (amount === 0) { t.skip('zero', line); continue; }
-    addOt(doc, mi, { name, amount, day: dayOf(f[1]), type: isIncome(f[3]) ? 'dovnitr' : 'ven' }, f[4] || '', ctx);
+    addOt(doc, mi, { name: t.keep(name, MAX_NAME, line), amount, day: dayOf(f[1]), type: isIncome(f[3]) ? 'dovnitr' : 'ven' },
+      t.keep(f[4] || '', MAX_NOTE, line), ctx);
     t.count++;
   }
+  // Nothing read under a header that is no month file's: the columns are
+  // what is wrong, not each row's amount.
+  if (t.count === 0 && headerKind(file.header) === null) return result(doc, t, { wrongKind: 'columns' });
   return result(doc, t);
 }
 
@@ -635,7 +655,7 @@ function readFixedRow(rd, f, name, line) {
   const kind = field(f, 13).toLowerCase();
   r.kind = kind.includes('z') || kind.trim() === 'liability' ? 'liability' : 'asset';
   r.inNetAssets = !['ne', 'no', 'false'].includes(field(f, 14).trim().toLowerCase());
-  if (has(f, 15)) r.note = f[15];
+  if (has(f, 15)) r.note = rd.t.keep(f[15], MAX_NOTE, line);
   rd.t.count++;
 }
 
@@ -654,8 +674,9 @@ function readLiquidRow(rd, f, name, line) {
   }
   r.v = new Array(12).fill(null);
   if (!none) r.v[rd.ctx.NM] = v;
-  if (has(f, 2)) r.note = f[2];
+  if (has(f, 2)) r.note = rd.t.keep(f[2], MAX_NOTE, line);
   rd.t.count++;
+  rd.liquids++;
 }
 
 // When a recurring row is active, as saveRecItem takes it: the months of a
@@ -689,7 +710,7 @@ function readRecRow(rd, f, name, dir, line) {
     it = saveRecItem(rd.doc, dir, null, vals, rd.ctx.newId());
     rd.idx[dir].set(name, it);
   }
-  setOptional(it, 'note', field(f, 6));
+  setOptional(it, 'note', rd.t.keep(field(f, 6), MAX_NOTE, line));
   if (has(f, 7)) {
     for (const entry of f[7].split(',')) {
       const [m, a, dd] = entry.split(':').map(intOf);
@@ -716,7 +737,7 @@ function readOtRow(rd, f, name, line) {
   if (m < 0) return rd.t.skip('month', line);
   addOt(rd.doc, m, {
     name, amount, day: dayOf(f[1]), type: isIncome(f[3]) ? 'dovnitr' : 'ven', cat: catKey(rd.ctx.cats, field(f, 5)),
-  }, f[4] || '', rd.ctx);
+  }, rd.t.keep(f[4] || '', MAX_NOTE, line), rd.ctx);
   rd.t.count++;
 }
 
@@ -745,11 +766,13 @@ export function* readYearSteps(d, text, ctx) {
       dovnitr: nameIndex(doc.rec.dovnitr),
       ven: nameIndex(doc.rec.ven),
     },
+    liquids: 0,
   };
   const bankRows = [];
   let n = 0;
-  for (const { section, f, name, line } of rows) {
+  for (const { section, f, name: full, line } of rows) {
     if (++n % STEP_ROWS === 0) yield { done: 0.5 + n / rows.length / 2, total: 1 };
+    const name = t.keep(oneLine(full), MAX_NAME, line);
     if (section === 'fixed') readFixedRow(rd, f, name, line);
     else if (section === 'liquid') readLiquidRow(rd, f, name, line);
     else if (section === 'ot') readOtRow(rd, f, name, line);
@@ -757,7 +780,8 @@ export function* readYearSteps(d, text, ctx) {
     else readRecRow(rd, f, name, section, line);
   }
   takeBankRows(doc, bankRows, t);
-  return result(doc, t);
+  // A year file holds each liquid account's latest balance only.
+  return result(doc, t, rd.liquids ? { liquid: { count: rd.liquids, month: ctx.NM } } : {});
 }
 
 // A movement of a statement: kept aside until the file's own rows are read
@@ -820,6 +844,10 @@ function lineList(lang, { count, lines }) {
   return `${lineWords(lang, count)} ${lines.join(', ')}${more}`;
 }
 
+// The columns a month file has, in order, as its header names them.
+const monthColumns = (lang) => [t('name', lang), t('day', lang), t('amount', lang), t('type', lang),
+  t('note', lang), t('category', lang)].join(', ');
+
 // The message box after an import, from what the read returned: what was
 // added, what was skipped and why with the first lines of each reason, and
 // the amounts read as thousands that the file left open. `kind` is 'month'
@@ -832,7 +860,10 @@ export function importMessage(res, { lang, kind, name }) {
       ? pick(`Soubor ${file} neobsahuje žádné řádky s daty.`, `The file ${file} holds no rows of data.`, lang)
       : res.wrongKind === 'year'
         ? pick(`Soubor ${file} je roční soubor; načtěte ho v ročním přehledu.`, `The file ${file} is a year file; import it from the annual view.`, lang)
-        : pick(`Soubor ${file} je soubor jednoho měsíce; načtěte ho v měsíčním přehledu.`, `The file ${file} is a month file; import it from the monthly view.`, lang);
+        : res.wrongKind === 'columns'
+          ? pick(`Sloupce souboru ${file} nejsou sloupce souboru měsíce, proto se z něj nic nenačetlo. Soubor měsíce má sloupce ${monthColumns(lang)}.`,
+            `The columns of the file ${file} are not those of a month file, so nothing was read from it. A month file has the columns ${monthColumns(lang)}.`, lang)
+          : pick(`Soubor ${file} je soubor jednoho měsíce; načtěte ho v měsíčním přehledu.`, `The file ${file} is a month file; import it from the monthly view.`, lang);
     return `${why} ${pick('Nic nebylo změněno.', 'Nothing was changed.', lang)}`;
   }
   const parts = [];
@@ -851,6 +882,17 @@ export function importMessage(res, { lang, kind, name }) {
     const list = reasons.map(([r, v]) => `${lineList(lang, v)}: ${pick(...REASONS[r], lang)}`).join('; ');
     const lines = countOf(lang, total, ['řádek', 'řádky', 'řádků'], ['line', 'lines']);
     parts.push(pick(`Přeskočeno ${lines} — ${list}.`, `Skipped ${lines} — ${list}.`, lang));
+  }
+  const l = res.liquid;
+  if (res.count > 0 && l && l.count > 0) {
+    const month = monthListsFor(lang).MO[l.month] ?? '';
+    parts.push(pick(`Roční soubor nese u každého tekutého účtu jen poslední stav. Ten byl načten jako hodnota dnešního měsíce (${month}) a ostatní měsíce zůstaly prázdné (tekutých účtů: ${l.count}), takže čistý majetek v jiných měsících se může lišit od původního.`,
+      `A year file carries only the latest balance of each liquid account. It was read as the value of this month (${month}) and the other months were left empty (liquid accounts: ${l.count}), so the net assets of other months may differ from the original.`, lang));
+  }
+  const c = res.cut;
+  if (res.count > 0 && c && c.count > 0) {
+    parts.push(pick(`Zkrácená pole, delší, než program uchová (název ${MAX_NAME}, poznámka ${MAX_NOTE} znaků): ${c.count}, ${lineList(lang, { count: c.rows, lines: c.lines })}.`,
+      `Fields cut, longer than the program keeps (a name ${MAX_NAME}, a note ${MAX_NOTE} characters): ${c.count}, ${lineList(lang, { count: c.rows, lines: c.lines })}.`, lang));
   }
   const a = res.ambiguous;
   if (res.count > 0 && a && a.count > 0) {
@@ -1058,20 +1100,29 @@ function webDownload(body, name, type) {
 // surprise. Resolves with what happened: 'saved', 'cancelled', 'downloaded'.
 // `filter` is the save dialog's one file kind ({ name, extensions }).
 export async function saveTextFile(body, name, filter, type) {
+  return (await saveTextFileWhere(body, name, filter, type)).how;
+}
+
+/**
+ * saveTextFile, also telling where the file went: { how, path } with the
+ * path the host wrote ('saved'), or the name offered to the download
+ * folder ('downloaded', path '').
+ */
+export async function saveTextFileWhere(body, name, filter, type) {
   const bridge = globalThis.hostBridge;
   if (bridge && bridge.dialog && typeof bridge.dialog.save === 'function'
     && bridge.fs && typeof bridge.fs.writeTextFile === 'function') {
     try {
       const path = await bridge.dialog.save({ defaultPath: name, filters: [filter] });
-      if (path == null || path === '') return 'cancelled';
-      await bridge.fs.writeTextFile(path, body);
-      return 'saved';
+      if (path == null || path === '') return { how: 'cancelled', path: '' };
+      const written = await bridge.fs.writeTextFile(path, body);
+      return { how: 'saved', path: typeof written === 'string' && written ? written : path };
     } catch (e) {
       console.error('Saving through the dialog failed, using a download instead:', e);
     }
   }
   webDownload(body, name, type);
-  return 'downloaded';
+  return { how: 'downloaded', path: '' };
 }
 
 export function downloadCSV(text, name) {

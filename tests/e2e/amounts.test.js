@@ -5,7 +5,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { By } from 'selenium-webdriver';
-import { useApp, inPage, waitFor } from './harness.js';
+import { useApp, inPage, waitFor, screenshot } from './harness.js';
 import { DASH, seed, stored, dialogOpen, clickText } from './items-helpers.js';
 
 const app = useApp({ ready: DASH });
@@ -84,9 +84,10 @@ async function typeAmount(text) {
   if (text) await inp.sendKeys(text);
 }
 
-test('every amount dialog reads amounts as people write them', async () => {
-  // typed → stored
-  const typed = [['1 234', 1234], [`12${NB}500,50`, 12500], ['12,5', 12], ['1 234 Kč', 1234], ['$ 12', 12], ['-40', -40], ['', 0]];
+test('every amount dialog reads amounts as people write them, and says when it rounded one', async () => {
+  // typed → stored; a decimal part is rounded and the note says so first
+  const typed = [['1 234', 1234], [`12${NB}500,50`, 12501], ['12,49', 12], ['1.234', 1234], ['1 234 Kč', 1234],
+    ['$ 12', 12], ['-40', -40], ['-2,5', -3], ['', 0]];
   for (const [name, openIt, where] of DIALOGS) {
     for (const [text, want] of typed) {
       await seed(app);
@@ -96,19 +97,53 @@ test('every amount dialog reads amounts as people write them', async () => {
       assert.deepEqual([f.type, f.mode], ['text', 'numeric'], name);
       await typeAmount(text);
       await pressSave();
+      if (/,\d/.test(text)) {
+        // The click on Save left the field and showed the note: Save waits once.
+        const n = await fieldState();
+        assert.equal(await dialogOpen(app), true, `${name}: ${text} waits once`);
+        assert.deepEqual([n.invalid, n.aria, n.msg], [false, null,
+          `Uloženo jako ${want < 0 ? '-' : ''}${Math.abs(want).toLocaleString('cs-CZ').replace(/\s/g, NB)}${NB}Kč: částky jsou v celých korunách.`], `${name}: ${text}`);
+        await pressSave();
+      }
       await waitFor(app, async () => !(await dialogOpen(app)));
       assert.equal(where(await stored(app), was), want, `${name}: ${JSON.stringify(text)}`);
     }
   }
 });
 
+test('a rounded amount is noted once the field is left, in either language, and read as that language writes', async () => {
+  for (const [lang, text, note, want] of [
+    ['cs', '1 234,50', `Uloženo jako 1${NB}235${NB}Kč: částky jsou v celých korunách.`, 1235],
+    ['en', '1,234.50', 'Stored as 1,235: amounts are whole units.', 1235],
+  ]) {
+    await seed(app, { lang });
+    const was = await shownDoc();
+    await open(DIALOGS[3][1]);
+    await typeAmount(text);
+    await app.driver.findElement(By.css('#modal-box input[type=text]:not(.amount-input)')).click();
+    await waitFor(app, "!!document.querySelector('#modal-box .amount-field.rounded .field-msg:not([hidden])')");
+    assert.equal((await fieldState()).msg, note);
+    await screenshot(app, `amount-rounded-note-${lang}.png`);
+    // Read once it was left: Save stores at once.
+    await pressSave();
+    await waitFor(app, async () => !(await dialogOpen(app)));
+    assert.equal(DIALOGS[3][2](await stored(app), was), want, lang);
+  }
+  // In English a comma groups thousands.
+  await seed(app, { lang: 'en' });
+  const was = await shownDoc();
+  await open(DIALOGS[3][1]);
+  await typeAmount('1,234');
+  await pressSave();
+  await waitFor(app, async () => !(await dialogOpen(app)));
+  assert.equal(DIALOGS[3][2](await stored(app), was), 1234);
+});
+
 test('what an amount field cannot read is marked, explained, and not saved until mended', async () => {
+  const digits = 'Zadejte částku v celých korunách číslicemi, např. 1 234 nebo 12 500.';
   const refused = [
-    ['abc', 'Zadejte částku číslicemi, např. 1 234 nebo 12,50.'],
-    ['12a5', 'Zadejte částku číslicemi, např. 1 234 nebo 12,50.'],
-    ['1e9', 'Zadejte částku číslicemi, např. 1 234 nebo 12,50.'],
-    ['1,234.50', 'Zadejte částku číslicemi, např. 1 234 nebo 12,50.'],
-    ['1,234', 'Tečka nebo čárka před třemi číslicemi není jasná: tisíce pište bez ní (1 234), desetinnou část nejvýše dvěma číslicemi (12,50).'],
+    ['abc', digits], ['12a5', digits], ['1e9', digits], ['12 34', digits],
+    ['1,234.50', 'Čárka a tečka v tomto pořadí nejsou jasné: v češtině je čárka desetinná a tisíce se oddělují mezerou (1 234).'],
     ['99999999999999999999', `Tak velká částka být nemůže: nejvýše 999${NB}999${NB}999${NB}999.`],
   ];
   for (const [name, openIt, where] of DIALOGS) {
@@ -141,7 +176,7 @@ test('the message speaks the interface language; leaving the field marks it at o
   await open(DIALOGS[0][1]);
   await typeAmount('12a5');
   await app.driver.findElement(By.css('#modal-box input[type=text]')).click(); // the name field
-  assert.equal((await fieldState()).msg, 'Enter the amount in digits, e.g. 1 234 or 12.50.');
+  assert.equal((await fieldState()).msg, 'Enter the amount in whole units, in digits, e.g. 1,234 or 12 500.');
   await typeAmount('1000000000000');
   await pressSave();
   assert.equal((await fieldState()).msg, `An amount can be at most 999${NB}999${NB}999${NB}999.`);

@@ -5,13 +5,15 @@ import { test, describe } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
+import { spawnSync } from 'node:child_process';
 import { By } from 'selenium-webdriver';
-import { useApp, inPage, readStorage, descendants, startApp, windowOf, waitFor } from './harness.js';
+import { useApp, inPage, readStorage, descendants, startApp, windowOf, waitFor, screenshot } from './harness.js';
 
 const READY = "document.querySelectorAll('.mo-btn').length === 12";
 const YEAR = new Date().getFullYear();
 const DOC_KEY = `bgt4_empty_${YEAR}`;
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+const xdo = (...args) => (spawnSync('xdotool', args, { encoding: 'utf8' }).stdout || '').trim();
 
 function saveMarker(app, name) {
   return inPage(app, async (n) => {
@@ -123,15 +125,57 @@ describe('the restart itself', () => {
     assert.ok(!existsSync(join(app.dataDir, 'restore-request')), 'the restore was carried out');
     const names = readdirSync(join(app.dataDir, 'backups'));
     assert.ok(names.some((n) => n.startsWith('localstorage-before-restore-')), names.join(' '));
+    // The program that came up tells of the restore in its own message box.
+    const main = String(Number(windowOf(pid)));
+    let box = null;
+    const until2 = Date.now() + 15000;
+    while (!box && Date.now() < until2) {
+      box = xdo('search', '--pid', String(pid), '--name', '.').split('\n')
+        .filter((id) => id && id !== main).find((id) => xdo('getwindowname', id) === 'Zorvanta');
+      if (!box) await sleep(100);
+    }
+    assert.ok(box, 'a message box of the program');
+    // Ended before the box was answered: the next start tells it again.
     process.kill(pid, 'SIGTERM');
     const gone = Date.now() + 10000;
     while (Date.now() < gone && existsSync(`/proc/${pid}`) && !isZombie(pid)) await sleep(50);
-    const later = await startApp({ home: app.home, ready: READY });
+    const boxes = app.messageBoxes().length;
+    const later = await startApp({ home: app.home, ready: null });
     try {
+      assert.match(await later.waitMessageBox(boxes), /localstorage-last-start\.sqlite[^]*byla obnovena[^]*Stav před obnovením/);
+      await waitFor(later, READY, 15000);
       assert.deepEqual(await markers(later), ['kept']);
     } finally {
       await later.quit();
     }
+  });
+});
+
+describe('a start killed before the restore was told', () => {
+  const app = useApp({ seed: { activeProfile: 'empty' }, ready: READY });
+
+  test('tells it at the next start, and only until it was shown', async () => {
+    await saveMarker(app, 'earlier');
+    await app.restart();
+    await saveMarker(app, 'later');
+    let boxes = app.messageBoxes().length;
+    await restoreAndStartAgain(app, 'localstorage-last-start.sqlite');
+    // The message box is up and not yet answered: the start is killed.
+    await waitFor(app, () => app.messageBoxes().length > boxes);
+    assert.ok(existsSync(join(app.dataDir, 'restore-notice')));
+    process.kill(app.hostPid(), 'SIGKILL');
+    await app.quit().catch(() => {});
+    boxes = app.messageBoxes().length;
+    await app.restart({ ready: null });
+    const told = await app.waitMessageBox(boxes);
+    assert.match(told, /localstorage-last-start\.sqlite[^]*byla obnovena/);
+    await waitFor(app, READY);
+    assert.deepEqual(await markers(app), ['earlier']);
+    await waitFor(app, () => !existsSync(join(app.dataDir, 'restore-notice')));
+    // Told once: the next start has no notice to tell, so it raises no box.
+    await app.restart();
+    const notice = await app.driver.executeScript('return window.__zorvantaStoreNotice || null;');
+    assert.ok(!notice || notice.kind !== 'userRestored', JSON.stringify(notice));
   });
 });
 
@@ -142,3 +186,33 @@ const isZombie = (pid) => {
     return true;
   }
 };
+
+describe('a stored year that cannot be read', () => {
+  const app = useApp({ seed: { activeProfile: 'empty' }, ready: READY });
+
+  test('is kept aside, named, and put back alone from the newest backup that reads', async () => {
+    await saveMarker(app, 'in the backup');
+    await app.restart(); // the start's backups hold the readable year
+    await saveMarker(app, 'after the backup');
+    const other = `bgt4_empty_${YEAR - 1}`;
+    // The year cut short, as a crash or a faulty copy leaves it.
+    const cut = await inPage(app, (k, o) => {
+      const t = localStorage.getItem(k);
+      localStorage.setItem(k, t.slice(0, 40));
+      localStorage.setItem(o, '{"year":1}');
+      return t.slice(0, 40);
+    }, DOC_KEY, other);
+    await app.restart({ ready: null });
+    await waitFor(app, "!!document.querySelector('#modal-box .choice-btn')", 15000);
+    const shown = await inPage(app, () => document.getElementById('modal-box').textContent);
+    await screenshot(app, 'unreadable-year-cs.png');
+    assert.match(shown, new RegExp(`Rok ${YEAR} profilu „empty“ nelze přečíst[^]*uschován \\(unreadable:${DOC_KEY}\\)`));
+    assert.match(shown, new RegExp(`Vrátit rok ${YEAR} ze zálohy z`));
+    assert.equal(await readStorage(app, `unreadable:${DOC_KEY}`), cut, 'the damaged text is kept aside');
+    await app.driver.findElement(By.css('#modal-box .choice-btn')).click();
+    await waitFor(app, `(() => { try { return JSON.parse(localStorage.getItem('${DOC_KEY}')).tekute.some((r) => r.name === 'in the backup'); } catch { return false; } })()`, 10000);
+    assert.deepEqual(await markers(app), ['in the backup']);
+    assert.equal(await readStorage(app, other), '{"year":1}', 'nothing else changed');
+    assert.equal(await readStorage(app, `unreadable:${DOC_KEY}`), cut);
+  });
+});

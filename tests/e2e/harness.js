@@ -332,7 +332,9 @@ async function waitPageReady(driver, timeout = PATIENCE) {
   }, timeout, 'the page did not finish loading');
 }
 
-async function launch(app) {
+// `pageReady` false leaves out the wait for the page's load: its polling
+// through the driver would dismiss a message box the start shows.
+async function launch(app, { pageReady = true } = {}) {
   if (!app.env.DISPLAY) {
     throw new Error('DISPLAY is not set: run the tests through bash scripts/test.sh, or start Xvfb first');
   }
@@ -350,7 +352,7 @@ async function launch(app) {
     await withTimeout(driver.getSession(), 2 * PATIENCE, 'opening a WebDriver session on the program');
     app.driver = driver;
     await driver.manage().setTimeouts({ script: PATIENCE });
-    await waitPageReady(driver);
+    if (pageReady) await waitPageReady(driver);
   } catch (err) {
     await stop(app).catch(() => {}); // the first failure is the one to report
     err.message += `\n--- WebKitWebDriver log ---\n${driverLog(app)}`;
@@ -441,7 +443,7 @@ export async function startApp({
     // the start takes it first, since the wait's polling would dismiss it.
     async restart({ ready: readyNow = ready } = {}) {
       await stop(app);
-      await launch(app);
+      await launch(app, { pageReady: readyNow !== null });
       if (readyNow) await waitFor(app, readyNow, PATIENCE);
       return app;
     },
@@ -450,7 +452,8 @@ export async function startApp({
       if (ready) await waitFor(app, ready, PATIENCE);
     },
   });
-  await launch(app);
+  // `ready: null`, as for restart().
+  await launch(app, { pageReady: ready !== null });
   if (seed || clear) await seedStorage(app, seed ?? {}, { clear });
   if (ready) await waitFor(app, ready, PATIENCE);
   return app;

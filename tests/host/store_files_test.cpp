@@ -181,6 +181,31 @@ TEST_F(StoreFiles, ADamagedStoreIsMovedAsideUnderANameOfItsOwn) {
     }
 }
 
+// The store lags the page by the engine's commit delay; the journal does not.
+TEST_F(StoreFiles, ACopyTakenWhileRunningHoldsWhatOnlyTheJournalHasYet) {
+    make_store(store, {{"doc", "committed"}, {"old", "x"}, {"kept", "k"}});
+    fs::path journal = root / "storage-journal";
+    {
+        std::ofstream out(journal, std::ios::binary);
+        out << encode_record({"doc", std::string("newer čž"), value_hash(std::string("committed"))})
+            << encode_record({"old", std::nullopt, value_hash(std::string("x"))})
+            << encode_record({"new", std::string("n"), value_hash(std::nullopt)});
+    }
+    fs::create_directories(backups);
+    std::string to = b("localstorage-before-import-2026-12-21-083000.sqlite");
+    ASSERT_EQ(copy_store_current(store.string(), journal.string(), to), std::nullopt);
+    auto copy = check_store(to, true);
+    ASSERT_EQ(copy.state, State::Good);
+    EXPECT_EQ(copy.items, (std::map<std::string, std::string>{{"doc", "newer čž"}, {"kept", "k"}, {"new", "n"}}));
+    EXPECT_EQ(check_store(store.string(), true).items.at("doc"), "committed");  // the store is left alone
+    EXPECT_FALSE(fs::exists(to + ".part"));
+
+    // Without a journal it is a plain copy.
+    std::string plain = b("plain.sqlite");
+    ASSERT_EQ(copy_store_current(store.string(), (root / "none").string(), plain), std::nullopt);
+    EXPECT_EQ(check_store(plain, true).items.at("doc"), "committed");
+}
+
 TEST_F(StoreFiles, ACopyHoldsNoneOfTheStoresFreePages) {
     const std::string secret = "my-old-password-4711";
     std::map<std::string, std::string> items = {{"profiles", "[{\"pwd\":\"" + secret + "\"}]"}};

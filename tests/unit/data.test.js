@@ -18,7 +18,9 @@ beforeEach(() => {
 const keys = () => Array.from({ length: s.length }, (_, i) => s.key(i)).sort();
 
 describe('load', () => {
-  test('an unreadable or missing document opens new, example only in "template", and writes nothing', () => {
+  test('an unreadable or missing document opens new, example only in "template"; an unreadable text is kept aside, once, and told', () => {
+    const told = [];
+    hooks.unreadableYear = (info) => told.push(info);
     const stored = [undefined, 'not json {', 'null', '42', '"text"', '[1,2]'];
     for (const profile of ['empty', 'template', 'Jana Nováková']) {
       for (const value of stored) {
@@ -29,9 +31,28 @@ describe('load', () => {
         const doc = load(2024);
         const want = profile === 'template' ? freshTemplate(2024) : freshEmpty(2024);
         assert.deepEqual(doc, want, `${profile}: ${value}`);
-        assert.deepEqual(keys(), before);
+        const key = `bgt4_${profile}_2024`;
+        const aside = `unreadable:${key}`;
+        if (value === undefined) {
+          assert.deepEqual(keys(), before);
+          continue;
+        }
+        assert.deepEqual(keys(), [...before, aside].sort(), `${profile}: ${value}`);
+        assert.equal(s.getItem(aside), value);
+        assert.deepEqual(told.at(-1), { key, year: 2024, profile, aside });
+        load(2024);
+        assert.deepEqual(keys(), [...before, aside].sort(), 'kept once');
+        // A save of the year goes to the year; the kept text stays.
+        ui.data = load(2024);
+        save();
+        assert.equal(s.getItem(aside), value);
+        // Another damaged text of the same year is kept beside the first.
+        s.setItem(key, 'cut {');
+        load(2024);
+        assert.equal(s.getItem(`${aside}:2`), 'cut {');
       }
     }
+    hooks.unreadableYear = () => {};
   });
 
   test('defaults of fixed and liquid rows; stored values kept', () => {
