@@ -173,12 +173,11 @@ test('a cut file is refused with its reason and changes nothing', async () => {
   const text = F.camtText();
   // The message box stops the page's script: the import starts after this
   // call has returned.
+  const boxes = app.messageBoxes().length;
   await inPage(app, (b) => {
     setTimeout(async () => (await import('/dialogs/modals-statement.js')).importStatementBytes(new Uint8Array(b), 'cut.xml'), 0);
   }, [...F.utf8(text.slice(0, text.length - 50))]);
-  const box = await app.driver.wait(until.alertIsPresent(), 5000);
-  const msg = await box.getText();
-  await box.accept();
+  const msg = await app.waitMessageBox(boxes);
   assert.match(msg, /„cut\.xml“: Soubor je neúplný.*Nic z něj nebylo načteno/);
   assert.equal((await stored()).bank, undefined);
 });
