@@ -239,12 +239,15 @@ export function makeCatBtn(currentVal, onSelect) {
     overlay.append(box);
     let layer = null;
 
+    // The picker goes first, handing the focus back to the button; then the
+    // choice is taken, whose redraw may put a new button in its place, which
+    // the redraw then hands the focus to.
     const choose = (chosen) => {
       cat = chosen;
       state = chosen ? chosen.key : '';
       showCatOnButton(btn, chosen);
-      if (onSelect) onSelect(state);
       closeLayer(layer);
+      if (onSelect) onSelect(state);
     };
 
     let selected = null;

@@ -10,6 +10,18 @@ import { shortcutFor, isEditing } from '../toolkit/shortcuts.js';
 import { openNewPaymentModal, openImportChoiceModal } from '../dialogs/modals-misc.js';
 import { exportMonthCSV, exportYearCSV, triggerFileImport } from '../io/csv.js';
 import { undoChange, redoChange } from './undo-notice.js';
+import { openShownMonthSearch } from '../views/render-month.js';
+
+// From the dashboard, Ctrl+F searches the month of the focused tile, else
+// the month the view last showed (at start, this month).
+function searchMonth() {
+  if (ui.view !== 'month') {
+    const tiles = [...document.querySelectorAll('.mo-btn')];
+    const at = tiles.indexOf(document.activeElement);
+    showMonth(at >= 0 ? at : ui.viewMo);
+  }
+  openShownMonthSearch();
+}
 
 const ACTIONS = {
   newPayment: () => openNewPaymentModal(),
@@ -23,6 +35,7 @@ const ACTIONS = {
   back: () => showDash(),
   undo: () => undoChange(),
   redo: () => redoChange(),
+  search: () => searchMonth(),
 };
 
 function onKeydown(e) {
