@@ -14,7 +14,7 @@ import { load, commit, freshEmpty, replaceDocument } from '../core/data.js';
 import {
   addOneTimePayment, addRecurringPayment, transferFromPrev, clearMonth,
 } from '../core/year-edits.js';
-import { openModal, closeModal, makeCatBtn } from './modals-core.js';
+import { openModal, closeModal, makeCatBtn, keepingTop } from './modals-core.js';
 import { triggerFileImport } from '../io/csv.js';
 import { formRow, select, amountField } from './form-parts.js';
 
@@ -124,9 +124,10 @@ export function openNewPaymentModal() {
       toRow.hidden = !rec;
       catRow.hidden = dir.value !== 'ven';
     };
-    otBtn.onclick = () => { v.mode = 'ot'; sync(); };
-    recBtn.onclick = () => { v.mode = 'rec'; sync(); };
-    dir.onchange = sync;
+    // The rows change, the dialog's top edge stays (keepingTop).
+    otBtn.onclick = () => keepingTop(() => { v.mode = 'ot'; sync(); });
+    recBtn.onclick = () => keepingTop(() => { v.mode = 'rec'; sync(); });
+    dir.onchange = () => keepingTop(sync);
 
     body.append(
       formRow(pick('Typ platby', 'Payment type'), modeBtns),

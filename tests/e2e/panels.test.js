@@ -154,8 +154,15 @@ describe('a locked profile in the settings panels', () => {
     await openProfilePanel(app);
     const prof = await state('.prof-settings-box');
     assert.match(prof.note, /zamčený/);
-    assert.deepEqual(prof.enabled, ['advanced'], 'only the way on to the advanced panel is open');
+    assert.deepEqual(prof.enabled, [], 'the way on to the advanced panel is held too');
+    assert.deepEqual(await inPage(app, () => {
+      const b = document.querySelector('.prof-settings-box [data-ctl="advanced"]');
+      return [b.disabled, document.getElementById(b.getAttribute('aria-describedby'))?.className];
+    }), [true, 'ps-locked-note'], 'and described by the note');
+    assert.match(prof.note, /pokročilé nastavení/);
 
+    // The About dialog's way to the advanced panel stays: its global scope
+    // and the manual do not touch the profile's record.
     await openAdvanced(app);
     let adv = await state('.adv-settings-box');
     assert.match(adv.note, /zamčený/);
