@@ -12,6 +12,11 @@ export const MO_EN = Object.freeze(['January', 'February', 'March', 'April', 'Ma
 // month's name is inside a Czech sentence. English has no such form.
 export const MO_GEN_CS = Object.freeze(['ledna', 'února', 'března', 'dubna', 'května', 'června',
   'července', 'srpna', 'září', 'října', 'listopadu', 'prosince']);
+// The locative, as after "v" ("Upravit v lednu", "smazána v březnu").
+export const MO_LOC_CS = Object.freeze(['lednu', 'únoru', 'březnu', 'dubnu', 'květnu', 'červnu',
+  'červenci', 'srpnu', 'září', 'říjnu', 'listopadu', 'prosinci']);
+// Inside a sentence a Czech month's name is in lower case ("pro leden").
+export const MO_LOWER_CS = Object.freeze(MO_CS.map((m) => m.toLowerCase()));
 export const MS_CS = Object.freeze(['Led', 'Úno', 'Bře', 'Dub', 'Kvě', 'Čvn',
   'Čvc', 'Srp', 'Zář', 'Říj', 'Lis', 'Pro']);
 export const MS_EN = Object.freeze(['Jan', 'Feb', 'Mar', 'Apr', 'May', 'Jun',

@@ -6,7 +6,7 @@
 import { h } from '../toolkit/utils.js';
 import { t, pN, curLabel, pick } from '../toolkit/i18n.js';
 import { removedText } from '../toolkit/removed.js';
-import { DAY_OPTIONS } from '../core/lists.js';
+import { DAY_OPTIONS, MO_LOWER_CS } from '../core/lists.js';
 import { showMonth } from '../toolkit/nav.js';
 import { focusItemRow } from '../toolkit/a11y.js';
 import { ui } from '../core/state.js';
@@ -259,7 +259,7 @@ export function openDeleteMonthModal() {
     const block = pick(
       infoBlock('modal-info-block danger',
         para(null, { b: 'Smazání lze vrátit zpět (Zpět, Ctrl+Z) jen do zavření programu.' }),
-        para(null, 'Smaže se: jednorázové položky, přeskočení a úpravy opakujících se položek pro měsíc ', { b: `${mname} ${year}` }, '.'),
+        para(null, 'Smaže se: jednorázové položky, přeskočení a úpravy opakujících se položek pro měsíc ', { b: `${MO_LOWER_CS[mi]} ${year}` }, '.'),
         para('modal-info-sub', 'Opakující se položky samotné zůstanou zachovány (pokud nezaškrtnete možnost níže).')),
       infoBlock('modal-info-block danger',
         para(null, { b: 'It can be undone (Undo, Ctrl+Z) only until the program is closed.' }),
