@@ -3,10 +3,14 @@
 #include "identity.hpp"
 #include "launch.hpp"
 #include "operations.hpp"
+#include "policy.hpp"
 #include "scheme.hpp"
 #include "store.hpp"
 #include "variant.hpp"
 #include "view_settings.hpp"
+
+#include <string>
+#include <vector>
 
 namespace zv {
 namespace {
@@ -287,6 +291,19 @@ void create_main_window(App& app) {
     g_object_unref(data);
     // One local page: no need for the memory a browsing cache takes.
     webkit_web_context_set_cache_model(app.context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+    // The page takes its first language from the desktop's; the engine's own
+    // guess goes by the installed locale alone.
+    {
+        std::vector<std::string> names;
+        for (const gchar* const* n = g_get_language_names(); n && *n; ++n) names.emplace_back(*n);
+        const auto tags = policy::preferred_languages(names);
+        if (!tags.empty()) {
+            std::vector<const gchar*> list;
+            for (const auto& tag : tags) list.push_back(tag.c_str());
+            list.push_back(nullptr);
+            webkit_web_context_set_preferred_languages(app.context, list.data());
+        }
+    }
     register_page_scheme(app.context, app.config);
     kVariant.context_created(app.context);
     install_downloads(app);

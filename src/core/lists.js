@@ -30,6 +30,14 @@ export function langCode(code) {
   return code === 'en' ? 'en' : 'cs';
 }
 
+// The interface language a first start takes from the desktop's languages
+// (navigator.languages, most wanted first): Czech for Czech and Slovak,
+// English for anything else, the C locale's "C" too.
+export function systemLang(tags) {
+  const first = String((Array.isArray(tags) ? tags[0] : tags) || '').toLowerCase();
+  return /^(cs|sk)(\b|[-_])/.test(first) ? 'cs' : 'en';
+}
+
 export function monthListsFor(code) {
   return code === 'en' ? { MO: MO_EN, MS: MS_EN } : { MO: MO_CS, MS: MS_CS };
 }

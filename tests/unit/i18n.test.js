@@ -233,3 +233,10 @@ describe('month names inside a sentence', () => {
       'The change of “nájem” for July was removed.', 'September 2027 was cleared.']);
   });
 });
+
+test('a first start takes Czech from a Czech or Slovak desktop, English from any other', async () => {
+  const { systemLang } = await import('../../src/core/lists.js');
+  const cases = [[['cs-CZ'], 'cs'], [['cs'], 'cs'], [['sk'], 'cs'], ['sk-SK', 'cs'], [['en-US', 'cs'], 'en'],
+    [['de-DE'], 'en'], [['C'], 'en'], [[], 'en'], [undefined, 'en'], [['csb'], 'en']];
+  for (const [tags, want] of cases) assert.equal(systemLang(tags), want, JSON.stringify(tags));
+});
