@@ -79,8 +79,8 @@ export function openModal(title, subtitle, bodyFn) {
 }
 
 // Enter in a one-line field presses the dialog's default button (its Save or
-// OK), as in the desktop's own dialogs; not in the note (a textarea, where
-// Enter is a new line), a list, a button or a box, and not when the field
+// OK), as in the desktop's own dialogs; not in a multi-line field (a
+// textarea, where Enter is a new line), a list, a button or a box, and not when the field
 // used the key itself (a password field's own Enter, a composing input
 // method). Bound once on the one dialog box, which every dialog is drawn into.
 const ONE_LINE = new Set(['text', 'search', 'number', 'email', 'url', 'tel', 'password', 'date', 'month']);
