@@ -1,7 +1,7 @@
 #include "backup_rules.hpp"
+#include "policy.hpp"
 
 #include <algorithm>
-#include <cstdio>
 
 namespace zv::backups {
 namespace {
@@ -65,29 +65,8 @@ std::vector<Entry> newest_first(std::vector<Entry> entries) {
     return entries;
 }
 
-std::string json_string(std::string_view s) {
-    std::string out = "\"";
-    for (unsigned char c : s) {
-        switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        default:
-            if (c < 0x20) {
-                char buf[8];
-                std::snprintf(buf, sizeof buf, "\\u%04x", c);
-                out += buf;
-            } else {
-                out += char(c);
-            }
-        }
-    }
-    return out + "\"";
-}
-
 std::string list_json(std::string_view folder, const std::vector<Entry>& entries) {
+    using policy::json_string;
     std::string out = "{\"folder\":" + json_string(folder) + ",\"backups\":[";
     bool first = true;
     for (const auto& e : entries) {

@@ -49,6 +49,4 @@ std::string request_text(const Request& request);
 // nullopt for a request that names no backup (the start then drops it).
 std::optional<Request> parse_request(std::string_view text);
 
-std::string json_string(std::string_view utf8);
-
 }  // namespace zv::backups

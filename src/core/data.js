@@ -8,6 +8,7 @@
 import { ui, now, hooks, readItem, readJSON, writeItem, removeItem, redraw, compactStore, holdsText } from './state.js';
 import { getProfiles, saveProfiles, getActiveProfile, setActiveProfile, isUnlocked } from './profiles-core.js';
 import { docKey, legacyDocKey, ACTIVE_PROFILE_KEY } from './keys.js';
+import { bankRules } from './bank.js';
 import { recordChange, undoPlan, redoPlan, undoTop, historyText } from './history.js';
 
 export { docKey };
@@ -306,6 +307,7 @@ export function withDefaults(doc, y) {
       if (ov.day != null) ov.day = toDay(ov.day);
     }
   }
+  bankRules(doc);
   return doc;
 }
 
@@ -317,7 +319,7 @@ export function load(y) {
   if (!isObj(doc)) {
     return getActiveProfile() === 'template' ? freshTemplate(y) : freshEmpty(y);
   }
-  return withDefaults(doc, y);
+  return countAboveIds(withDefaults(doc, y));
 }
 
 // The key uses the active profile at the moment of saving. A refused write
@@ -470,7 +472,13 @@ export function initProfiles() {
 }
 
 // Ids are "i" and a counter that starts at the clock's milliseconds when the
-// page starts, so ids of a later run are larger than those of an earlier one.
+// page starts, so ids of a later run are larger than those of an earlier one
+// made at the same pace. A run that makes ids faster than one a millisecond
+// (an import of many rows) runs ahead of the clock, and a run started soon
+// after would hand out its ids again: so every document loaded moves the
+// counter past the ids it holds, those that skips, overrides, notes and
+// links name too (a removed item's skips stay and must not come to count for
+// a new one).
 let uidCounter = now().getTime();
 
 export function uid() {
@@ -480,4 +488,27 @@ export function uid() {
 
 export function resetUid(ms) {
   uidCounter = ms;
+}
+
+function countAbove(id) {
+  if (typeof id !== 'string' || id.charCodeAt(0) !== 105 /* i */) return;
+  const n = Number(id.slice(1));
+  // Beyond the exact integers a counter could not count on.
+  if (Number.isSafeInteger(n) && n > uidCounter) uidCounter = n;
+}
+
+function countAboveIds(d) {
+  for (const list of [d.pevne, d.tekute, d.rec.dovnitr, d.rec.ven, ...Object.values(d.ot)]) {
+    for (const x of list) {
+      countAbove(x.id);
+      countAbove(x.linkedRecId);
+    }
+  }
+  for (const map of [d.recSkip, d.recOverrides, d.recNotes]) {
+    for (const month of Object.values(map)) {
+      if (Array.isArray(month)) for (const id of month) countAbove(id);
+      else if (month && typeof month === 'object') for (const id of Object.keys(month)) countAbove(id);
+    }
+  }
+  return d;
 }

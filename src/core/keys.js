@@ -5,6 +5,10 @@ export const PROFILES_KEY = 'profiles';
 export const ACTIVE_PROFILE_KEY = 'activeProfile';
 export const GLOBAL_SETTINGS_KEY = 'globalSettings';
 export const REC_COLLAPSED_KEY = 'recCollapsed';
+// The columns chosen for bank CSV files whose columns could not be told, by
+// the file's header (shared by all profiles: a bank's format is not a
+// profile's).
+export const BANK_CSV_COLUMNS_KEY = 'bankCsvColumns';
 
 const DOC_PREFIX = 'bgt4_';
 

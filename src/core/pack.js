@@ -6,7 +6,7 @@
 // stored text, exactly as the storage door hands them over; nothing here
 // reads storage or the DOM.
 
-import { PROFILES_KEY, ACTIVE_PROFILE_KEY, docYearOf, profileKeys } from './keys.js';
+import { PROFILES_KEY, docYearOf, profileKeys } from './keys.js';
 
 export const PACK_FORMAT = 'zorvanta-data';
 export const PACK_VERSION = 1;
@@ -236,10 +236,4 @@ export function addMissingPlan(items, here) {
   }
   if (added.length) write.push([PROFILES_KEY, JSON.stringify(list)]);
   return { write, remove, added };
-}
-
-/** The profile that an import replacing everything leaves active. */
-export function activeAfter(items) {
-  const name = items[ACTIVE_PROFILE_KEY];
-  return typeof name === 'string' && name !== '' ? name : null;
 }

@@ -12,7 +12,17 @@ import {
 
 // "Today" is read through this function so tests can pin it (setToday); the
 // check for the current year must see the same pinned clock.
-let clock = () => new Date();
+let clock = startClock(globalThis.__zorvantaTestToday);
+
+// The test build may set the day the page starts on (before any script of
+// the page runs); the clock then runs on from that moment. Anything but a
+// date the Date parser reads leaves the real clock.
+function startClock(pinned) {
+  const at = typeof pinned === 'string' ? new Date(pinned).getTime() : NaN;
+  if (Number.isNaN(at)) return () => new Date();
+  const offset = at - Date.now();
+  return () => new Date(Date.now() + offset);
+}
 
 export function now() {
   return clock();
@@ -135,6 +145,23 @@ export function store() {
 
 export function setStorage(s) {
   storage = s;
+  storeSwaps++;
+}
+
+// How often each key was written or removed through this door in this run
+// (and how often the store itself was swapped): a reader that keeps figures
+// drawn from a stored value learns from this whether the value may have
+// changed, without reading and inflating it again. Every write counts, a
+// refused one too, so a kept figure is never taken for current by mistake.
+const writeSerials = new Map();
+let storeSwaps = 0;
+
+export function writeSerial(key) {
+  return `${storeSwaps}:${writeSerials.get(key) || 0}`;
+}
+
+function countWrite(key) {
+  writeSerials.set(key, (writeSerials.get(key) || 0) + 1);
 }
 
 // Reads never fail: an unreachable store reads as an absent key. The value
@@ -326,6 +353,7 @@ function journal(key, text, prev) {
 export function writeItem(key, text) {
   let raw = text;
   let prev;
+  countWrite(key);
   try {
     const s = store();
     if (!s) throw new Error('storage unavailable');
@@ -404,6 +432,7 @@ export function compactWaiting() {
 // reported as false.
 export function removeItem(key) {
   let prev;
+  countWrite(key);
   try {
     const s = store();
     if (!s) throw new Error('storage unavailable');

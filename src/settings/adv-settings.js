@@ -225,10 +225,6 @@ export function backupRows(list, lang) {
 
 let panel = null; // { layer, box, tab, scope }
 
-export function isAdvancedSettingsOpen() {
-  return !!(panel && panel.layer.open);
-}
-
 export function closeAdvancedSettingsPanel() {
   if (panel) closeLayer(panel.layer);
   panel = null;

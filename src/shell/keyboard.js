@@ -10,6 +10,8 @@ import { shortcutFor, isEditing } from '../toolkit/shortcuts.js';
 import { openNewPaymentModal, openImportChoiceModal } from '../dialogs/modals-misc.js';
 import { exportMonthCSV, exportYearCSV, triggerFileImport } from '../io/csv.js';
 import { undoChange, redoChange } from './undo-notice.js';
+import { closeWindow } from '../toolkit/wincontrols.js';
+import { openAdvancedSettingsPanel } from '../settings/adv-settings.js';
 import { openShownMonthSearch } from '../views/render-month.js';
 
 // From the dashboard, Ctrl+F searches the month of the focused tile, else
@@ -36,6 +38,10 @@ const ACTIONS = {
   undo: () => undoChange(),
   redo: () => redoChange(),
   search: () => searchMonth(),
+  // One window: closing it ends the program, after the same close.
+  quit: () => closeWindow(),
+  close: () => closeWindow(),
+  manual: () => openAdvancedSettingsPanel('navod'),
 };
 
 function onKeydown(e) {

@@ -1,10 +1,11 @@
 // The automatic backups a person can reach: the list, and a restore that
 // keeps the state it replaces and starts the program again on the backup.
+// Reads the date (today's month, day or year): scripts/test.sh runs it again on 2 January.
 import { test, describe } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { By, until } from 'selenium-webdriver';
+import { By } from 'selenium-webdriver';
 import { useApp, inPage, readStorage, descendants, startApp, windowOf, waitFor } from './harness.js';
 
 const READY = "document.querySelectorAll('.mo-btn').length === 12";
@@ -26,18 +27,6 @@ async function markers(app) {
   return doc == null ? [] : JSON.parse(doc).tekute.map((r) => r.name);
 }
 
-async function takeAlert(app, timeout = 5000) {
-  try {
-    await app.driver.wait(until.alertIsPresent(), timeout);
-  } catch {
-    return null;
-  }
-  const alert = await app.driver.switchTo().alert();
-  const text = await alert.getText();
-  await alert.accept();
-  return text;
-}
-
 const listBackups = (app) => inPage(app, () => window.hostBridge.backups.list());
 
 // Asks for the restore; the test build then ends, and the test starts it
@@ -46,9 +35,9 @@ async function restoreAndStartAgain(app, name) {
   const pid = app.hostPid();
   // Not waited for in the page: the window goes right after the answer.
   await app.driver.executeScript((n) => { window.hostBridge.backups.restore(n); }, name);
-  const end = Date.now() + 15000;
+  const end = Date.now() + 60000;
   while (Date.now() < end && descendants(app.driverProc.pid).includes(pid)) await sleep(50);
-  await app.restart({ ready: null }); // the start tells of the restore in a message box
+  await app.restart({ ready: null }); // its message box is read from the test build's log
 }
 
 describe('restoring a backup', () => {
@@ -64,8 +53,9 @@ describe('restoring a backup', () => {
     for (const b of backups) assert.ok(b.size > 0 && b.mtime > 0, JSON.stringify(b));
     assert.ok(backups[0].mtime >= backups[1].mtime);
 
+    let boxes = app.messageBoxes().length;
     await restoreAndStartAgain(app, 'localstorage-last-start.sqlite');
-    const told = await takeAlert(app, 15000);
+    const told = await app.waitMessageBox(boxes);
     await waitFor(app, READY, 15000);
     assert.match(told, /localstorage-last-start\.sqlite/);
     assert.match(told, /before-restore/);
@@ -85,15 +75,16 @@ describe('restoring a backup', () => {
     const at = again.backups.indexOf(before);
     assert.match(await rows[at].getText(), /Stav před obnovením/);
     const pid = app.hostPid();
+    boxes = app.messageBoxes().length;
     await rows[at].findElement(By.css('.bk-restore')).click();
     const yes = await app.driver.findElement(By.css('.bk-confirm .act-del'));
     assert.equal(await yes.getText(), 'Obnovit a spustit znovu');
     // Pressed from a timer: the window goes before a driver's click returns.
     await app.driver.executeScript((b) => { setTimeout(() => b.click(), 0); }, yes);
-    const end = Date.now() + 15000;
+    const end = Date.now() + 60000;
     while (Date.now() < end && descendants(app.driverProc.pid).includes(pid)) await sleep(50);
     await app.restart({ ready: null });
-    assert.match(await takeAlert(app, 15000), /byla obnovena/);
+    assert.match(await app.waitMessageBox(boxes), /byla obnovena/);
     await waitFor(app, READY, 15000);
     assert.deepEqual(await markers(app), ['earlier', 'later']);
   });

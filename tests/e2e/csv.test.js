@@ -1,6 +1,7 @@
 // CSV export and import from the header, as a user runs them: the save
 // dialog (answered by the test build from ZORVANTA_TEST_SAVE_PATH), the
 // download fall-back, the file field and the message boxes.
+// Reads the date (today's month, day or year): scripts/test.sh runs it again on 2 January.
 import { test, describe } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';

@@ -2,6 +2,7 @@
 // carries every storage item byte for byte; a replace leaves exactly the
 // file, an add-only import brings only the missing profiles; a damaged,
 // cut or foreign file changes nothing and says why.
+// Reads the date (today's month, day or year): scripts/test.sh runs it again on 2 January.
 import { test, describe } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync, writeFileSync } from 'node:fs';

@@ -1,5 +1,6 @@
 // Recurring and one-time item dialogs in the real program: what each action
 // stores, and that the month figures follow the stored document.
+// Reads the date (today's month, day or year): scripts/test.sh runs it again on 2 January.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { By, Key } from 'selenium-webdriver';

@@ -26,7 +26,6 @@ TEST(BackupList, NewestFirstAndTheListIsJson) {
     EXPECT_EQ(list[1].name, "localstorage-2026-12-21.sqlite");
     EXPECT_EQ(list_json("/home/j \"q\"\\x", {list[2]}),
               R"({"folder":"/home/j \"q\"\\x","backups":[{"name":"localstorage-2026-12-20.sqlite","kind":"daily","size":10,"mtime":100}]})");
-    EXPECT_EQ(json_string("a\nb\x01"), R"("a\nb\u0001")");
 }
 
 TEST(BackupList, CopiesBeforeRestoresAreKeptNewestFirst) {

@@ -246,7 +246,7 @@ describe('round trip', () => {
       assert.deepEqual(res.doc.ot[3].map((o) => [o.name, o.amount, o.day, o.type, o.note]), [...want, ...want], label);
       assert.equal(res.count, want.length, label);
       assert.deepEqual(res.doc.rec, src.rec, label);
-      assert.ok(res.doc.ot[3].slice(2).every((o) => o.id.startsWith('n') && !('cat' in o)), label);
+      assert.ok(res.doc.ot[3].slice(2).every((o) => o.id.startsWith('n') && o.cat === ''), label);
     }
   });
 });
@@ -285,10 +285,10 @@ describe('year file rules', () => {
       ['an empty month list is no months; odd entries are dropped',
         ['Recurring — Expenses', '"Nájem";"900";"months";"";"1"', '"B";"5";"months";" 3, x,12,1.5,-1, 3 ,0";"1"'],
         (d) => assert.deepEqual(d.rec.ven.map((r) => [r.months, 'from' in r, r.cat, r.note]),
-          [[[], false, undefined, undefined], [[0, 3], false, undefined, undefined]])],
+          [[[], false, '', undefined], [[0, 3], false, '', undefined]])],
       ['category by name, an unknown name is none; note replaced',
         ['Opakující se — Ven', '"Nájem";"900";"1";"2";"1";"Bydlení";"nová"', '"B";"5";"1";"2";"1";"bydleni"'],
-        (d) => assert.deepEqual(d.rec.ven.map((r) => [r.cat, r.note, r.id]), [['bydleni', 'nová', 'r1'], [undefined, undefined, 'n1']])],
+        (d) => assert.deepEqual(d.rec.ven.map((r) => [r.cat, r.note, r.id]), [['bydleni', 'nová', 'r1'], ['', undefined, 'n1']])],
       ['days: 0 and text read as 1, 45 stays 45',
         ['Opakující se — Dovnitř', '"A";"1";"";"";"0"', '"B";"1";"";"";"den"', '"C";"1";"";"";"45."'],
         (d) => assert.deepEqual(d.rec.dovnitr.map((r) => r.day), [1, 1, 45])],
@@ -301,9 +301,9 @@ describe('year file rules', () => {
       ['amount 0 and unknown month names skip the row; text amounts read as 0',
         ['Jednorázové položky', '"A";"1";"0";"Ven";"";"";"Leden"', '"B";"1";"abc";"Ven";"";"";"Leden"', '"C";"1";"5";"Ven";"";"";"Únor"', '"D";"0";"-7";"DOVNITŘ";"p";"Jídlo";"Prosinec"', '"E";"2";"3";"Income";"";"";" jan "', '"F";"2";"3";"Ven";"";"";"Smarch"'],
         (d) => assert.deepEqual(d.ot, {
-          1: [{ id: 'n1', name: 'C', amount: 5, day: 1, type: 'ven', note: '' }],
+          1: [{ id: 'n1', name: 'C', amount: 5, day: 1, type: 'ven', note: '', cat: '' }],
           11: [{ id: 'n2', name: 'D', amount: -7, day: 1, type: 'dovnitr', note: 'p', cat: 'jidlo' }],
-          0: [{ id: 'n3', name: 'E', amount: 3, day: 2, type: 'dovnitr', note: '' }],
+          0: [{ id: 'n3', name: 'E', amount: 3, day: 2, type: 'dovnitr', note: '', cat: '' }],
         })],
       ['names like header and summary words of either language are skipped, also as accounts',
         ['Opakující se — Ven', '"Income";"5"', '"Příjmy";"5"', '"Name";"5"', '"Month";"5"', '"recurring";"5"', '"Částka";"5"', '"Amount";"5"'],

@@ -1,6 +1,6 @@
 import { test, describe, beforeEach } from 'node:test';
 import assert from 'node:assert/strict';
-import { ui, hooks, setStorage, setToday } from '../../src/core/state.js';
+import { ui, hooks, setStorage, setToday, compactWaiting } from '../../src/core/state.js';
 import {
   freshEmpty, freshTemplate, sk, load, save, migrateData, initProfiles, uid, resetUid,
 } from '../../src/core/data.js';
@@ -208,6 +208,46 @@ test('uid starts at the clock of module load plus one and counts up', () => {
   assert.equal(uid(), 'i1700000000002');
 });
 
+test('a run started at once after a large import hands out none of its ids again', async () => {
+  const { importYearCSV, yearCSV } = await import('../../src/io/csv.js');
+  const { saveOtItem, saveRecItem } = await import('../../src/core/items.js');
+  const T = new Date(2026, 2, 20, 12).getTime();
+  // The first run starts at T and imports a file of many rows: its ids run
+  // far ahead of the clock.
+  resetUid(T);
+  ui.data = load(2026);
+  const file = freshEmpty(2026);
+  file.rec.ven.push({ id: 'x', name: 'rent', amount: 900, day: 1, from: 0, to: 11 });
+  file.ot[3] = Array.from({ length: 1500 }, (_, i) => ({ id: `x${i}`, name: `row ${i}`, amount: i + 1, day: 1, type: 'ven', note: '' }));
+  const ctx = { lang: 'en', cats: [], NM: 2, when: { current: true, NM: 2, ND: 20 }, newId: () => 'unused' };
+  const res = importYearCSV(yearCSV(file, ctx), 'big.csv');
+  assert.equal(res.count, 1501);
+  const imported = new Set(JSON.parse(s.getItem('bgt4_empty_2026')).ot[3].map((o) => o.id));
+  assert.equal(imported.size, 1500);
+  compactWaiting(); // the large write's compact form, now rather than in a timer
+
+  // The next run starts a second later: a module of its own, its counter
+  // taken from the clock then.
+  setToday(new Date(T + 1000));
+  const run2 = await import(new URL('../../src/core/data.js?second-run', import.meta.url).href);
+  ui.data = run2.load(2026);
+  const made = [];
+  for (let i = 0; i < 20; i++) made.push(saveOtItem(ui.data, 3, null, { name: `new ${i}`, amount: 5, day: 2, type: 'ven' }, run2.uid()).id);
+  made.push(saveRecItem(ui.data, 'dovnitr', null, { name: 'pay', amount: 5, day: 2, mode: 'range', from: 0, to: 11 }, run2.uid()).id);
+  const all = [...ui.data.rec.dovnitr, ...ui.data.rec.ven, ...ui.data.ot[3]].map((x) => x.id);
+  assert.equal(new Set(all).size, all.length, 'every id of the document is its own');
+  assert.ok(made.every((id) => !imported.has(id)), 'no new item takes an imported id');
+
+  // Skips, overrides, notes and links of a removed item name ids too; one
+  // past the exact integers moves nothing.
+  s.setItem('bgt4_empty_2027', JSON.stringify({ ...freshEmpty(2027),
+    recSkip: { 0: ['i9000000000001'] }, recOverrides: { 1: { i9000000000002: { amount: 1 } } },
+    recNotes: { 2: { i9000000000003: 'a' } }, pevne: [{ id: 'p', name: 'p', v: [], linkedRecId: 'i9000000000004' }],
+    tekute: [{ id: 'i99999999999999999999', name: 't', v: [] }] }));
+  run2.load(2027);
+  assert.equal(run2.uid(), 'i9000000000005');
+});
+
 test('the example document', () => {
   const d = freshTemplate(2031);
   assert.equal(d.year, 2031);
@@ -266,6 +306,24 @@ describe('hostile stored documents', () => {
     assert.deepEqual(late.months, [], 'a range that starts after December is active in no month');
     assert.deepEqual([wide.from, wide.to, wide.day], [0, 11, 31]);
     assert.deepEqual([set.months, set.day], [[0, 2], 1]);
+  });
+
+  test('a stored fraction keeps its whole part, truncated towards zero, wherever a whole number is read', () => {
+    const d = stored({ ...base(),
+      rec: { dovnitr: [{ id: 'a', amount: 12.9, day: 5.7, from: 1.9, to: 10.99 }], ven: [{ id: 'b', amount: '-12.9', day: '28.9', months: [2.5, 3.99] }] },
+      ot: { 0: [{ id: 'o', amount: 999.99, day: 1.5, type: 'ven' }] },
+      tekute: [{ id: 't', name: 't', v: [1200.6, -0.5, '-7.8', null] }],
+      pevne: [{ id: 'p', name: 'p', v: [100.9], vday: { 0: 30.9 } }],
+      recOverrides: { 0: { a: { amount: -0.9, day: 2.9 } } } });
+    const [a] = d.rec.dovnitr;
+    const [b] = d.rec.ven;
+    assert.deepEqual([a.amount, a.day, a.from, a.to], [12, 5, 1, 10]);
+    assert.deepEqual([b.amount, b.day, b.months], [-12, 28, [2, 3]]);
+    assert.deepEqual([d.ot[0][0].amount, d.ot[0][0].day], [999, 1]);
+    assert.deepEqual(d.tekute[0].v.slice(0, 4), [1200, 0, -7, null]);
+    assert.ok(Object.is(d.tekute[0].v[1], 0), 'no negative zero');
+    assert.deepEqual([d.pevne[0].v[0], d.pevne[0].vday[0]], [100, 30]);
+    assert.deepEqual(d.recOverrides[0].a, { amount: 0, day: 2 });
   });
 
   test('names, categories and notes that are not texts read as texts, and the month draws from them', async () => {

@@ -108,6 +108,27 @@ describe('the storage door and the host journal', () => {
     assert.equal(told.length, 1);
   });
 
+  test('a removal the journal refuses is not reported done, at once or after a refusal', async () => {
+    const journal = globalThis.hostBridge.store.journal;
+    writeItem('a', '1');
+    writeItem('b', '2');
+    globalThis.hostBridge.store.journal = () => { throw new Error('gone'); };
+    assert.equal(removeItem('a'), false, 'a journal that throws');
+    assert.equal(told.length, 1);
+
+    globalThis.hostBridge.store.journal = journal;
+    answer = new Error('store.journal: the disk is full');
+    assert.equal(removeItem('b'), false, 'still refused from the throw');
+    await tick();
+    assert.equal(told.length, 2);
+    assert.equal(removeItem('b'), false, 'the journal refused the last one');
+    assert.equal(readItem('b'), null, 'the page still reads what it removed');
+    answer = 'ok';
+    assert.equal(removeItem('b'), false, 'not known to be kept when sent');
+    await tick();
+    assert.equal(removeItem('b'), true, 'kept again');
+  });
+
   test('without the host (the page opened elsewhere) writes need no journal', () => {
     delete globalThis.hostBridge;
     assert.equal(writeItem('doc', 'x'), true);
