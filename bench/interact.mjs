@@ -191,6 +191,9 @@ export async function session(bin, template, doc, rounds, out, { actions = ACTIO
         // The second mark: the last change of a tenth of the window before a
         // second of stillness (none when the change draws less).
         const px = pixels && minArea ? await waitSettled(pixels, t0, minArea) : undefined;
+        // The warm-up round's figure, kept apart: the first time an action
+        // runs in a start (a view opened for the first time).
+        if (!r) (rec.first ||= []).push({ ms, px: px?.ms });
         if (r) {
           rec.xs.push(ms);
           rec.marks.push(m.info);
