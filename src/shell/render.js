@@ -197,21 +197,16 @@ export function render(how) {
   renderBreadcrumb();
   renderActions();
   renderCenter();
-  setAside(content);
   if (ui.view === 'month') {
-    if (!backFromAside(content, 'month', current) || !patchMonth(content, ui.viewMo)) {
-      content.textContent = '';
-      renderMonth(content, ui.viewMo);
-    }
+    content.textContent = '';
+    renderMonth(content, ui.viewMo);
   } else if (ui.view === 'years') {
     content.textContent = '';
     renderYears(content);
   } else {
     // The dashboard keeps what did not change and takes away the rest.
-    backFromAside(content, 'dash', current);
     renderDash(content);
   }
-  shownView = { view: ui.view, scene: current, doc: ui.data };
   reachClickables(content);
   // Measured once the view is drawn too: the forced layout of the header
   // then lays out the whole new page once, which the frame would do anyway,
@@ -225,36 +220,6 @@ export function render(how) {
     warmedFor = profile;
     warmYears({ delay: YEARS_WARM_AFTER_MS });
   }
-}
-
-// A switch between the dashboard and the month view keeps the view it
-// leaves out of the page, so the way back finds its nodes: the dashboard's
-// parts go through renderDash's keys, the month through patchMonth, each
-// drawing anew what changed since (both check the document object and its
-// version themselves). The month is taken back only for the very scene it
-// was drawn in (month, year, day, profile, settings, no replacement of the
-// document); the dashboard's scene is checked by renderDash. Only the last
-// view left is kept.
-let shownView = null;
-let aside = null;
-
-function setAside(content) {
-  const left = shownView;
-  shownView = null;
-  if (!left || left.view === ui.view || left.view === 'years') return;
-  const nodes = document.createDocumentFragment();
-  nodes.append(...content.childNodes);
-  aside = { view: left.view, scene: left.scene, doc: left.doc, nodes };
-}
-
-// Puts the kept view back into `content` when it is the one asked for.
-function backFromAside(content, view, current) {
-  const kept = aside;
-  if (!kept || kept.view !== view) return false;
-  aside = null;
-  if (view === 'month' && (kept.scene !== current || kept.doc !== ui.data)) return false;
-  content.replaceChildren(kept.nodes);
-  return true;
 }
 
 // Whether the shown view patched itself; false: it has to be drawn anew.

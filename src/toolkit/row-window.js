@@ -81,9 +81,6 @@ export function windowRows(list) {
     // scroller now.
     update() {
       if (!st.parent.isConnected) { windows.delete(w); return; }
-      // A list kept out of the page while another view showed follows the
-      // scroll again once it is back.
-      windows.add(w);
       const [from, to, px] = rangeInView(st);
       drawRange(st, from, to);
       // The first rows told the real height: once more with it.
@@ -103,7 +100,6 @@ export function windowRows(list) {
       const { count, drawRow, idOf, keyOf, placeRow } = { ...list, ...next };
       Object.assign(st, { count, drawRow, idOf, keyOf, placeRow });
       if (!st.parent.isConnected) { windows.delete(w); return; }
-      windows.add(w);
       redrawInPlace(st);
     },
     // Draws the row of item `id` (and the margin around it); false when
