@@ -1,7 +1,7 @@
 // Runs the benchmarks and prints their figures; a markdown copy goes to
 // bench/out/last.md and the raw numbers to bench/out/last.json.
 //
-//   node bench/run.mjs [--runs N] [--only calc,startup,interact,variants,redraw,parts,csv,statement,years] [--modes off,on]
+//   node bench/run.mjs [--runs N] [--only calc,startup,interact,variants,redraw,parts,csv,statement,years,memory] [--modes off,on]
 //
 // Needs DISPLAY (bench/run.sh starts Xvfb and openbox when it is unset) and
 // the build: build/host/zorvanta-bench, build/bench/zorvanta-floor and, for
@@ -334,6 +334,18 @@ async function benchStatementRead() {
   say();
 }
 
+async function benchMemoryAfterSaves() {
+  const { benchMemory } = await import('./memory.mjs');
+  say('## The web process after 600 saves of the large year (shipped configuration, real input)');
+  say();
+  const r = await benchMemory(OURS, YEAR, { saves: Number(process.env.BENCH_SAVES || 600) });
+  raw.memory = r;
+  say('| moment | web process Rss | private dirty |');
+  say('|---|---|---|');
+  for (const x of r.readings) say(`| ${x.label} | ${fixed(x.rssMb)} MB | ${fixed(x.dirtyMb)} MB |`);
+  say();
+}
+
 const m = machine();
 raw.machine = m;
 say(`# Benchmark run ${new Date().toISOString()}`);
@@ -341,7 +353,7 @@ say();
 say(`Machine: ${m.nproc} CPUs (${m.cpu}), ${m.ramGb} GB RAM, WebKitGTK ${m.webkit}, GTK ${m.gtk}, kernel ${m.kernel}, Node ${m.node}, X server ${m.display}; load average at the start ${m.load}.`);
 say();
 const failures = [];
-for (const [name, fn] of [['calc', benchCalc], ['startup', benchStartup], ['interact', benchInteraction], ['variants', benchVariants], ['redraw', benchRedraw], ['parts', benchParts], ['import', benchImportMonth], ['csv', benchCSVRead], ['statement', benchStatementRead], ['years', benchYearsView]]) {
+for (const [name, fn] of [['calc', benchCalc], ['startup', benchStartup], ['interact', benchInteraction], ['variants', benchVariants], ['redraw', benchRedraw], ['parts', benchParts], ['import', benchImportMonth], ['csv', benchCSVRead], ['statement', benchStatementRead], ['years', benchYearsView], ['memory', benchMemoryAfterSaves]]) {
   if (!ONLY.includes(name)) continue;
   try {
     await fn();
