@@ -226,7 +226,7 @@ export function render(how) {
   }
 }
 
-// The first month view of a run cost 12-14 ms more than the next ones (most
+// The first month view of a run cost 10-13 ms more than the next ones (most
 // likely its code, its style rules and its font faces met for the first
 // time). A month is drawn once out of sight soon after the start, laid out
 // and taken away in the same task, so nothing else ever sees it; patchMonth
