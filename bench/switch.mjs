@@ -16,10 +16,16 @@ const args = process.argv.slice(2);
 const flag = (name, dflt) => { const i = args.indexOf(`--${name}`); return i >= 0 ? args.splice(i, 2)[1] : dflt; };
 const ROUNDS = Number(flag('rounds', '3'));
 const STARTS = Number(flag('starts', '2'));
+// --scrolled: each round first clicks a recurring list's eye far down the
+// dashboard (scrolling there with the wheel), so the month is opened from a
+// dashboard scrolled away from its top.
+const SCROLLED = args.includes('--scrolled') && args.splice(args.indexOf('--scrolled'), 1);
 const bins = args.map((a) => a.split('='));
 const first = bins[0][1];
 const YEAR = new Date().getFullYear();
-const actions = ACTIONS.filter((a) => a.click === 'thisMonth' || a.name.startsWith('month view → dashboard'));
+const actions = ACTIONS.filter((a) => a.click === 'thisMonth' || a.name.startsWith('month view → dashboard')
+  || (SCROLLED && a.name === 'dashboard: collapse a recurring list'));
+if (SCROLLED) actions.unshift(actions.pop());
 const pick = process.env.BENCH_DOCS?.split(',');
 
 const s = (xs) => (xs.length ? summary(xs) : null);
