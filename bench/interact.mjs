@@ -13,6 +13,7 @@ import { envFor, freshHome, copyHome, makeTemplate, stop, retried } from './star
 import { processTree } from './proc.mjs';
 import { largeDoc, bigMonthDoc, largeProfileEntries } from './large-doc.mjs';
 import { summary } from './stats.mjs';
+import { pixelWatcher, windowArea, waitSettled, MIN_SHARE } from './pixels.mjs';
 
 const run = promisify(execFile);
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
@@ -152,8 +153,10 @@ export async function session(bin, template, doc, rounds, out, { actions = ACTIO
   const home = copyHome(template, 'interact');
   const app = start(bin, envFor(home, null, { ZORVANTA_BENCH_TARGETS: JSON.stringify(TARGETS), ...env }));
   const pids = new Set();
+  const pixels = process.env.ZORVANTA_BENCH_PIXELS === '0' ? null : await pixelWatcher();
   try {
     const first = await app.next(30000);
+    const minArea = (await windowArea(app.child.pid)) * MIN_SHARE;
     let targets = first.info.targets || {};
     await sleep(2000);
     processTree(app.child.pid).forEach((p) => pids.add(p.pid));
@@ -163,7 +166,7 @@ export async function session(bin, template, doc, rounds, out, { actions = ACTIO
     for (let r = 0; r <= rounds; r++) {
       for (const a of actions) {
         if (doc.readOnly && a.commit) continue;
-        const rec = (out[a.name] ||= { xs: [], marks: [], missing: 0, stalls: 0 });
+        const rec = (out[a.name] ||= { xs: [], px: [], small: 0, marks: [], missing: 0, stalls: 0 });
         let args;
         if (a.click) {
           targets = await onScreen(app, win, targets, a.click);
@@ -185,9 +188,19 @@ export async function session(bin, template, doc, rounds, out, { actions = ACTIO
           continue;
         }
         const ms = Number(m.ns - t0) / 1e6;
-        if (r) { rec.xs.push(ms); rec.marks.push(m.info); }
+        // The second mark: the last change of a tenth of the window before a
+        // second of stillness (none when the change draws less).
+        const px = pixels && minArea ? await waitSettled(pixels, t0, minArea) : undefined;
+        // The warm-up round's figure, kept apart: the first time an action
+        // runs in a start (a view opened for the first time).
+        if (!r) (rec.first ||= []).push({ ms, px: px?.ms });
+        if (r) {
+          rec.xs.push(ms);
+          rec.marks.push(m.info);
+          if (px) rec.px.push(px.ms); else if (px === null) rec.small++;
+        }
         targets = m.info.targets || {};
-        process.stderr.write(`  interact ${doc.name} #${r}: ${a.name}: ${ms.toFixed(1)} ms\n`);
+        process.stderr.write(`  interact ${doc.name} #${r}: ${a.name}: ${ms.toFixed(1)} ms${px ? `, pixels ${px.ms.toFixed(1)} ms` : ''}\n`);
         await sleep(a.settle ?? 250);
         for (const later of app.drain()) targets = later.info.targets || targets;
       }
@@ -227,7 +240,8 @@ export async function benchInteract(bin, year, { rounds = 3 } = {}) {
       fs.rmSync(template, { recursive: true, force: true });
     }
     for (const [name, rec] of Object.entries(out)) {
-      result.docs[doc.name].actions[name] = { ...(rec.xs.length ? summary(rec.xs) : {}), n: rec.xs.length, missing: rec.missing, stalls: rec.stalls };
+      result.docs[doc.name].actions[name] = { ...(rec.xs.length ? summary(rec.xs) : {}), n: rec.xs.length, missing: rec.missing, stalls: rec.stalls,
+        pixels: rec.px.length ? summary(rec.px) : null, small: rec.small };
     }
   }
   return result;

@@ -1,7 +1,7 @@
 // Runs the benchmarks and prints their figures; a markdown copy goes to
 // bench/out/last.md and the raw numbers to bench/out/last.json.
 //
-//   node bench/run.mjs [--runs N] [--only calc,startup,interact,variants,redraw,parts,csv,statement,years] [--modes off,on]
+//   node bench/run.mjs [--runs N] [--only calc,startup,interact,variants,redraw,parts,csv,statement,years,memory] [--modes off,on]
 //
 // Needs DISPLAY (bench/run.sh starts Xvfb and openbox when it is unset) and
 // the build: build/host/zorvanta-bench, build/bench/zorvanta-floor and, for
@@ -13,7 +13,7 @@ import { execFileSync } from 'node:child_process';
 import { fileURLToPath } from 'node:url';
 import { summary, row, fixed, median } from './stats.mjs';
 import { measureOnce, makeLargeTemplate, makeTemplate, copyHome, freshHome, retried, stalls } from './startup.mjs';
-import { largeProfileEntries } from './large-doc.mjs';
+import { largeProfileEntries, largeDoc } from './large-doc.mjs';
 import { toStored } from '../src/core/stored-form.js';
 
 const ROOT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
@@ -61,13 +61,14 @@ async function benchStartup() {
   // (the first start of this version compacts them); the compact one holds
   // what this version stores, so its start is the everyday start.
   const template = await makeLargeTemplate(OURS, YEAR);
-  const compact = await makeTemplate(OURS, Object.fromEntries(
-    Object.entries(largeProfileEntries(YEAR)).map(([k, v]) => [k, toStored(v)])));
+  const compactOf = (entries) => makeTemplate(OURS, Object.fromEntries(
+    Object.entries(entries).map(([k, v]) => [k, toStored(v)])));
+  const compact = await compactOf(largeProfileEntries(YEAR));
+  const compact16 = await compactOf(largeProfileEntries(YEAR, largeDoc(YEAR, undefined, 16)));
   try {
-    await startupCases({ large: template, 'large-compact': compact });
+    await startupCases({ large: template, 'large-compact': compact, 'large16-compact': compact16 });
   } finally {
-    fs.rmSync(template, { recursive: true, force: true });
-    fs.rmSync(compact, { recursive: true, force: true });
+    for (const t of [template, compact, compact16]) fs.rmSync(t, { recursive: true, force: true });
   }
 }
 
@@ -75,6 +76,7 @@ const PROFILE_TITLES = {
   fresh: 'Fresh data folder',
   large: 'Large profile (stored plain, as an older version left it)',
   'large-compact': 'Large profile stored compact (as this version stores it)',
+  'large16-compact': '16 × the large year stored compact',
 };
 
 async function startupCases(templates) {
@@ -82,8 +84,11 @@ async function startupCases(templates) {
   // The last case shows what the overlay scrollbars' fade-out costs once the
   // page is tall enough to scroll: GTK's classic scrollbars do not animate.
   const cases = [];
-  for (const mode of MODES) for (const profile of ['fresh', 'large', 'large-compact']) cases.push({ mode, profile, env: {} });
-  cases.push({ mode: MODES[0], profile: 'large', env: { GTK_OVERLAY_SCROLLING: '0' }, note: ', classic scrollbars (GTK_OVERLAY_SCROLLING=0)' });
+  // BENCH_PROFILES=fresh,large-compact,… picks some of them.
+  const pick = process.env.BENCH_PROFILES?.split(',');
+  for (const mode of MODES) for (const profile of ['fresh', 'large', 'large-compact', 'large16-compact']) cases.push({ mode, profile, env: {} });
+  cases.push({ mode: MODES[0], profile: 'large', env: { GTK_OVERLAY_SCROLLING: '0' }, note: ', classic scrollbars (GTK_OVERLAY_SCROLLING=0)', key: 'classic' });
+  for (let i = cases.length - 1; i >= 0; i--) if (pick && !pick.includes(cases[i].key || cases[i].profile)) cases.splice(i, 1);
   for (const { mode, profile, env, note = '' } of cases) {
     const key = `${profile}/compositing-${mode}${note ? '/classic-scrollbars' : ''}`;
     const ours = [];
@@ -120,6 +125,10 @@ async function startupCases(templates) {
     say('|---|---|---|---|---|');
     say(row('start-up to drawn, ours', S(ours, 'startMs'), 'ms', S(floor, 'startMs')));
     say(row('start-up to loaded, floor', S(floor, 'startMs'), 'ms'));
+    if (ours.some((o) => Number.isFinite(o.pixelMs))) {
+      say(row('start-up to its last pixels (a tenth of the window, then 1 s still), ours', S(ours, 'pixelMs'), 'ms', S(floor, 'pixelMs')));
+      say(row('start-up to its last pixels, floor', S(floor, 'pixelMs'), 'ms'));
+    }
     say(row('Pss of the tree, ours', S(ours, 'pssMb'), 'MB', S(floor, 'pssMb')));
     say(row('Pss of the tree, floor', S(floor, 'pssMb'), 'MB'));
     say(row('private dirty memory of the tree, ours', S(ours, 'dirtyMb'), 'MB', S(floor, 'dirtyMb')));
@@ -128,8 +137,9 @@ async function startupCases(templates) {
     say(row('idle CPU ticks in 5 s, floor', S(floor, 'idleTicks'), 'ticks', null, 0));
     say();
     const pairs = ours.map((o, i) => fixed(o.startMs / floor[i].startMs, 2)).join(', ');
+    const ppairs = ours.map((o, i) => fixed(o.pixelMs / floor[i].pixelMs, 2)).join(', ');
     const mpairs = ours.map((o, i) => fixed(o.pssMb / floor[i].pssMb, 2)).join(', ');
-    say(`Pair by pair, start-up ratio: ${pairs}; Pss ratio: ${mpairs}.`);
+    say(`Pair by pair, start-up ratio: ${pairs}; by the pixels: ${ppairs}; Pss ratio: ${mpairs}.`);
     const parts = (xs) => {
       const acc = {};
       for (const x of xs) for (const [k, v] of Object.entries(x.pssParts)) (acc[k] ||= []).push(v);
@@ -217,6 +227,20 @@ async function benchInteraction() {
       if (!a) return '–';
       if (!a.n) return a.missing ? 'not on screen' : `stalled ×${a.stalls}`;
       return `${fixed(a.median, 0)} ms (${fixed(a.min, 0)}–${fixed(a.max, 0)})${a.stalls ? `, ${a.stalls} stalled` : ''}`;
+    }).join(' | ')} |`);
+  }
+  say();
+  say('The same actions by the pixels (the last change of at least a tenth of the window before a second of stillness, ' +
+    'from just before xdotool starts); "below a tenth" where the change draws less:');
+  say();
+  say(`| action | ${docNames.join(' | ')} |`);
+  say(`|---|${docNames.map(() => '---').join('|')}|`);
+  for (const n of names) {
+    say(`| ${n} | ${docNames.map((d) => {
+      const a = r.docs[d].actions[n];
+      if (!a || !a.n) return '–';
+      if (!a.pixels) return a.small ? 'below a tenth' : '–';
+      return `${fixed(a.pixels.median, 0)} ms (${fixed(a.pixels.min, 0)}–${fixed(a.pixels.max, 0)})${a.small ? `, ${a.small} below a tenth` : ''}`;
     }).join(' | ')} |`);
   }
   say();
@@ -310,6 +334,18 @@ async function benchStatementRead() {
   say();
 }
 
+async function benchMemoryAfterSaves() {
+  const { benchMemory } = await import('./memory.mjs');
+  say('## The web process after 600 saves of the large year (shipped configuration, real input)');
+  say();
+  const r = await benchMemory(OURS, YEAR, { saves: Number(process.env.BENCH_SAVES || 600) });
+  raw.memory = r;
+  say('| moment | web process Rss | private dirty |');
+  say('|---|---|---|');
+  for (const x of r.readings) say(`| ${x.label} | ${fixed(x.rssMb)} MB | ${fixed(x.dirtyMb)} MB |`);
+  say();
+}
+
 const m = machine();
 raw.machine = m;
 say(`# Benchmark run ${new Date().toISOString()}`);
@@ -317,7 +353,7 @@ say();
 say(`Machine: ${m.nproc} CPUs (${m.cpu}), ${m.ramGb} GB RAM, WebKitGTK ${m.webkit}, GTK ${m.gtk}, kernel ${m.kernel}, Node ${m.node}, X server ${m.display}; load average at the start ${m.load}.`);
 say();
 const failures = [];
-for (const [name, fn] of [['calc', benchCalc], ['startup', benchStartup], ['interact', benchInteraction], ['variants', benchVariants], ['redraw', benchRedraw], ['parts', benchParts], ['import', benchImportMonth], ['csv', benchCSVRead], ['statement', benchStatementRead], ['years', benchYearsView]]) {
+for (const [name, fn] of [['calc', benchCalc], ['startup', benchStartup], ['interact', benchInteraction], ['variants', benchVariants], ['redraw', benchRedraw], ['parts', benchParts], ['import', benchImportMonth], ['csv', benchCSVRead], ['statement', benchStatementRead], ['years', benchYearsView], ['memory', benchMemoryAfterSaves]]) {
   if (!ONLY.includes(name)) continue;
   try {
     await fn();
@@ -333,3 +369,4 @@ fs.mkdirSync(path.join(ROOT, 'bench', 'out'), { recursive: true });
 fs.writeFileSync(path.join(ROOT, 'bench', 'out', 'last.md'), md.join('\n') + '\n');
 fs.writeFileSync(path.join(ROOT, 'bench', 'out', 'last.json'), JSON.stringify(raw, null, 1));
 process.exitCode = failures.length ? 1 : 0;
+(await import('./pixels.mjs')).stopPixelWatcher();

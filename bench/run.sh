@@ -2,7 +2,7 @@
 # One command for the benchmarks: set-up and build as for the tests (plus the
 # bench targets), a private X server with a window manager when DISPLAY is
 # unset, then bench/run.mjs. Arguments go to run.mjs (--runs N, --only
-# calc,startup,interact,import,csv (the default) and variants,redraw,
+# calc,startup,interact,import,csv (the default) and variants,redraw,memory,
 # --modes off,on). Figures: bench/out/last.md.
 set -uo pipefail
 

@@ -8,6 +8,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { treePss, treeTicks, tickDelta, processTree, foreignWebKit } from './proc.mjs';
 import { largeProfileEntries } from './large-doc.mjs';
+import { pixelWatcher, windowArea, settledMark, MIN_SHARE } from './pixels.mjs';
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
@@ -66,7 +67,7 @@ export function launch(bin, env, timeoutMs = 30000) {
       clearTimeout(timer);
       let info = {};
       try { info = JSON.parse(m[2]); } catch { /* keep empty */ }
-      resolve({ child, ms: Number(BigInt(m[1]) - t0) / 1e6, info, stderr: () => err });
+      resolve({ child, t0, ms: Number(BigInt(m[1]) - t0) / 1e6, info, stderr: () => err });
     });
     child.once('exit', (code, sig) => {
       clearTimeout(timer);
@@ -93,14 +94,19 @@ export async function retried(what, fn, tries = 3) {
   }
 }
 
-// One complete run: start-up, settled Pss, idle ticks.
+// One complete run: start-up (the page's mark, and the pixels' mark when
+// the watcher runs), settled Pss, idle ticks.
 // idle: false skips the idle window (start-up and memory only).
 export async function measureOnce(bin, { home, compositing, tag, env = {}, idle = true }) {
+  const pixels = await pixelWatcher();
   const r = await launch(bin, envFor(home, compositing, env));
   const pids = new Set();
   const note = () => processTree(r.child.pid).forEach((p) => pids.add(p.pid));
   try {
+    const area = windowArea(r.child.pid);
     await sleep(SETTLE_MS);
+    const minArea = (await area) * MIN_SHARE;
+    const px = pixels && minArea ? settledMark(pixels.frames, r.t0, minArea) : null;
     note();
     const mem = treePss(r.child.pid);
     const foreign = foreignWebKit(pids);
@@ -111,7 +117,7 @@ export async function measureOnce(bin, { home, compositing, tag, env = {}, idle 
       note();
       cpu = tickDelta(before, treeTicks(r.child.pid));
     }
-    return { tag, startMs: r.ms, info: r.info, pssMb: mem.mb, dirtyMb: mem.dirtyMb, foreign, pssParts: mem.parts, idleTicks: cpu.ticks, idleParts: cpu.parts };
+    return { tag, startMs: r.ms, pixelMs: px ? px.ms : NaN, pixelChanges: px?.changes, info: r.info, pssMb: mem.mb, dirtyMb: mem.dirtyMb, foreign, pssParts: mem.parts, idleTicks: cpu.ticks, idleParts: cpu.parts };
   } finally {
     r.child.removeAllListeners('exit');
     await stop(r.child, pids);

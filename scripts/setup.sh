@@ -50,6 +50,8 @@ test_packages=(
   sqlite3
   webkit2gtk-driver
   xvfb xauth openbox wmctrl xdotool x11-utils dbus
+  # The bench's pixel watcher (bench/damage_watch.c).
+  libxdamage-dev libxfixes-dev
   # The clock set to other days for the tests that read the date.
   faketime
   imagemagick

@@ -219,7 +219,32 @@ export function render(how) {
   if (profile !== warmedFor) {
     warmedFor = profile;
     warmYears({ delay: YEARS_WARM_AFTER_MS });
+    if (!monthWarmed) {
+      monthWarmed = true;
+      setTimeout(warmMonthView, MONTH_WARM_AFTER_MS);
+    }
   }
+}
+
+// The first month view of a run cost 10-13 ms more than the next ones (most
+// likely its code, its style rules and its font faces met for the first
+// time). A month is drawn once out of sight soon after the start, laid out
+// and taken away in the same task, so nothing else ever sees it; patchMonth
+// finds that drawing out of the page and the next open draws anew.
+const MONTH_WARM_AFTER_MS = 2000;
+let monthWarmed = false;
+
+function warmMonthView() {
+  if (ui.view !== 'dash' || !isUnlocked()) return;
+  const holder = h('div', null, { inert: true });
+  holder.setAttribute('aria-hidden', 'true');
+  holder.style.cssText = 'position:fixed;left:0;top:0;width:100%;visibility:hidden;pointer-events:none';
+  document.body.append(holder);
+  try {
+    renderMonth(holder, now().getMonth());
+    void holder.offsetHeight;
+  } catch { /* only a warm-up */ }
+  holder.remove();
 }
 
 // Whether the shown view patched itself; false: it has to be drawn anew.

@@ -7,7 +7,10 @@ import { load, commit } from '../core/data.js';
 
 // Another view or month starts at its top. A redraw after an edit keeps the
 // place (the content element stays), but a month opened from a tile far down
-// the dashboard would otherwise open scrolled past its cards.
+// the dashboard would otherwise open scrolled past its cards. Scrolled before
+// the new view is drawn: its long lists draw the rows in view, and drawn at
+// the old place they would draw rows far down first and the top rows again
+// at the scroll.
 function toTop() {
   globalThis.document?.getElementById('content')?.scrollTo(0, 0);
 }
@@ -31,9 +34,9 @@ export function showMonth(mi, { freshSort = false, changed = false } = {}) {
   const moved = ui.view !== 'month' || ui.viewMo !== mi;
   ui.viewMo = mi;
   ui.view = 'month';
+  if (moved) toTop();
   if (changed) commit();
   else redraw();
-  if (moved) toTop();
 }
 
 // The month table's order: sortKey (a column) and sortDir (1 ascending,
@@ -48,8 +51,8 @@ export function showDash() {
   const from = ui.view === 'month' ? ui.viewMo : null;
   const moved = ui.view !== 'dash';
   ui.view = 'dash';
-  redraw();
   if (moved) toTop();
+  redraw();
   // The redraw took the focused control away (the back button, a row of the
   // month): a keyboard user goes on from the tile of the month just left,
   // without the page scrolling away from its top.
