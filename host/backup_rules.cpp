@@ -10,6 +10,7 @@ constexpr std::string_view kPrefix = "localstorage-";
 constexpr std::string_view kSuffix = ".sqlite";
 constexpr std::string_view kLastStart = "localstorage-last-start.sqlite";
 constexpr std::string_view kBefore = "localstorage-before-restore-";
+constexpr std::string_view kBeforeMove = "localstorage-before-move-";
 
 bool digits(std::string_view s) {
     return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
@@ -31,6 +32,7 @@ std::optional<Kind> kind_of(std::string_view name) {
     if (!name.ends_with(kSuffix)) return std::nullopt;
     std::string_view core = name.substr(0, name.size() - kSuffix.size());
     if (core.starts_with(kBefore) && is_stamp(core.substr(kBefore.size()), true)) return Kind::BeforeRestore;
+    if (core.starts_with(kBeforeMove) && is_stamp(core.substr(kBeforeMove.size()), true)) return Kind::BeforeMove;
     if (core.starts_with(kPrefix) && is_stamp(core.substr(kPrefix.size()), false)) return Kind::Daily;
     return std::nullopt;
 }
@@ -40,12 +42,17 @@ std::string_view kind_name(Kind kind) {
     case Kind::LastStart: return "lastStart";
     case Kind::Daily: return "daily";
     case Kind::BeforeRestore: return "beforeRestore";
+    case Kind::BeforeMove: return "beforeMove";
     }
     return "";
 }
 
 std::string before_restore_name(std::string_view stamp) {
     return std::string(kBefore) + std::string(stamp) + std::string(kSuffix);
+}
+
+std::string before_move_name(std::string_view stamp) {
+    return std::string(kBeforeMove) + std::string(stamp) + std::string(kSuffix);
 }
 
 std::vector<std::string> before_restore_to_delete(std::vector<std::string> names, std::size_t keep) {

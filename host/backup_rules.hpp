@@ -12,16 +12,19 @@
 
 namespace zv::backups {
 
-enum class Kind { LastStart, Daily, BeforeRestore };
+enum class Kind { LastStart, Daily, BeforeRestore, BeforeMove };
 
 // The kind of a backup file's name, or nullopt for any other file of the
 // folder (a damaged store kept aside, a temporary copy, a log).
 std::optional<Kind> kind_of(std::string_view name);
-std::string_view kind_name(Kind kind);  // "lastStart", "daily", "beforeRestore"
+std::string_view kind_name(Kind kind);  // "lastStart", "daily", "beforeRestore", "beforeMove"
 
 // The copy of the state a restore replaces; `stamp` is the local time as
 // YYYY-MM-DD-HHMMSS.
 std::string before_restore_name(std::string_view stamp);
+// The copy of the engine's own store taken before its items move into ours;
+// `stamp` as above.
+std::string before_move_name(std::string_view stamp);
 // Copies taken before restores are kept this many, newest first.
 inline constexpr std::size_t kBeforeRestoreKept = 5;
 std::vector<std::string> before_restore_to_delete(std::vector<std::string> names, std::size_t keep);

@@ -1,13 +1,8 @@
 // The backups a person can reach: the list the page shows (backups.list) and
-// the restore of one of them (backups.restore).
-//
-// The engine holds the store open while the program runs, and replacing the
-// file under it would be undone (or torn) by its next commit. So a restore is
-// only asked for while running: the host checks the chosen copy, leaves a
-// request in the data folder and starts itself again; the start-up guard
-// then carries the request out before the engine opens the store
-// (apply_pending_restore), keeping the state it replaces as a backup of its
-// own, and the page tells the user what happened.
+// the restore of one of them (backups.restore), done while the program runs:
+// the host checks the copy, keeps the state it replaces as a backup of its
+// own, closes its store, puts the copy in its place, opens it again and
+// loads the page anew on it.
 #include "backup_rules.hpp"
 #include "store.hpp"
 #include "store_files.hpp"
@@ -17,37 +12,18 @@
 #include "config.hpp"
 #include "identity.hpp"
 #include "operations.hpp"
-#include "variant.hpp"
 
 #include <glib.h>
 #include <glib/gstdio.h>
-#include <fcntl.h>
-#include <sqlite3.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <vector>
 
 namespace zv {
 namespace {
 
-using files::exists;
 using files::join;
-using files::sync_dir;
-
-constexpr std::string_view kRequestFile = "restore-request";
-// The journal of the page's writes (journal.cpp) describes the state before
-// the restore; replayed over the restored copy it would undo the restore.
-constexpr std::string_view kJournalFile = "storage-journal";
-// How long a start waits for the engine of the run that asked for the
-// restore to let go of the store.
-constexpr int kReleaseWaitMs = 20000;
-
-std::string backup_dir(const Config& config) { return join(config.data_dir, "backups"); }
-
 
 std::vector<backups::Entry> list_backups(const std::string& dir) {
     std::vector<backups::Entry> out;
@@ -63,68 +39,12 @@ std::vector<backups::Entry> list_backups(const std::string& dir) {
     return backups::newest_first(std::move(out));
 }
 
-// Whether a copy can be restored: SQLite's integrity check passes and the
-// engine's table is there.
-bool usable(const std::string& path, std::string& why) {
-    auto check = store::check_store(path, false);
-    if (check.state == store::State::Good) return true;
-    why = check.state == store::State::Missing ? "it is not there" : "it does not pass the integrity check";
-    return false;
-}
-
-// A consistent single-file copy, private to the user, synced before it gets
-// its name (store_files.cpp).
-bool copy_db(const std::string& from, const std::string& to, std::string& why) {
-    auto error = store::copy_store(from, to);
-    if (error) why = *error;
-    return !error;
-}
-
-// Every connection to a store in write-ahead mode holds a read lock on one
-// byte of its -shm file for as long as it is open (SQLite's "dead man
-// switch", byte 128). The engine of the run that asked for the restore
-// commits its last writes when that run ends and then lets go.
-bool wait_until_released(const std::string& store) {
-    std::string shm = store + "-shm";
-    for (int waited = 0; waited <= kReleaseWaitMs; waited += 50) {
-        int fd = ::open(shm.c_str(), O_RDWR | O_CLOEXEC);
-        if (fd < 0) return true;  // no -shm: nobody has the store open
-        struct flock probe {};
-        probe.l_type = F_WRLCK;
-        probe.l_whence = SEEK_SET;
-        probe.l_start = 128;
-        probe.l_len = 1;
-        bool held = ::fcntl(fd, F_GETLK, &probe) == 0 && probe.l_type != F_UNLCK;
-        ::close(fd);
-        if (!held) return true;
-        g_usleep(50 * 1000);
-    }
-    return false;
-}
-
-void drop_request(const std::string& path) {
-    g_unlink(path.c_str());
-    char* dir = g_path_get_dirname(path.c_str());
-    sync_dir(dir);
-    g_free(dir);
-}
-
-bool write_request(const std::string& path, const backups::Request& request) {
-    std::string text = backups::request_text(request);
-    return g_file_set_contents_full(path.c_str(), text.data(), gssize(text.size()),
-                                    G_FILE_SET_CONTENTS_CONSISTENT, 0600, nullptr);
-}
-
-StoreNotice failed(const std::string& backup, const std::string& why) {
-    std::fprintf(stderr, "%.*s: the backup %s was not restored: %s\n", int(kProductName.size()),
-                 kProductName.data(), backup.c_str(), why.c_str());
-    return StoreNotice{"restoreFailed", "", backup, "", ""};
-}
-
-gboolean close_for_restart(gpointer data) {
+// After the answer has reached the page: the page is loaded anew on the
+// restored store (an open save dialog answered as cancelled first).
+gboolean reload_page(gpointer data) {
     auto& app = *static_cast<App*>(data);
     if (app.save_dialog) gtk_dialog_response(GTK_DIALOG(app.save_dialog), GTK_RESPONSE_CANCEL);
-    gtk_window_close(app.window);
+    if (app.view) webkit_web_view_reload(app.view);
     return G_SOURCE_REMOVE;
 }
 
@@ -136,9 +56,9 @@ void op_backups_list(App& app, JSCValue*, const ReplyPtr& reply) {
     reply->string(backups::list_json(dir, list_backups(dir)));
 }
 
-// { name }: restores that backup at once, the program starting again on it.
-// Refused, with nothing changed, for a name that is not a backup of the
-// folder or a copy that does not pass the check.
+// { name }: restores that backup at once; the page then loads anew on it and
+// tells what happened. Refused, with nothing changed, for a name that is not
+// a backup of the folder or a copy that does not pass the check.
 void op_backups_restore(App& app, JSCValue* args, const ReplyPtr& reply) {
     constexpr std::string_view op = "backups.restore";
     auto name = string_field(args, "name");
@@ -147,108 +67,32 @@ void op_backups_restore(App& app, JSCValue* args, const ReplyPtr& reply) {
     bool listed = false;
     for (const auto& e : list_backups(dir)) listed = listed || e.name == name.value;
     if (!listed) return reply->error(op, "there is no backup of that name");
-    std::string why;
-    if (!usable(join(dir, name.value), why)) return reply->error(op, "the backup cannot be restored: " + why);
-    if (!write_request(join(app.config.data_dir, kRequestFile), {name.value, ""}))
-        return reply->error(op, "cannot write to " + app.config.data_dir);
-    app.restart = true;
-    reply->null();
-    g_idle_add(close_for_restart, &app);
-}
+    if (!app.items || !app.items->is_open()) return reply->error(op, "the store is not open");
 
-std::optional<StoreNotice> apply_pending_restore(const Config& config) {
-    std::string request_path = join(config.data_dir, kRequestFile);
-    gchar* raw = nullptr;
-    gsize length = 0;
-    if (!g_file_get_contents(request_path.c_str(), &raw, &length, nullptr)) return std::nullopt;
-    auto request = backups::parse_request(std::string_view(raw, length));
-    g_free(raw);
-    if (!request) {
-        drop_request(request_path);
-        return std::nullopt;
+    std::string chosen = join(dir, name.value);
+    std::string saved = backups::before_restore_name(files::now_text("%Y-%m-%d-%H%M%S"));
+    if (auto why = store::restore_backup(*app.items, chosen, join(dir, saved))) {
+        std::fprintf(stderr, "%.*s: the backup %s was not restored: %s\n", int(kProductName.size()),
+                     kProductName.data(), name.value.c_str(), why->c_str());
+        return reply->error(op, "the backup cannot be restored: " + *why);
     }
-    std::string dir = backup_dir(config);
-    std::string store = store_file(config);
-    std::string chosen = join(dir, request->backup);
-    std::string why;
-    if (!exists(chosen) || !usable(chosen, why)) {
-        drop_request(request_path);
-        return failed(request->backup, why.empty() ? "it is gone" : why);
-    }
-    if (!wait_until_released(store)) {
-        drop_request(request_path);
-        return failed(request->backup, "the storage is still in use by another copy of the program");
-    }
-
-    // The state being replaced is kept first, as a backup the list offers.
-    if (request->saved.empty() && exists(store)) {
-        std::string saved = backups::before_restore_name(files::now_text("%Y-%m-%d-%H%M%S"));
-        std::string saved_path = join(dir, saved);
-        if (g_mkdir_with_parents(dir.c_str(), 0700) != 0 || !copy_db(store, saved_path, why)) {
-            // A store SQLite cannot copy is kept as it is, file by file.
-            for (const char* suffix : {"", "-wal", "-shm"}) {
-                std::string from = store + suffix;
-                if (exists(from) && ::rename(from.c_str(), (saved_path + suffix).c_str()) != 0) {
-                    drop_request(request_path);
-                    return failed(request->backup, "the current state cannot be kept: " +
-                                                       std::string(std::strerror(errno)));
-                }
-            }
-        }
-        std::string journal = join(config.data_dir, kJournalFile);
-        if (exists(journal)) ::rename(journal.c_str(), (saved_path + ".journal").c_str());
-        sync_dir(dir);
-        request->saved = saved;
-        write_request(request_path, *request);
-    }
-
-    std::string incoming = store + ".restoring";
-    if (!copy_db(chosen, incoming, why)) {
-        // The store is as it was: its journal goes back beside it.
-        std::string aside = join(dir, request->saved + ".journal");
-        if (exists(aside)) ::rename(aside.c_str(), join(config.data_dir, kJournalFile).c_str());
-        drop_request(request_path);
-        return failed(request->backup, why);
-    }
-    // The old log belongs to the old file: left beside the new one, SQLite
-    // would apply it to it.
-    g_unlink((store + "-wal").c_str());
-    g_unlink((store + "-shm").c_str());
-    g_unlink(join(config.data_dir, kJournalFile).c_str());
-    if (::rename(incoming.c_str(), store.c_str()) != 0) {
-        why = std::strerror(errno);
-        g_unlink(incoming.c_str());
-        drop_request(request_path);
-        return failed(request->backup, why);
-    }
-    sync_dir(store_dir(config));
-    drop_request(request_path);
-
     for (const auto& old : backups::before_restore_to_delete(
              [&] {
                  std::vector<std::string> names;
                  for (const auto& e : list_backups(dir)) names.push_back(e.name);
                  return names;
              }(),
-             backups::kBeforeRestoreKept)) {
+             backups::kBeforeRestoreKept))
         g_unlink(join(dir, old).c_str());
-        g_unlink(join(dir, old + ".journal").c_str());
-    }
+    files::sync_dir(dir);
 
     struct stat st {};
     std::string taken = ::stat(chosen.c_str(), &st) == 0 ? files::local_time(st.st_mtime) : "";
-    return StoreNotice{"userRestored", join(dir, request->saved), request->backup, taken, ""};
-}
-
-// The same process goes on as a fresh start: descriptors opened close-on-exec
-// (the engine's sockets, GLib's, any lock held for the program's life) are
-// let go here, so the new start finds the data folder free; its guard waits
-// for the old engine's helpers to let go of the store.
-void restart_program(char** argv) {
-    if (!kVariant.restart_in_place()) return;
-    ::execv("/proc/self/exe", argv);
-    fail_start(std::string(kProductName) + ": could not start again after restoring a backup (" +
-               std::strerror(errno) + "). Start the program again: the backup is restored then.");
+    app.store_notice = StoreNotice{"userRestored", join(dir, saved), name.value, taken, ""};
+    // Writes of the page that still come from the state before are refused.
+    ++app.store_epoch;
+    reply->null();
+    g_idle_add(reload_page, &app);
 }
 
 }  // namespace zv

@@ -137,7 +137,7 @@ bool open_elsewhere(const std::string& store) {
 // cut): its engine may still be writing its last values into the store. They
 // are the user's, so the new start lets it finish before it opens the store.
 void wait_for_earlier_engine(const Config& config) {
-    std::string store = store_file(config);
+    std::string store = engine_store_file(config);
     for (int i = 0; i < 100 && open_elsewhere(store); ++i) g_usleep(50 * 1000);
 }
 

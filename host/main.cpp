@@ -3,7 +3,6 @@
 #include "app.hpp"
 #include "identity.hpp"
 #include "launch.hpp"
-#include "store.hpp"
 #include "variant.hpp"
 
 #include <cstdio>
@@ -62,7 +61,5 @@ int main(int argc, char** argv) {
     app.config = zv::build_config_or_exit();
     // Opens the store and the window only when no other program has this
     // data folder; a second start shows the first one's window and ends.
-    int status = zv::run_single_instance(app, argv[0]);
-    if (app.restart) zv::restart_program(argv);
-    return status;
+    return zv::run_single_instance(app, argv[0]);
 }

@@ -1,12 +1,14 @@
-// Keeping the page's storage safe: the checks and backups made before the
-// engine opens the store (store_guard.cpp) and the host's journal of every
-// write of the page (journal.cpp). The parts that work on files alone are
-// in store_files.hpp and journal_file.hpp.
+// The page's storage in the running program: the store opened at start
+// (store_guard.cpp), the page's reads through the scheme and writes through
+// the bridge (store_bridge.cpp), the backups and the restore (backups.cpp).
+// The parts that work on files alone are in store_files.hpp and item_store.hpp.
 #pragma once
 
-#include "journal_file.hpp"
+#include "store_files.hpp"
 
 #include <webkit2/webkit2.h>
+
+#include <string>
 
 namespace zv {
 
@@ -14,24 +16,25 @@ struct App;
 struct Config;
 using StoreNotice = store::Notice;
 
-// store_guard.cpp. The engine's file for our origin, in its folder.
-std::string store_dir(const Config& config);
+// store_guard.cpp. Our store in the data folder; the engine's own store of
+// older versions, in its folder; the backups' folder.
 std::string store_file(const Config& config);
+std::string engine_store_dir(const Config& config);
+std::string engine_store_file(const Config& config);
+std::string backup_dir(const Config& config);
 
-// store_guard.cpp. Before the engine opens the store: refuses to start on a
-// disk too full to keep it or a store that cannot be read and written (exit
-// 101, shown), checks it, moves a damaged one aside and restores the newest
-// good backup, takes today's backups and then hands the store's content to
-// the journal (app.journal).
+// store_guard.cpp. Before the window: refuses to start on a disk too full to
+// keep the store or a store that cannot be read and written (exit 101,
+// shown), checks it, moves a damaged one aside and restores the newest good
+// backup, takes today's backups, moves in what the engine's store holds, and
+// opens the store (app.items).
 void open_store_or_exit(App& app);
 
-// backups.cpp. Before the engine opens the store: carries out a restore the
-// previous run asked for, and says what came of it.
-std::optional<StoreNotice> apply_pending_restore(const Config& config);
-
-// journal.cpp. Puts the journal's pending entries and the notice into the
-// page before its own scripts run, on the first load only, and makes SIGTERM
-// wait for a journal write in progress.
-void install_store_scripts(App& app, WebKitUserContentManager* content);
+// store_bridge.cpp. Whether `uri` is the page's read of its items (served by
+// serve_store_request instead of a file), and the quit signals, which let
+// requests already on their way be answered first.
+bool is_store_request(const char* uri);
+void serve_store_request(App& app, WebKitURISchemeRequest* request);
+void install_quit_signals(App& app);
 
 }  // namespace zv

@@ -4,6 +4,8 @@
 #include "store_files.hpp"
 
 #include "files.hpp"
+#include "backup_rules.hpp"
+#include "item_store.hpp"
 
 #include <glib.h>
 #include <glib/gstdio.h>
@@ -21,17 +23,24 @@ using files::join;
 
 constexpr const char* kCompanions[] = {"", "-wal", "-shm"};
 
-// Values are UTF-16LE in the store; a value that does not convert is kept as
-// a marker no page text can equal.
+// Values are UTF-16LE in the engine's store. Half a surrogate pair (which
+// the page's strings may hold) becomes U+FFFD, as it has no UTF-8 form.
 std::string value_text(const void* blob, int bytes) {
     if (!blob || bytes <= 0) return "";
-    glong n = bytes / 2;
-    std::vector<gunichar2> units(static_cast<std::size_t>(n));
-    std::memcpy(units.data(), blob, std::size_t(n) * 2);
-    char* s = g_utf16_to_utf8(units.data(), n, nullptr, nullptr, nullptr);
-    if (!s) return std::string("\x01undecodable:") + std::to_string(bytes);
-    std::string out = s;
-    g_free(s);
+    std::size_t n = std::size_t(bytes) / 2;
+    std::vector<std::uint16_t> units(n);
+    std::memcpy(units.data(), blob, n * 2);
+    std::string out;
+    out.reserve(n);
+    char buf[8];
+    for (std::size_t i = 0; i < n; ++i) {
+        std::uint32_t c = units[i];
+        if (c >= 0xd800 && c <= 0xdbff && i + 1 < n && units[i + 1] >= 0xdc00 && units[i + 1] <= 0xdfff)
+            c = 0x10000 + ((c - 0xd800) << 10) + (units[++i] - 0xdc00);
+        else if (c >= 0xd800 && c <= 0xdfff)
+            c = 0xfffd;
+        out.append(buf, std::size_t(g_unichar_to_utf8(gunichar(c), buf)));
+    }
     return out;
 }
 
@@ -75,20 +84,32 @@ Check check_store(const std::string& path, bool read_items) {
         sqlite3_close(db);
         return out;
     }
-    // The engine makes its table when it creates the file; a file without it
-    // (emptied, or overwritten by something else) holds none of the data.
-    rc = sqlite3_prepare_v2(db, "SELECT key, value FROM ItemTable", -1, &st, nullptr);
-    if (rc != SQLITE_OK) {
+    // Our store has its table `items` (UTF-8 text); the engine's store and
+    // copies of it taken by older versions have `ItemTable` (UTF-16). A
+    // file with neither (emptied, or overwritten by something else) holds
+    // none of the data.
+    bool ours = sqlite3_prepare_v2(db, "SELECT key, value FROM items", -1, &st, nullptr) == SQLITE_OK;
+    if (!ours) rc = sqlite3_prepare_v2(db, "SELECT key, value FROM ItemTable", -1, &st, nullptr);
+    if (!ours && rc != SQLITE_OK) {
         out.state = State::Damaged;
         out.detail = sqlite3_errmsg(db);
         sqlite3_close(db);
         return out;
     }
+    out.engine_layout = !ours;
     while (read_items && (rc = sqlite3_step(st)) == SQLITE_ROW) {
         const unsigned char* key = sqlite3_column_text(st, 0);
         if (!key) continue;
-        out.items[reinterpret_cast<const char*>(key)] =
-            value_text(sqlite3_column_blob(st, 1), sqlite3_column_bytes(st, 1));
+        std::string k(reinterpret_cast<const char*>(key), std::size_t(sqlite3_column_bytes(st, 0)));
+        if (ours) {
+            const char* v = reinterpret_cast<const char*>(sqlite3_column_text(st, 1));
+            out.items[k] = std::string(v ? v : "", std::size_t(sqlite3_column_bytes(st, 1)));
+        } else {
+            // Older versions kept large texts compact; the value is its text.
+            std::string v = value_text(sqlite3_column_blob(st, 1), sqlite3_column_bytes(st, 1));
+            if (auto plain = plain_of_compact(v)) v = std::move(*plain);
+            out.items[k] = std::move(v);
+        }
     }
     sqlite3_finalize(st);
     if (read_items && rc != SQLITE_DONE) return fail(rc);
@@ -211,16 +232,81 @@ std::optional<BackupCandidate> restore_newest(const std::string& store, const st
         if (::stat(join(backups, name).c_str(), &st) == 0) candidates.push_back({name, st.st_mtime});
     }
     for (const auto& name : restore_order(candidates)) {
-        std::string path = join(backups, name);
-        if (check_store(path, false).state != State::Good) continue;
-        if (copy_store(path, store)) continue;
-        char* dir = g_path_get_dirname(store.c_str());
-        files::sync_dir(dir);
-        g_free(dir);
+        // Written afresh in our layout, whichever layout the copy has.
+        auto copy = check_store(join(backups, name), true);
+        if (copy.state != State::Good || write_fresh_store(store, copy.items)) continue;
         for (const auto& c : candidates)
             if (c.name == name) return c;
     }
     return std::nullopt;
+}
+
+EngineMove move_from_engine(const std::string& engine, const std::string& store, const std::string& backups,
+                            std::string_view stamp) {
+    EngineMove out;
+    auto check = check_store(engine, true);
+    if (check.state == State::Missing) return out;
+    if (check.state != State::Good) {
+        // Nothing in it can be read: it is kept aside, as a damaged store of ours is.
+        auto moved = move_aside(engine, backups, stamp);
+        if (!moved.error.empty()) out.error = moved.error;
+        return out;
+    }
+    if (check.items.empty()) return out;
+    if (auto p = backups_problem(backups)) return {*p, 0};
+    // 1. The engine's store as it is, among the backups.
+    std::string copy = join(backups, backups::before_move_name(stamp));
+    if (auto why = copy_store(engine, copy)) return {"cannot keep a copy of it: " + *why, 0};
+    files::sync_dir(backups);
+    // 2. Every item into ours, in one transaction, 3. read back equal.
+    {
+        ItemStore ours;
+        std::optional<std::string> why = ours.open(store);
+        if (!why) why = ours.put_all(check.items);
+        std::map<std::string, std::string> back;
+        if (!why) why = ours.read_all(back);
+        for (auto it = check.items.begin(); !why && it != check.items.end(); ++it) {
+            auto found = back.find(it->first);
+            if (found == back.end() || found->second != it->second) why = "the value of " + it->first + " did not read back equal";
+        }
+        if (why) return {*why, 0};
+    }
+    // 4. Only then is the engine's store emptied, in one transaction (a kill
+    // before it moves everything again), its freed pages and log cleared.
+    sqlite3* db = nullptr;
+    bool ok = sqlite3_open_v2(engine.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK;
+    if (ok) sqlite3_busy_timeout(db, 2000);
+    ok = ok && exec(db, "PRAGMA secure_delete=ON") && exec(db, "DELETE FROM ItemTable");
+    if (ok) sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+    std::string why = ok ? "" : (db ? sqlite3_errmsg(db) : "cannot open");
+    sqlite3_close(db);
+    if (!ok) return {"cannot empty it: " + why, 0};
+    return {std::nullopt, check.items.size()};
+}
+
+std::optional<std::string> restore_backup(ItemStore& live, const std::string& backup, const std::string& saved) {
+    // Never a copy that fails SQLite's integrity check, even when its table reads.
+    auto copy = check_store(backup, true);
+    if (copy.state != State::Good)
+        return copy.state == State::Missing ? "it is not there" : "it does not pass the integrity check";
+    std::string store = live.path();
+    std::string incoming = store + ".restoring";
+    if (auto why = write_fresh_store(incoming, copy.items)) return why;
+    // The state it replaces, kept among the backups.
+    if (auto why = copy_store(store, saved)) {
+        g_unlink(incoming.c_str());
+        return "the current state cannot be kept: " + *why;
+    }
+    live.close();
+    for (const char* suffix : {"-wal", "-shm"}) g_unlink((store + suffix).c_str());
+    std::optional<std::string> why;
+    if (::rename(incoming.c_str(), store.c_str()) != 0) why = "cannot put it in place: " + files::error_text(errno);
+    char* dir = g_path_get_dirname(store.c_str());
+    files::sync_dir(dir);
+    g_free(dir);
+    g_unlink(incoming.c_str());
+    if (auto reopen = live.open(store)) return why ? why : reopen;
+    return why;
 }
 
 std::optional<Refusal> unwritable_part(const std::string& store_dir, const std::string& store_file) {

@@ -4,6 +4,7 @@
 // no GTK, no window.
 #pragma once
 
+#include "item_store.hpp"
 #include "store_rules.hpp"
 
 #include <map>
@@ -14,16 +15,32 @@
 
 namespace zv::store {
 
+// What the page is told at start (or after a restore) about its store.
+struct Notice {
+    // "restored" (from `backup`), "lost" (no good backup), "userRestored"
+    // (the person chose `backup` in the list; `damaged` then names the copy
+    // of the state it replaced), "restoreFailed", or "" (nothing to say of
+    // the store itself).
+    std::string kind;
+    std::string damaged;  // where the damaged store was moved
+    std::string backup;   // the backup's file name
+    std::string taken;    // when the backup was taken, local time, YYYY-MM-DD HH:MM
+    // Why no backup could be taken at this start; "" when one was.
+    std::string backups;
+};
+
 enum class State { Missing, Good, Damaged, Unreadable };
 
 struct Check {
     State state = State::Missing;
     std::map<std::string, std::string> items;  // key → value as UTF-8
     std::string detail;
+    bool engine_layout = false;  // the engine's ItemTable, not our items
 };
-// Opens the file read-only (the check changes nothing; the engine is not
-// running yet) and runs SQLite's integrity check; with `read_items` also
-// reads every key and value.
+// Opens the file read-only (the check changes nothing) and runs SQLite's
+// integrity check; with `read_items` also reads every key and value, from
+// our store's layout or the engine's (whose compact values of older
+// versions are read as their text).
 Check check_store(const std::string& path, bool read_items);
 
 // A consistent copy through SQLite (the main file and its write-ahead log
@@ -46,9 +63,28 @@ struct Moved {
 };
 Moved move_aside(const std::string& store, const std::string& backups, std::string_view stamp);
 
-// The newest backup that passes the check, copied into place; nullopt when
-// none could be.
+// The newest backup that passes the check, written into place as a fresh
+// store in our layout; nullopt when none could be.
 std::optional<BackupCandidate> restore_newest(const std::string& store, const std::string& backups);
+
+// What the engine's own storage holds, moved into our store: a copy of the
+// engine's store kept in `backups` first, every item written in one
+// transaction and read back equal, and only then the engine's store emptied
+// (a start killed on the way moves everything again). A store that cannot
+// be read is moved aside. `moved` counts the items; `error` says what
+// stopped the move, with the engine's store left as it was.
+struct EngineMove {
+    std::optional<std::string> error;
+    std::size_t moved = 0;
+};
+EngineMove move_from_engine(const std::string& engine, const std::string& store, const std::string& backups,
+                            std::string_view stamp);
+
+// A restore while running: the copy must pass SQLite's integrity check; its
+// items are written into a fresh store beside `live`, the current state is
+// copied to `saved`, and `live` is closed, the fresh store put in its place
+// and opened again. nullopt, or why not (the store is then as it was).
+std::optional<std::string> restore_backup(ItemStore& live, const std::string& backup, const std::string& saved);
 
 // The first of the store's folder, the store and its companions that exists
 // and cannot be read and written, with the reason; nullopt when all can.

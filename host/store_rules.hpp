@@ -1,6 +1,6 @@
 // The rules that keep the page's storage safe, as plain functions without
-// GTK, SQLite or files: which backups to keep and which to restore from, how
-// much free space a start needs, and the journal's record format and replay.
+// GTK, SQLite or files: which backups to keep and which to restore from, and
+// how much free space a start and a write need.
 #pragma once
 
 #include <cstdint>
@@ -44,62 +44,19 @@ std::string damaged_name(std::string_view file, std::string_view stamp);
 
 // --- Free space -------------------------------------------------------------------
 
-// What a start needs free beside the store: a fixed floor for the engine's
-// own files and its write-ahead log (which grows to about 4 MiB, 1000 pages,
-// before it is folded back into the store), and the store's size twice, once
-// for the backup taken at start and once for the copy of the day.
+// What a start needs free beside the store: a fixed floor for the store's
+// log (folded back at 1 MiB and cut to 4 MiB, item_store.hpp) and the
+// engine's files, and the store's size twice, once for the backup taken at
+// start and once for the copy of the day (the store here counts the engine's
+// store too while its items still have to move).
 inline constexpr std::uint64_t kStartFloor = 8u << 20;
 std::uint64_t required_free_space(std::uint64_t store_bytes);
-// While running, a write needs room for its text in the log (UTF-16 in
-// pages: measured at 3.3 times the text's length) and in the journal, with
-// a floor; below that the engine would drop it silently.
+// While running, a write needs room for its text in the log and, at the
+// fold, in the store, with a floor: below that it is refused with a message
+// rather than left to fail half-way.
 inline constexpr std::uint64_t kWriteFloor = 2u << 20;
 bool room_for_write(std::uint64_t free_bytes, std::uint64_t text_bytes);
 
 std::string human_bytes(std::uint64_t bytes);
-
-// --- The journal -----------------------------------------------------------------
-
-// The value's fingerprint that a record carries of what it replaced; an
-// absent key has its own.
-std::string value_hash(const std::optional<std::string>& value);
-
-struct Record {
-    std::string key;
-    std::optional<std::string> value;  // nullopt: the key was removed
-    // value_hash of what the write replaced; after compaction, the hashes of
-    // everything the key's writes replaced, joined by ','.
-    std::string prev;
-};
-
-// One record as bytes: a header line with lengths and a checksum, then the
-// key and the value as they are (any bytes, newlines included).
-std::string encode_record(const Record& record);
-// The records of a journal file in order. Reading stops at the first record
-// that is cut short or fails its checksum (a write torn by a crash); `used`
-// is set to the length of the good part.
-std::vector<Record> decode_journal(std::string_view data, std::size_t* used = nullptr);
-
-// One record per key with its last value and every value it replaced: the
-// same answer from reconcile for any store, in the space of one write per key.
-std::vector<Record> compact(const std::vector<Record>& journal);
-
-struct Replay {
-    std::string key;
-    std::optional<std::string> value;
-};
-struct Reconciled {
-    std::vector<Replay> replay;  // to put into the store, in this order
-    std::vector<Record> keep;    // the journal after this start
-};
-// Compares the journal with the store as it is on disk. A key's last record
-// is put back when the store still holds a value the journal saw replaced
-// (the store is behind), or always when the store was just restored from a
-// backup. A store value the journal never saw is newer than the journal (the
-// host died before writing the record) and stays. Only the entries put back
-// stay in the journal, each with the store's value as the one it replaces,
-// so a start that dies again before the store catches up replays them again.
-Reconciled reconcile(const std::vector<Record>& journal,
-                     const std::map<std::string, std::string>& store, bool store_restored);
 
 }  // namespace zv::store

@@ -262,7 +262,7 @@ void create_main_window(App& app) {
     g_object_unref(data);
     // One local page: no need for the memory a browsing cache takes.
     webkit_web_context_set_cache_model(app.context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
-    register_page_scheme(app.context, app.config);
+    register_page_scheme(app.context, app);
     kVariant.context_created(app.context);
     install_downloads(app);
 
@@ -276,7 +276,7 @@ void create_main_window(App& app) {
             "user-content-manager", content,
             "settings", settings,
             nullptr));
-    install_store_scripts(app, content);
+    install_quit_signals(app);
     g_object_unref(settings);
 
     const auto& ws = kMainWindow;

@@ -5,7 +5,7 @@
 // (ui.data); every change is made there and ends with commit(), which writes
 // it back whole and redraws. The writers below change the document only.
 
-import { ui, now, hooks, readItem, readJSON, writeItem, removeItem, redraw, compactStore, holdsText } from './state.js';
+import { ui, now, hooks, readItem, readJSON, writeItem, removeItem, redraw, holdsText } from './state.js';
 import { getProfiles, saveProfiles, getActiveProfile, setActiveProfile, isUnlocked } from './profiles-core.js';
 import { docKey, legacyDocKey, ACTIVE_PROFILE_KEY } from './keys.js';
 import { recordChange, undoPlan, redoPlan, undoTop, historyText } from './history.js';
@@ -448,8 +448,6 @@ export function migrateData() {
     if (readItem(key)) continue;
     if (!writeItem(key, legacy)) return; // storage refuses: one message is enough
   }
-  // Large records of older versions take the compact stored form now.
-  compactStore();
 }
 
 export function initProfiles() {

@@ -23,7 +23,7 @@ import { FONTS, applyFont, applyCompact, applyFontSize, logoSrc } from './theme-
 import { optionButton, optionGroup, rebuildKeepingFocus, lockedNote } from './panel-controls.js';
 import { announce } from '../toolkit/a11y.js';
 import {
-  exportEverything, pickEverythingFile, readEverythingFile, importEverything, prepareEverything,
+  exportEverything, pickEverythingFile, readEverythingFile, importEverything,
 } from '../io/everything.js';
 
 // --- pure part -------------------------------------------------------------------
@@ -200,6 +200,7 @@ const BACKUP_KINDS = Object.freeze({
   daily: pair('Denní záloha', 'Daily backup'),
   lastStart: pair('Při posledním spuštění', 'At the last start'),
   beforeRestore: pair('Stav před obnovením', 'State before a restore'),
+  beforeMove: pair('Úložiště starší verze', 'Storage of an older version'),
 });
 
 /**
@@ -509,8 +510,6 @@ function importPreview(imp) {
     type: 'button',
     textContent: pick('Nahradit data tohoto počítače', "Replace this computer's data"),
     onclick: async () => {
-      // A Cancel while the file's values are prepared changes nothing.
-      if (!(await prepareEverything(imp.items, imp.fileName))) return;
       const res = importEverything(imp.items, 'replace');
       if (!res.ok) {
         panel.importing = { message: pick('Import se nepodařilo uložit; data tohoto počítače zůstala, jak byla.',
@@ -528,7 +527,6 @@ function importPreview(imp) {
     textContent: pick('Přidat jen chybějící profily', 'Add only the missing profiles'),
     disabled: missing === 0,
     onclick: async () => {
-      if (!(await prepareEverything(imp.items, imp.fileName))) return;
       const res = importEverything(imp.items, 'add');
       panel.importing = res.ok
         ? { message: pick(`Přidané profily: ${res.added.join(', ')}.`, `Profiles added: ${res.added.join(', ')}.`), tone: 'ok' }
@@ -636,8 +634,8 @@ function backupRow(r) {
     yes,
   );
   box.append(h('div', 'cat-reset-msg', {
-    textContent: pick(`Současný stav se nejdřív uloží jako záloha, pak se obnoví záloha z ${r.when} a program se spustí znovu.`,
-      `The current state is backed up first, then the backup of ${r.when} is restored and the program starts again.`),
+    textContent: pick(`Současný stav se nejdřív uloží jako záloha, pak se obnoví záloha z ${r.when} a stránka se načte znovu.`,
+      `The current state is backed up first, then the backup of ${r.when} is restored and the page loads again.`),
   }), acts);
   li.append(box);
   return li;
@@ -776,7 +774,7 @@ function draw() {
   content.scrollTop = scrolled;
 }
 
-// Every profile and year share the store: the panel shows what is left.
+// Every profile and year share the disk: the panel shows what is left.
 function storageRow() {
   const use = storageUse();
   const line = storageLine(use, ui.lang);
