@@ -9,6 +9,7 @@ namespace {
 constexpr std::string_view kPrefix = "localstorage-";
 constexpr std::string_view kSuffix = ".sqlite";
 constexpr std::string_view kLastStart = "localstorage-last-start.sqlite";
+constexpr std::string_view kLastClose = "localstorage-last-close.sqlite";
 constexpr std::string_view kBefore = "localstorage-before-restore-";
 constexpr std::string_view kBeforeMove = "localstorage-before-move-";
 
@@ -29,6 +30,7 @@ bool is_stamp(std::string_view s, bool time) {
 
 std::optional<Kind> kind_of(std::string_view name) {
     if (name == kLastStart) return Kind::LastStart;
+    if (name == kLastClose) return Kind::LastClose;
     if (!name.ends_with(kSuffix)) return std::nullopt;
     std::string_view core = name.substr(0, name.size() - kSuffix.size());
     if (core.starts_with(kBefore) && is_stamp(core.substr(kBefore.size()), true)) return Kind::BeforeRestore;
@@ -40,6 +42,7 @@ std::optional<Kind> kind_of(std::string_view name) {
 std::string_view kind_name(Kind kind) {
     switch (kind) {
     case Kind::LastStart: return "lastStart";
+    case Kind::LastClose: return "lastClose";
     case Kind::Daily: return "daily";
     case Kind::BeforeRestore: return "beforeRestore";
     case Kind::BeforeMove: return "beforeMove";

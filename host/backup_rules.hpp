@@ -12,12 +12,12 @@
 
 namespace zv::backups {
 
-enum class Kind { LastStart, Daily, BeforeRestore, BeforeMove };
+enum class Kind { LastStart, LastClose, Daily, BeforeRestore, BeforeMove };
 
 // The kind of a backup file's name, or nullopt for any other file of the
 // folder (a damaged store kept aside, a temporary copy, a log).
 std::optional<Kind> kind_of(std::string_view name);
-std::string_view kind_name(Kind kind);  // "lastStart", "daily", "beforeRestore", "beforeMove"
+std::string_view kind_name(Kind kind);  // "lastStart", "lastClose", "daily", "beforeRestore", "beforeMove"
 
 // The copy of the state a restore replaces; `stamp` is the local time as
 // YYYY-MM-DD-HHMMSS.

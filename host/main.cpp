@@ -3,6 +3,7 @@
 #include "app.hpp"
 #include "identity.hpp"
 #include "launch.hpp"
+#include "store.hpp"
 #include "variant.hpp"
 
 #include <cstdio>
@@ -61,5 +62,7 @@ int main(int argc, char** argv) {
     app.config = zv::build_config_or_exit();
     // Opens the store and the window only when no other program has this
     // data folder; a second start shows the first one's window and ends.
-    return zv::run_single_instance(app, argv[0]);
+    int status = zv::run_single_instance(app, argv[0]);
+    zv::close_store(app);
+    return status;
 }

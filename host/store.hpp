@@ -30,6 +30,10 @@ std::string backup_dir(const Config& config);
 // opens the store (app.items).
 void open_store_or_exit(App& app);
 
+// store_guard.cpp. At a normal end: the copy of the last close taken, then
+// the store closed (its log folded and emptied).
+void close_store(App& app);
+
 // store_bridge.cpp. Whether `uri` is the page's read of its items (served by
 // serve_store_request instead of a file), and the quit signals, which let
 // requests already on their way be answered first.

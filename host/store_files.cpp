@@ -227,9 +227,11 @@ Moved move_aside(const std::string& store, const std::string& backups, std::stri
 std::optional<BackupCandidate> restore_newest(const std::string& store, const std::string& backups) {
     std::vector<BackupCandidate> candidates;
     for (const auto& name : files::list_dir(backups)) {
-        if (name != kLastStartBackup && !backup_day(name)) continue;
+        if (name != kLastStartBackup && name != kLastCloseBackup && !backup_day(name)) continue;
         struct stat st {};
-        if (::stat(join(backups, name).c_str(), &st) == 0) candidates.push_back({name, st.st_mtime});
+        // In nanoseconds: the copies of a start and of a close often share a second.
+        if (::stat(join(backups, name).c_str(), &st) == 0)
+            candidates.push_back({name, std::int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec});
     }
     for (const auto& name : restore_order(candidates)) {
         // Written afresh in our layout, whichever layout the copy has.

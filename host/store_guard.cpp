@@ -90,7 +90,7 @@ void open_store_or_exit(App& app) {
         if (auto from = store::restore_newest(store, backups)) {
             n.kind = "restored";
             n.backup = from->name;
-            n.taken = files::local_time(from->mtime);
+            n.taken = files::local_time(from->mtime / 1000000000);
         } else {
             n.kind = "lost";
         }
@@ -121,6 +121,17 @@ void open_store_or_exit(App& app) {
             if (notice->backups.empty()) notice->backups = p;
         }
     app.store_notice = std::move(notice);
+}
+
+void close_store(App& app) {
+    if (!app.items || !app.items->is_open()) return;
+    std::string backups = backup_dir(app.config);
+    // A copy of what the session left, so a store damaged while the program
+    // is not running loses nothing; a copy that fails only costs that.
+    if (!store::backups_problem(backups) &&
+        !store::copy_store(app.items->path(), files::join(backups, store::kLastCloseBackup)))
+        files::sync_dir(backups);
+    app.items->close();
 }
 
 }  // namespace zv

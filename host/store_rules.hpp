@@ -17,6 +17,8 @@ namespace zv::store {
 // One copy per day, named after the local date, and the copy taken at the
 // latest start, replaced at every start.
 inline constexpr std::string_view kLastStartBackup = "localstorage-last-start.sqlite";
+// The copy taken at the latest normal close, replaced at every close.
+inline constexpr std::string_view kLastCloseBackup = "localstorage-last-close.sqlite";
 std::string daily_backup_name(std::string_view day);  // day as YYYY-MM-DD
 // The day of a daily copy's name, or nullopt for any other name.
 std::optional<std::string> backup_day(std::string_view name);
@@ -33,7 +35,7 @@ std::vector<std::string> backups_to_delete(std::vector<DailyBackup> daily, std::
 
 struct BackupCandidate {
     std::string name;
-    std::int64_t mtime = 0;  // seconds
+    std::int64_t mtime = 0;  // nanoseconds
 };
 // The order in which to try backups for a restore: newest first; the copy of
 // the last start wins a tie, as it is the later copy of the same day.

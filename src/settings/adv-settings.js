@@ -200,6 +200,7 @@ const BACKUP_KINDS = Object.freeze({
   daily: pair('Denní záloha', 'Daily backup'),
   lastStart: pair('Při posledním spuštění', 'At the last start'),
   beforeRestore: pair('Stav před obnovením', 'State before a restore'),
+  lastClose: pair('Při posledním zavření', 'At the last close'),
   beforeMove: pair('Úložiště starší verze', 'Storage of an older version'),
 });
 
@@ -618,7 +619,7 @@ function backupRow(r) {
   const acts = h('div', 'cat-reset-acts');
   const yes = h('button', 'act-btn act-del', {
     type: 'button',
-    textContent: pick('Obnovit a spustit znovu', 'Restore and start again'),
+    textContent: pick('Obnovit a načíst znovu', 'Restore and load again'),
     onclick: () => {
       yes.disabled = true;
       bridgeBackups().restore(r.name).catch((err) => {

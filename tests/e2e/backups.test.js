@@ -1,11 +1,11 @@
-// The automatic backups a person can reach: the list, and a restore that
-// keeps the state it replaces and starts the program again on the backup.
+// The automatic backups a person can reach: the list, and a restore while
+// running that keeps the state it replaces and loads the page anew on it.
 import { test, describe } from 'node:test';
 import assert from 'node:assert/strict';
-import { existsSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { By, until } from 'selenium-webdriver';
-import { useApp, inPage, readStorage, descendants, startApp, windowOf, waitFor } from './harness.js';
+import { useApp, inPage, readStorage, waitFor } from './harness.js';
 
 const READY = "document.querySelectorAll('.mo-btn').length === 12";
 const YEAR = new Date().getFullYear();
@@ -40,37 +40,33 @@ async function takeAlert(app, timeout = 5000) {
 
 const listBackups = (app) => inPage(app, () => window.hostBridge.backups.list());
 
-// Asks for the restore; the test build then ends, and the test starts it
-// again on the same folders, as a person starting it again would.
-async function restoreAndStartAgain(app, name) {
-  const pid = app.hostPid();
-  // Not waited for in the page: the window goes right after the answer.
+// Asks for the restore: the host swaps its store and loads the page anew,
+// which tells of the restore in a message box.
+async function restore(app, name) {
   await app.driver.executeScript((n) => { window.hostBridge.backups.restore(n); }, name);
-  const end = Date.now() + 15000;
-  while (Date.now() < end && descendants(app.driverProc.pid).includes(pid)) await sleep(50);
-  await app.restart({ ready: null }); // the start tells of the restore in a message box
 }
 
 describe('restoring a backup', () => {
   const app = useApp({ seed: { activeProfile: 'empty' }, ready: READY });
 
-  test('lists the backups newest first, restores one and keeps the state it replaced', async () => {
+  test('lists the backups newest first, restores one while running and keeps the state it replaced', async () => {
     await saveMarker(app, 'earlier');
-    await app.restart(); // the start takes the backups, "earlier" in them
+    await app.restart(); // the close and the start take the backups, "earlier" in them
     await saveMarker(app, 'later');
     const { folder, backups } = await listBackups(app);
     assert.equal(folder, join(app.dataDir, 'backups'));
-    assert.deepEqual(backups.map((b) => b.kind).sort(), ['daily', 'lastStart']);
+    assert.deepEqual(backups.map((b) => b.kind).sort(), ['daily', 'lastClose', 'lastStart']);
     for (const b of backups) assert.ok(b.size > 0 && b.mtime > 0, JSON.stringify(b));
     assert.ok(backups[0].mtime >= backups[1].mtime);
 
-    await restoreAndStartAgain(app, 'localstorage-last-start.sqlite');
+    const pid = app.hostPid();
+    await restore(app, 'localstorage-last-start.sqlite');
     const told = await takeAlert(app, 15000);
     await waitFor(app, READY, 15000);
+    assert.equal(app.hostPid(), pid, 'the same program, not started again');
     assert.match(told, /localstorage-last-start\.sqlite/);
     assert.match(told, /before-restore/);
     assert.deepEqual(await markers(app), ['earlier']);
-    assert.ok(!existsSync(join(app.dataDir, 'restore-request')));
 
     // The state replaced is a backup of its own, and restoring it brings
     // the later change back.
@@ -84,22 +80,48 @@ describe('restoring a backup', () => {
     assert.equal(rows.length, again.backups.length);
     const at = again.backups.indexOf(before);
     assert.match(await rows[at].getText(), /Stav před obnovením/);
-    const pid = app.hostPid();
     await rows[at].findElement(By.css('.bk-restore')).click();
     const yes = await app.driver.findElement(By.css('.bk-confirm .act-del'));
-    assert.equal(await yes.getText(), 'Obnovit a spustit znovu');
-    // Pressed from a timer: the window goes before a driver's click returns.
+    assert.equal(await yes.getText(), 'Obnovit a načíst znovu');
+    // Pressed from a timer: the page goes before a driver's click returns.
     await app.driver.executeScript((b) => { setTimeout(() => b.click(), 0); }, yes);
-    const end = Date.now() + 15000;
-    while (Date.now() < end && descendants(app.driverProc.pid).includes(pid)) await sleep(50);
-    await app.restart({ ready: null });
     assert.match(await takeAlert(app, 15000), /byla obnovena/);
     await waitFor(app, READY, 15000);
     assert.deepEqual(await markers(app), ['earlier', 'later']);
+    // And it lasts: the next start opens the restored store.
+    await app.restart();
+    assert.deepEqual(await markers(app), ['earlier', 'later']);
+  });
+
+  test('a restore while the page is still saving: nothing the page sent after it lands on the restored store', async () => {
+    await app.seed({}, {});
+    await saveMarker(app, 'kept');
+    await app.restart();
+    // A page busy saving: a change every few milliseconds, each sent to the
+    // host, and the restore asked for in the middle of them.
+    await inPage(app, async () => {
+      const { ui } = await import('/core/state.js');
+      const { commit } = await import('/core/data.js');
+      let n = 0;
+      window.__busy = setInterval(() => {
+        ui.data.tekute.push({ id: `busy${n}`, name: `busy${n}`, v: Array(12).fill(null), note: '' });
+        n += 1;
+        commit();
+      }, 5);
+    });
+    await sleep(300);
+    await restore(app, 'localstorage-last-start.sqlite');
+    await takeAlert(app, 15000);
+    await waitFor(app, READY, 15000);
+    await sleep(500);
+    assert.deepEqual((await markers(app)).filter((m) => m.startsWith('busy')), []);
+    await app.restart();
+    assert.deepEqual((await markers(app)).filter((m) => m.startsWith('busy')), [], 'nor on disk');
+    assert.ok((await markers(app)).includes('kept'));
   });
 
   test('refuses a name that is no backup of the folder, and a damaged copy, changing nothing', async () => {
-    for (const name of ['../localstorage/zorvanta_localhost_0.localstorage', '/etc/passwd', 'notes.txt', '']) {
+    for (const name of ['../budget.sqlite', '/etc/passwd', 'notes.txt', '']) {
       await assert.rejects(inPage(app, (n) => window.hostBridge.backups.restore(n), name), /backups\.restore/);
     }
     await assert.rejects(inPage(app, () => window.hostBridge.backups.restore(42)), /must be a string/);
@@ -107,47 +129,11 @@ describe('restoring a backup', () => {
     writeFileSync(join(app.dataDir, 'backups', 'localstorage-2000-01-01.sqlite'), 'not a database '.repeat(100));
     const { backups } = await listBackups(app);
     assert.ok(backups.some((b) => b.name === 'localstorage-2000-01-01.sqlite'));
+    const before = await markers(app);
     await assert.rejects(inPage(app, () => window.hostBridge.backups.restore('localstorage-2000-01-01.sqlite')),
       /cannot be restored/);
-    assert.ok(!existsSync(join(app.dataDir, 'restore-request')));
     assert.ok(app.hostPid(), 'the program runs on');
+    assert.deepEqual(await markers(app), before);
+    assert.equal(await saveMarker(app, 'after a refused restore'), true);
   });
 });
-
-describe('the restart itself', () => {
-  const app = useApp({ seed: { activeProfile: 'empty' }, ready: READY, env: { ZORVANTA_TEST_RESTART: 'exec' } });
-
-  test('the program replaces itself and comes up again on the restored store', async () => {
-    await saveMarker(app, 'kept');
-    await app.restart();
-    await saveMarker(app, 'dropped');
-    const pid = app.hostPid();
-    await app.driver.executeScript(() => { window.hostBridge.backups.restore('localstorage-last-start.sqlite'); });
-    // The same process, started afresh: its window comes back.
-    const end = Date.now() + 20000;
-    await sleep(1500);
-    while (Date.now() < end && !(existsSync(`/proc/${pid}`) && windowOf(pid))) await sleep(100);
-    assert.ok(windowOf(pid), 'a window again');
-    assert.ok(existsSync(`/proc/${pid}`), 'the program still runs');
-    assert.ok(!existsSync(join(app.dataDir, 'restore-request')), 'the restore was carried out');
-    const names = readdirSync(join(app.dataDir, 'backups'));
-    assert.ok(names.some((n) => n.startsWith('localstorage-before-restore-')), names.join(' '));
-    process.kill(pid, 'SIGTERM');
-    const gone = Date.now() + 10000;
-    while (Date.now() < gone && existsSync(`/proc/${pid}`) && !isZombie(pid)) await sleep(50);
-    const later = await startApp({ home: app.home, ready: READY });
-    try {
-      assert.deepEqual(await markers(later), ['kept']);
-    } finally {
-      await later.quit();
-    }
-  });
-});
-
-const isZombie = (pid) => {
-  try {
-    return /\) Z /.test(readFileSync(`/proc/${pid}/stat`, 'utf8'));
-  } catch {
-    return true;
-  }
-};

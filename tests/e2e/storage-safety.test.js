@@ -19,7 +19,8 @@ import {
 const READY = "document.querySelectorAll('.mo-btn').length === 12";
 const YEAR = new Date().getFullYear();
 const DOC_KEY = `bgt4_empty_${YEAR}`;
-const STORE = 'zorvanta_localhost_0.localstorage';
+const STORE = 'budget.sqlite';
+const ENGINE_STORE = join('localstorage', 'zorvanta_localhost_0.localstorage');
 const isRoot = process.getuid?.() === 0;
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const step = (i) => (i % 8) * 60; // 0 to 420 ms, then round again
@@ -43,8 +44,8 @@ async function hasMarker(app, name) {
 // Messages the page would show in a message box, collected instead.
 function collectStorageErrors(app) {
   return inPage(app, async () => {
-    const { hooks, resetJournalState } = await import('/core/state.js');
-    resetJournalState();
+    const { hooks, resetStoreState } = await import('/core/state.js');
+    resetStoreState();
     window.__errors = [];
     window.__recovered = 0;
     hooks.storageError = (e) => window.__errors.push(String(e && e.message !== undefined ? e.message : e));
@@ -107,10 +108,11 @@ describe('every process ended right after an edit', () => {
 describe('a damaged store', () => {
   const app = useApp({ seed: { activeProfile: 'empty' }, ready: READY });
 
-  // Folds the write-ahead log into the main file, so damage to the main file
-  // cannot be covered by newer copies of its pages in the log.
+  // The store's log is folded and emptied at every close, so damage to the
+  // main file cannot be covered by newer copies of its pages in the log.
   function checkpoint() {
-    sh('sqlite3', [join(app.dataDir, 'localstorage', STORE), 'PRAGMA wal_checkpoint(TRUNCATE);']);
+    const wal = join(app.dataDir, `${STORE}-wal`);
+    assert.ok(!existsSync(wal) || statSync(wal).size === 0);
   }
 
   const damages = {
@@ -133,10 +135,10 @@ describe('a damaged store', () => {
       const since = `${what} since`;
       await saveMarker(app, before);
       await app.restart(); // this start took the backup holding `before`
-      await saveMarker(app, since); // only in the store and the journal
+      await saveMarker(app, since); // in the store, and in the copy taken at the close
       await app.quit();
       checkpoint();
-      const file = join(app.dataDir, 'localstorage', STORE);
+      const file = join(app.dataDir, STORE);
       damage(file);
       const damagedBytes = readFileSync(file);
 
@@ -152,16 +154,16 @@ describe('a damaged store', () => {
       // the page; when it is still there, it names the damaged file.
       if (shown !== null) assert.ok(shown.includes(notice.damaged), shown);
       assert.ok(await hasMarker(app, before), 'the backup is back');
-      assert.ok(await hasMarker(app, since), 'the journal put back what came after the backup');
+      assert.ok(await hasMarker(app, since), 'the copy of the last close holds what came after the start');
     });
   }
-  test('no good backup: the damaged file kept, the journal puts back the last run, the page says so', async () => {
+  test('no good backup: the damaged file kept, the page says so and starts afresh', async () => {
     await saveMarker(app, 'before');
     await app.restart(); // takes a backup, which is then lost as well
     await saveMarker(app, 'no backup');
     await app.quit();
     checkpoint();
-    const file = join(app.dataDir, 'localstorage', STORE);
+    const file = join(app.dataDir, STORE);
     damages['the header overwritten'](file);
     const backups = join(app.dataDir, 'backups');
     for (const n of readdirSync(backups)) if (n.startsWith('localstorage-')) rmSync(join(backups, n));
@@ -172,7 +174,8 @@ describe('a damaged store', () => {
     assert.equal(notice?.kind, 'lost');
     assert.ok(existsSync(notice.damaged));
     if (shown !== null) assert.ok(shown.includes(notice.damaged), shown);
-    assert.ok(await hasMarker(app, 'no backup'));
+    assert.ok(!(await hasMarker(app, 'no backup')), 'nothing is made up');
+    assert.equal(await saveMarker(app, 'afresh'), true, 'the program works on a fresh store');
   });
 });
 
@@ -200,14 +203,14 @@ describe('backups', () => {
 
     await app.restart();
     const names = readdirSync(dir).sort();
-    const expected = ['localstorage-last-start.sqlite', 'notes.txt'];
+    const expected = ['localstorage-last-close.sqlite', 'localstorage-last-start.sqlite', 'notes.txt'];
     for (let ago = 0; ago <= 6; ago++) expected.push(day(ago));
     assert.deepEqual(names, expected.sort());
     for (const n of names.filter((x) => x.endsWith('.sqlite'))) {
       assert.equal(statSync(join(dir, n)).mode & 0o777, 0o600, `${n} is private`);
     }
     // The copy of this start holds the edit of the run before.
-    const rows = sh('sqlite3', [last, "SELECT count(*) FROM ItemTable WHERE key = 'bgt4_empty_" + YEAR + "'"]);
+    const rows = sh('sqlite3', [last, "SELECT count(*) FROM items WHERE key = 'bgt4_empty_" + YEAR + "'"]);
     assert.equal(rows.trim(), '1');
   });
   test('a backups folder that cannot be made: the user is told at start, the program runs on', async () => {
@@ -254,16 +257,23 @@ describe('a plain password of an older version', () => {
     walk(root);
     return found;
   }
-  const listIn = (file) => Buffer.from(sh('sqlite3', [file, "SELECT hex(value) FROM ItemTable WHERE key = 'profiles'"]).trim(), 'hex')
-    .toString('utf16le');
+  // The profile list of a copy, in our layout or the engine's.
+  const listIn = (file) => {
+    const ours = spawnSync('sqlite3', [file, "SELECT value FROM items WHERE key = 'profiles'"], { encoding: 'utf8' });
+    if (ours.status === 0) return ours.stdout.trim();
+    return Buffer.from(sh('sqlite3', [file, "SELECT hex(value) FROM ItemTable WHERE key = 'profiles'"]).trim(), 'hex')
+      .toString('utf16le');
+  };
 
   test('after the start that hashes it, no file under the home holds it, and the copies stay protected', async () => {
     await app.quit();
-    // The store as an older version left it, and a backup of that time.
+    // The engine's store as an older version left it: it moves in at the
+    // next start, after a copy of it is kept.
     const list = JSON.stringify([{ name: 'empty', pwd: '' }, { name: 'tajny', pwd: PASSWORD }]);
-    const store = join(app.dataDir, 'localstorage', STORE);
-    sh('sqlite3', [store, `INSERT OR REPLACE INTO ItemTable (key, value) VALUES ('profiles', X'${Buffer.from(list, 'utf16le').toString('hex')}')`]);
-    await app.restart(); // takes its backups, the page hashes the password
+    mkdirSync(join(app.dataDir, 'localstorage'), { recursive: true });
+    sh('sqlite3', [join(app.dataDir, ENGINE_STORE), 'CREATE TABLE IF NOT EXISTS ItemTable (key TEXT UNIQUE ON CONFLICT REPLACE, value BLOB NOT NULL ON CONFLICT FAIL); '
+      + `INSERT OR REPLACE INTO ItemTable (key, value) VALUES ('profiles', X'${Buffer.from(list, 'utf16le').toString('hex')}')`]);
+    await app.restart(); // takes its backups, moves the list in, the page hashes the password
     await waitFor(app, async () => {
       const now = JSON.parse(await readStorage(app, 'profiles'));
       return now.every((p) => p.pwd === '') && now[1].pwdHash?.startsWith('pbkdf2-sha256$');
@@ -272,15 +282,17 @@ describe('a plain password of an older version', () => {
     await app.quit();
     const backups = join(app.dataDir, 'backups');
     const yesterday = join(backups, 'localstorage-2000-01-01.sqlite');
-    copyFileSync(join(backups, 'localstorage-last-start.sqlite'), yesterday);
+    const moved = readdirSync(backups).find((n) => n.startsWith('localstorage-before-move-'));
+    assert.ok(moved, 'the engine\'s store was kept before the move');
+    copyFileSync(join(backups, moved), yesterday);
     assert.ok(filesHolding(app.home, PASSWORD).length > 0, 'the copies of the first start hold it');
 
     await app.restart();
     await app.quit();
     assert.deepEqual(filesHolding(app.home, PASSWORD), []);
     for (const n of readdirSync(backups).filter((x) => x.endsWith('.sqlite'))) {
-      const kept = JSON.parse(listIn(join(backups, n)));
-      assert.equal(kept[1].pwdHash, hashed, `${n} keeps the profile protected`);
+      const kept = JSON.parse(listIn(join(backups, n))).find((p) => p.name === 'tajny');
+      if (kept) assert.equal(kept.pwdHash, hashed, `${n} keeps the profile protected`);
     }
     await app.restart();
     assert.equal(JSON.parse(await readStorage(app, 'profiles'))[1].pwdHash, hashed);
@@ -312,7 +324,7 @@ describe('a small disk', { skip: isRoot ? false : 'mounting a small tmpfs needs 
     closeSync(fd);
   }
   after(() => {
-    spawnSync('umount', ['-l', join(dirs.XDG_DATA_HOME, 'Zorvanta', 'localstorage')]);
+    spawnSync('umount', ['-l', join(dirs.XDG_DATA_HOME, 'Zorvanta')]);
     spawnSync('umount', ['-l', dirs.XDG_DATA_HOME]);
   });
 
@@ -338,7 +350,7 @@ describe('a small disk', { skip: isRoot ? false : 'mounting a small tmpfs needs 
 
   test('a store made read-only while running: the save is refused with a message', async () => {
     await collectStorageErrors(app);
-    const dir = join(app.dataDir, 'localstorage');
+    const dir = app.dataDir;
     sh('mount', ['--bind', dir, dir]);
     try {
       sh('mount', ['-o', 'remount,bind,ro', dir]);
@@ -355,11 +367,9 @@ describe('a small disk', { skip: isRoot ? false : 'mounting a small tmpfs needs 
   test('a read-only store at start: no start on it, a dialog says which folder, the store untouched', async () => {
     await saveMarker(app, 'kept before read-only');
     await app.quit();
-    const dir = join(app.dataDir, 'localstorage');
+    const dir = app.dataDir;
     const store = join(dir, STORE);
     const snapshot = () => ['', '-wal', '-shm'].map((x) => (existsSync(store + x) ? readFileSync(store + x) : null));
-    const journal = join(app.dataDir, 'storage-journal');
-    const journalBefore = existsSync(journal) ? readFileSync(journal) : null;
     const before = snapshot();
     sh('mount', ['--bind', dir, dir]);
     try {
@@ -369,12 +379,12 @@ describe('a small disk', { skip: isRoot ? false : 'mounting a small tmpfs needs 
       assert.equal(r.status, 101, r.stderr);
       assert.equal(r.dialog, 'Zorvanta', 'a message dialog was shown');
       assert.ok(r.stderr.includes(dir), r.stderr);
-      assert.match(r.stderr, /cannot be read and written.*Read-only file system/s);
+      // The store is in the data folder itself, which the start checks first.
+      assert.match(r.stderr, /storage folder unusable: cannot write in .*Read-only file system/s);
     } finally {
       sh('umount', [dir]);
     }
     assert.deepEqual(snapshot(), before, 'the store is untouched');
-    assert.deepEqual(existsSync(journal) ? readFileSync(journal) : null, journalBefore, 'and so is the journal');
     await app.restart();
     assert.ok(await hasMarker(app, 'kept before read-only'));
   });
@@ -382,7 +392,7 @@ describe('a small disk', { skip: isRoot ? false : 'mounting a small tmpfs needs 
   test('too little free space at start: refused with a dialog, the store untouched', async () => {
     await saveMarker(app, 'kept');
     await app.quit();
-    const store = join(app.dataDir, 'localstorage', STORE);
+    const store = join(app.dataDir, STORE);
     const snapshot = () => ['', '-wal'].map((s) => (existsSync(store + s) ? readFileSync(store + s) : null));
     const before = snapshot();
     fill(2 << 20);
