@@ -201,7 +201,9 @@ function adoptEngineItems(items) {
   }
   for (const [k, raw] of found) {
     const text = fromStored(raw);
+    const before = items.getItem(k);
     items.setItem(k, text);
+    countChange(k, before, text);
     let answer;
     try { answer = send(k, text); } catch { continue; }
     answer.then(() => {

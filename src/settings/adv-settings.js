@@ -40,8 +40,12 @@ export function storageLine({ used, quota }, lang) {
   // Below a tenth of a megabyte the figure is told in kilobytes, so a
   // little data does not read as none.
   const kb = new Intl.NumberFormat(langCode(lang), { maximumFractionDigits: 0 });
-  const u = used < 1e5 ? `${kb.format(Math.ceil(used / 1e3))} kB` : `${mb.format(used / 1e6)} MB`;
-  const q = `${mb.format(quota / 1e6)} MB`;
+  const size = (n) => {
+    if (n < 1e5) return `${kb.format(Math.ceil(n / 1e3))} kB`;
+    return n < 1e9 ? `${mb.format(n / 1e6)} MB` : `${mb.format(n / 1e9)} GB`;
+  };
+  const u = size(used);
+  const q = size(quota);
   return {
     text: pick(`Využité místo: ${u} z ${q} (${pct} %)`, `Storage used: ${u} of ${q} (${pct} %)`, lang),
     share,
