@@ -12,6 +12,7 @@ import {
 } from 'node:fs';
 import { join } from 'node:path';
 import { until } from 'selenium-webdriver';
+import { largeDoc } from '../../bench/large-doc.mjs';
 import {
   useApp, inPage, readStorage, waitFor, descendants, makeHome, runHost,
 } from './harness.js';
@@ -101,6 +102,82 @@ describe('every process ended right after an edit', () => {
       assert.deepEqual(lost, []);
     });
   }
+});
+
+// --- the program's store ------------------------------------------------------------
+
+describe('moving in from the engine\'s store', () => {
+  const app = useApp({ seed: { activeProfile: 'empty' }, ready: READY });
+  const utf16hex = (text) => Buffer.from(text, 'utf16le').toString('hex');
+  const compact = 'zc1:q1aqTE0sUrIyMjAy0VEqSc0uLUlVsoquVspLzAUylA7POtKbWqLwYf6MBqXa2FoA';
+  // Every kind of record an older version left there.
+  const old = {
+    profiles: JSON.stringify([{ name: 'empty', pwd: '' }, { name: 'Jiří 😀', pwd: '' }]),
+    activeProfile: 'Jiří 😀',
+    [`bgt4_Jiří 😀_${YEAR}`]: JSON.stringify({ year: YEAR, tekute: [{ id: 'j', name: 'Jiřího řádek', v: [1] }] }),
+    'bgt4_2019': JSON.stringify({ year: 2019, legacy: true }),
+    'ps_Jiří 😀': JSON.stringify({ lang: 'en' }),
+    [`bgt4_compact_${YEAR - 1}`]: compact,
+    [`bgt4_damaged_${YEAR - 1}`]: 'zc1:not a deflate stream',
+  };
+  const expected = { ...old, [`bgt4_compact_${YEAR - 1}`]: '{"year":2024,"tekute":[{"name":"Účet 😀"}]}' };
+
+  test('every record moves into the program\'s store, read back equal; the engine\'s store is emptied, a copy of it kept', async () => {
+    await app.quit();
+    const engine = join(app.dataDir, ENGINE_STORE);
+    mkdirSync(join(app.dataDir, 'localstorage'), { recursive: true });
+    let sql = 'CREATE TABLE IF NOT EXISTS ItemTable (key TEXT UNIQUE ON CONFLICT REPLACE, value BLOB NOT NULL ON CONFLICT FAIL);\n';
+    for (const [k, v] of Object.entries(old)) sql += `INSERT INTO ItemTable VALUES ('${k.replace(/'/g, "''")}', X'${utf16hex(v)}');\n`;
+    spawnSync('sqlite3', [engine], { input: sql, encoding: 'utf8' });
+    await app.restart();
+    const all = await readStorage(app);
+    for (const [k, v] of Object.entries(expected)) assert.equal(all[k], v, k);
+    assert.equal(await inPage(app, async () => (await import('/core/state.js')).ui.data.tekute[0]?.name), 'Jiřího řádek',
+      'the page starts on what moved in');
+    assert.equal(sh('sqlite3', [engine, 'SELECT count(*) FROM ItemTable']).trim(), '0');
+    const copies = readdirSync(join(app.dataDir, 'backups')).filter((n) => n.startsWith('localstorage-before-move-'));
+    assert.equal(copies.length, 1);
+    // Plain text in the program's store, readable with sqlite3.
+    assert.equal(sh('sqlite3', [join(app.dataDir, STORE), `SELECT value FROM items WHERE key = 'bgt4_compact_${YEAR - 1}'`]).trim(),
+      expected[`bgt4_compact_${YEAR - 1}`]);
+    // A second start has nothing to move and changes nothing.
+    await app.restart();
+    assert.deepEqual(await readStorage(app), all);
+  });
+});
+
+describe('a long session on a large year', () => {
+  const app = useApp({ seed: { activeProfile: 'large', profiles: JSON.stringify([{ name: 'large', pwd: '' }]),
+    [`bgt4_large_${YEAR}`]: JSON.stringify(largeDoc(YEAR)) }, ready: READY });
+  const size = (f) => (existsSync(f) ? statSync(f).size : 0);
+
+  test('1 000 edits: the log stays under a few megabytes and the store under twice its data', async () => {
+    const store = join(app.dataDir, STORE);
+    let widest = 0;
+    for (let round = 0; round < 10; round++) {
+      const ok = await inPage(app, async (r) => {
+        const { ui } = await import('/core/state.js');
+        const { commit } = await import('/core/data.js');
+        let all = true;
+        for (let i = 0; i < 100; i++) {
+          ui.data.tekute[0].name = `edit ${r}-${i}`;
+          all = commit() && all;
+        }
+        await window.hostBridge.store.write('e2e-last', String(r)); // the host has answered every save
+        return all;
+      }, round);
+      assert.ok(ok);
+      widest = Math.max(widest, size(`${store}-wal`));
+    }
+    const data = Buffer.byteLength(await readStorage(app, `bgt4_large_${YEAR}`));
+    assert.ok(widest < 8 << 20, `the log reached ${widest} B`);
+    assert.ok(size(store) < 2 * data + (1 << 20), `the store holds ${size(store)} B for ${data} B`);
+    await app.quit();
+    assert.equal(size(`${store}-wal`), 0, 'the close folds and empties the log');
+    assert.ok(size(store) < 2 * data + (1 << 20));
+    await app.restart();
+    assert.match(await readStorage(app, `bgt4_large_${YEAR}`), /"edit 9-99"/);
+  });
 });
 
 // --- a damaged store -------------------------------------------------------------------
