@@ -14,7 +14,6 @@ import { fileURLToPath } from 'node:url';
 import { summary, row, fixed, median } from './stats.mjs';
 import { measureOnce, makeLargeTemplate, makeTemplate, copyHome, freshHome, retried, stalls } from './startup.mjs';
 import { largeProfileEntries } from './large-doc.mjs';
-import { toStored } from '../src/core/stored-form.js';
 
 const ROOT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
 const BUILD = path.resolve(ROOT, process.env.ZORVANTA_BUILD_DIR || 'build');
@@ -57,24 +56,23 @@ async function benchStartup() {
   say(`Interleaved ours/floor, 1 warm-up pair then ${RUNS} counted pairs per case; each run on its own fresh data folder, ` +
     `Pss of the whole process tree after settling, CPU ticks of the tree over the idle window.`);
   say();
-  // The large template holds plain records, as an older version left them
-  // (the first start of this version compacts them); the compact one holds
-  // what this version stores, so its start is the everyday start.
+  // The large profile in the program's own store (the everyday start), and
+  // in the engine's store as an older version left it (the first start of
+  // this version moves it in).
   const template = await makeLargeTemplate(OURS, YEAR);
-  const compact = await makeTemplate(OURS, Object.fromEntries(
-    Object.entries(largeProfileEntries(YEAR)).map(([k, v]) => [k, toStored(v)])));
+  const older = await makeTemplate(OURS, largeProfileEntries(YEAR), { engine: true });
   try {
-    await startupCases({ large: template, 'large-compact': compact });
+    await startupCases({ large: template, 'large-older': older });
   } finally {
     fs.rmSync(template, { recursive: true, force: true });
-    fs.rmSync(compact, { recursive: true, force: true });
+    fs.rmSync(older, { recursive: true, force: true });
   }
 }
 
 const PROFILE_TITLES = {
   fresh: 'Fresh data folder',
-  large: 'Large profile (stored plain, as an older version left it)',
-  'large-compact': 'Large profile stored compact (as this version stores it)',
+  large: 'Large profile (in the program\'s own store)',
+  'large-older': 'Large profile in the engine\'s store, as an older version left it (moved in at this start)',
 };
 
 async function startupCases(templates) {

@@ -380,7 +380,7 @@ export function undoableStep() {
 }
 
 // Undo and redo of the shown document: the text the history names is stored
-// like any change (so it reaches the journal and the backups) and the year is
+// like any change (so it reaches the host's store and the backups) and the year is
 // loaded from it again. Returns what the step had removed ({ label }), or
 // null when there was nothing to undo or storage refused.
 function step(plan) {
