@@ -96,6 +96,9 @@ void open_store_or_exit(App& app) {
         }
         notice = n;
     } else if (check.state == store::State::Good) {
+        // A copy of an older version put in place by hand: written afresh in
+        // our layout first.
+        if (check.engine_layout) store::write_fresh_store(store, check.items);
         auto problems = store::take_backups(store, backups, files::now_text("%Y-%m-%d"), kDaysKept);
         if (!problems.empty()) notice = StoreNotice{"", "", "", "", problems.front()};
     }
