@@ -109,25 +109,4 @@ std::string list_json(std::string_view folder, const std::vector<Entry>& entries
     return out + "]}";
 }
 
-std::string request_text(const Request& request) {
-    std::string out = request.backup + "\n";
-    if (!request.saved.empty()) out += request.saved + "\n";
-    return out;
-}
-
-std::optional<Request> parse_request(std::string_view text) {
-    auto line = [&text]() {
-        auto end = text.find('\n');
-        std::string_view l = text.substr(0, end);
-        text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
-        return std::string(l);
-    };
-    Request r;
-    r.backup = line();
-    r.saved = line();
-    if (!kind_of(r.backup)) return std::nullopt;
-    if (!r.saved.empty() && kind_of(r.saved) != Kind::BeforeRestore) r.saved.clear();
-    return r;
-}
-
 }  // namespace zv::backups

@@ -1,7 +1,7 @@
 // The rules of the backups a person can reach (backups.cpp), as plain
 // functions without GTK, SQLite or files: which files of the backup folder
-// are backups, the names of the copies taken before a restore, the request
-// a restore leaves for the next start, and the list the page is given.
+// are backups, the names of the copies taken before a restore or a move,
+// and the list the page is given.
 #pragma once
 
 #include <cstdint>
@@ -40,17 +40,6 @@ struct Entry {
 std::vector<Entry> newest_first(std::vector<Entry> entries);
 // { "folder": …, "backups": [ { "name", "kind", "size", "mtime" } ] }
 std::string list_json(std::string_view folder, const std::vector<Entry>& entries);
-
-// The request a restore leaves in the data folder for the next start: the
-// backup to restore and, once taken, the name of the copy of the state it
-// replaces (so a start that dies half-way does not copy the state again).
-struct Request {
-    std::string backup;
-    std::string saved;
-};
-std::string request_text(const Request& request);
-// nullopt for a request that names no backup (the start then drops it).
-std::optional<Request> parse_request(std::string_view text);
 
 std::string json_string(std::string_view utf8);
 
