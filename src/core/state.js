@@ -154,8 +154,11 @@ function openHostItems() {
   let start;
   try {
     start = bridge.items();
-  } catch {
-    return null; // unreachable: reads as an empty store, every write refused
+  } catch (err) {
+    // The host's store out of reach: nothing to read, every write refused
+    // (never the engine's storage in its place).
+    const refuse = () => { throw new Error(`storage unavailable: ${err && err.message}`); };
+    return { getItem: () => null, setItem: refuse, removeItem: refuse, keys: () => [] };
   }
   const copy = new Map(Object.entries(start.items || {}));
   const later = new Set(start.later || []);

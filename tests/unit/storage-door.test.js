@@ -106,6 +106,16 @@ describe('the storage door and the host', () => {
     assert.deepEqual(host.sent, []);
   });
 
+  test('a store out of reach reads as empty and refuses every write, never falling back to the engine\'s storage', () => {
+    globalThis.localStorage = memStorage();
+    fakeHost();
+    globalThis.hostBridge.store.items = () => { throw new Error('the store did not answer (503)'); };
+    assert.equal(readItem('profiles'), null);
+    assert.equal(writeItem('doc', 'x'), false);
+    assert.equal(told.length, 1);
+    assert.equal(globalThis.localStorage.length, 0);
+  });
+
   test('records in the engine\'s own storage move in, the compact form of older versions read as its text, and leave it once kept', async () => {
     const plain = '{"year":2024,"tekute":[{"name":"Účet 😀"}]}';
     const compact = 'zc1:q1aqTE0sUrIyMjAy0VEqSc0uLUlVsoquVspLzAUylA7POtKbWqLwYf6MBqXa2FoA';
