@@ -13,7 +13,7 @@ import { execFileSync } from 'node:child_process';
 import { fileURLToPath } from 'node:url';
 import { summary, row, fixed, median } from './stats.mjs';
 import { measureOnce, makeLargeTemplate, makeTemplate, copyHome, freshHome, retried, stalls } from './startup.mjs';
-import { largeProfileEntries } from './large-doc.mjs';
+import { largeDoc, largeProfileEntries } from './large-doc.mjs';
 
 const ROOT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
 const BUILD = path.resolve(ROOT, process.env.ZORVANTA_BUILD_DIR || 'build');
@@ -61,11 +61,14 @@ async function benchStartup() {
   // this version moves it in).
   const template = await makeLargeTemplate(OURS, YEAR);
   const older = await makeTemplate(OURS, largeProfileEntries(YEAR), { engine: true });
+  // Twenty large years of the profile, the shown one among them.
+  const twenty = { ...largeProfileEntries(YEAR) };
+  for (let y = YEAR - 19; y < YEAR; y++) twenty[`bgt4_large_${y}`] = JSON.stringify(largeDoc(y));
+  const years20 = await makeTemplate(OURS, twenty);
   try {
-    await startupCases({ large: template, 'large-older': older });
+    await startupCases({ large: template, 'large-older': older, 'large-20-years': years20 });
   } finally {
-    fs.rmSync(template, { recursive: true, force: true });
-    fs.rmSync(older, { recursive: true, force: true });
+    for (const t of [template, older, years20]) fs.rmSync(t, { recursive: true, force: true });
   }
 }
 
@@ -73,6 +76,7 @@ const PROFILE_TITLES = {
   fresh: 'Fresh data folder',
   large: 'Large profile (in the program\'s own store)',
   'large-older': 'Large profile in the engine\'s store, as an older version left it (moved in at this start)',
+  'large-20-years': 'Large profile with twenty large years (in the program\'s own store)',
 };
 
 async function startupCases(templates) {
@@ -80,7 +84,7 @@ async function startupCases(templates) {
   // The last case shows what the overlay scrollbars' fade-out costs once the
   // page is tall enough to scroll: GTK's classic scrollbars do not animate.
   const cases = [];
-  for (const mode of MODES) for (const profile of ['fresh', 'large', 'large-compact']) cases.push({ mode, profile, env: {} });
+  for (const mode of MODES) for (const profile of ['fresh', 'large', 'large-older', 'large-20-years']) cases.push({ mode, profile, env: {} });
   cases.push({ mode: MODES[0], profile: 'large', env: { GTK_OVERLAY_SCROLLING: '0' }, note: ', classic scrollbars (GTK_OVERLAY_SCROLLING=0)' });
   for (const { mode, profile, env, note = '' } of cases) {
     const key = `${profile}/compositing-${mode}${note ? '/classic-scrollbars' : ''}`;
