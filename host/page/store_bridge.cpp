@@ -28,7 +28,7 @@ constexpr guint kQuitGraceMs = 250;
 // Up to this much the page is handed every value at once; beyond, what its
 // start needs (every record but the documents, and the active profile's
 // years around this one) and the rest when it reads them.
-constexpr std::size_t kHandAllBytes = 16u << 20;
+constexpr std::size_t kHandAllBytes = 4u << 20;
 
 gboolean quit_now(gpointer) {
     g_application_quit(g_application_get_default());
