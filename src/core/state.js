@@ -170,8 +170,8 @@ function openHostItems() {
   const items = {
     getItem(k) {
       if (later.has(k)) {
+        const v = bridge.item(k); // throws when out of reach: asked again at the next read
         later.delete(k);
-        const v = bridge.item(k);
         if (v != null) copy.set(k, v);
       }
       return copy.has(k) ? copy.get(k) : null;

@@ -69,10 +69,14 @@ describe('bridge', () => {
     for (const msg of ['window.close', 42, null, [], { op: 7 }, { args: {} },
       { op: 'fs.writeTextFile', args: { path: 5, text: 'x' } },
       { op: 'fs.writeTextFile', args: 'x' },
-      { op: 'store.journal', args: { key: 5, text: 'x' } }, { op: 'store.journal', args: { key: 'k', text: 7 } }]) {
+      { op: 'store.write', args: { key: 5, text: 'x', epoch: 0 } }, { op: 'store.write', args: { key: 'k', text: 7, epoch: 0 } },
+      { op: 'store.write', args: { key: 'k', text: 'x', epoch: 99 } }]) {
       await assert.rejects(rawCall(app, msg), undefined, JSON.stringify(msg));
     }
     assert.equal(await inPage(app, () => window.hostBridge.window.getCurrentWindow().isMaximized()), false);
+    // The store's items are handed to the bridge script alone, which carries the run's token.
+    assert.deepEqual(await inPage(app, async () => Promise.all(['/.store/items', '/.store/item?key=profiles']
+      .map(async (u) => (await fetch(u, { headers: { 'X-Zorvanta-Token': 'guessed' } })).status))), [403, 403]);
   });
 
   test('writes UTF-8 text inside the download folder, never over a file that is there', async () => {
