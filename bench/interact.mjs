@@ -29,6 +29,7 @@ const TARGETS = {
   eye: '.rec-col-out .rec-eye-btn',
   recRow: '.rec-col-out .rec-item .ri-name',
   ok: '#modal-box .btn-ok',
+  years: '.bc-years-btn',
 };
 
 // One action: what it does, how, and which view it starts from. `commit`

@@ -1,7 +1,7 @@
 // Runs the benchmarks and prints their figures; a markdown copy goes to
 // bench/out/last.md and the raw numbers to bench/out/last.json.
 //
-//   node bench/run.mjs [--runs N] [--only calc,startup,interact,variants,redraw,parts,csv] [--modes off,on]
+//   node bench/run.mjs [--runs N] [--only calc,startup,interact,variants,redraw,parts,csv,statement,years] [--modes off,on]
 //
 // Needs DISPLAY (bench/run.sh starts Xvfb and openbox when it is unset) and
 // the build: build/host/zorvanta-bench, build/bench/zorvanta-floor and, for
@@ -30,7 +30,7 @@ function arg(name, dflt) {
 // that answer the goals. The experiments (variants) and the test build's
 // render() timings (redraw) run when asked for.
 const RUNS = Number(arg('runs', '3'));
-const ONLY = arg('only', 'calc,startup,interact,import,csv').split(',');
+const ONLY = arg('only', 'calc,startup,interact,import,csv,years').split(',');
 const MODES = arg('modes', 'off').split(',');
 const YEAR = new Date().getFullYear();
 
@@ -227,6 +227,21 @@ async function benchInteraction() {
   say();
 }
 
+async function benchYearsView() {
+  const { benchYears, benchYearsNode, YEARS, GOAL_MS } = await import('./years.mjs');
+  say(`## The years view on ${YEARS} large years (shipped configuration, real input)`);
+  say();
+  say(`A click on "Roky" in the header to the painted view, goal ${GOAL_MS} ms: right after start (before the figures ` +
+    'were taken in the background, so every year is read then) and after the background pass; in Node, the reading alone.');
+  say();
+  const r = { ...benchYearsNode(YEAR, { rounds: RUNS }), ...await benchYears(OURS, YEAR, { rounds: RUNS }) };
+  raw.years = r;
+  say('| case | median | min | max | n |');
+  say('|---|---|---|---|---|');
+  for (const [name, s] of Object.entries(r)) say(`| ${name} | ${fixed(s.median, 1)} ms | ${fixed(s.min, 1)} | ${fixed(s.max, 1)} | ${s.n} |`);
+  say();
+}
+
 async function benchParts() {
   const { benchChangeParts, partsRows, partsTable } = await import('./change-parts.mjs');
   say('## A change in its parts (shipped configuration, real input)');
@@ -281,6 +296,22 @@ async function benchCSVRead() {
   say();
 }
 
+async function benchStatementRead() {
+  const { benchStatement } = await import('./statement.mjs');
+  say('## A year of bank statement read and matched in the engine');
+  say();
+  const r = await benchStatement();
+  raw.statement = r;
+  say('3 000 movements (250 a month) read and held against the plan (statementPlan); goal: median under 100 ms.');
+  say();
+  say('| file | movements | read + match, median | min | max | of it matching |');
+  say('|---|---|---|---|---|---|');
+  for (const [k, v] of Object.entries(r)) {
+    say(`| ${k} | ${v.count} | ${fixed(v.all.median, 0)} ms | ${fixed(v.all.min, 0)} | ${fixed(v.all.max, 0)} | ${k.startsWith('100k') ? '–' : `${fixed(v.match.median, 0)} ms`} |`);
+  }
+  say();
+}
+
 const m = machine();
 raw.machine = m;
 say(`# Benchmark run ${new Date().toISOString()}`);
@@ -288,7 +319,7 @@ say();
 say(`Machine: ${m.nproc} CPUs (${m.cpu}), ${m.ramGb} GB RAM, WebKitGTK ${m.webkit}, GTK ${m.gtk}, kernel ${m.kernel}, Node ${m.node}, X server ${m.display}; load average at the start ${m.load}.`);
 say();
 const failures = [];
-for (const [name, fn] of [['calc', benchCalc], ['startup', benchStartup], ['interact', benchInteraction], ['variants', benchVariants], ['redraw', benchRedraw], ['parts', benchParts], ['import', benchImportMonth], ['csv', benchCSVRead]]) {
+for (const [name, fn] of [['calc', benchCalc], ['startup', benchStartup], ['interact', benchInteraction], ['variants', benchVariants], ['redraw', benchRedraw], ['parts', benchParts], ['import', benchImportMonth], ['csv', benchCSVRead], ['statement', benchStatementRead], ['years', benchYearsView]]) {
   if (!ONLY.includes(name)) continue;
   try {
     await fn();

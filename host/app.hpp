@@ -2,6 +2,7 @@
 #pragma once
 
 #include "config.hpp"
+#include "desktop_rules.hpp"
 #include "item_store.hpp"
 #include "store_files.hpp"
 
@@ -68,6 +69,14 @@ private:
 int run_single_instance(App& app, char* program);
 // window.cpp
 void create_main_window(App& app);
+// desktop.cpp: GTK's dark preference set from the desktop's style (the
+// settings portal, else GSettings) and kept in step with it. After GTK starts.
+void follow_desktop_color_scheme();
+// The size and state the window was closed in on this data folder, if any.
+std::optional<desktop::WindowState> remembered_window_state(const App& app);
+// Keeps the window's size and maximized state for the next start (starting
+// from `remembered`), written when the window goes.
+void remember_window_state(App& app, const std::optional<desktop::WindowState>& remembered);
 // navigation.cpp
 void install_navigation_policy(App& app);
 // downloads.cpp

@@ -1,9 +1,13 @@
 // The test build's hooks: remote control through WebKitWebDriver, a scripted
-// save dialog, silent printing to PDF and a page without its policy header. Linked only into zorvanta-test.
+// save dialog, silent printing to PDF, a page without its policy header, a
+// page clock set from outside and a log of the page's message boxes. Linked
+// only into zorvanta-test.
 #include "app.hpp"
+#include "test_hooks.hpp"
 #include "variant.hpp"
 
 #include <cstdlib>
+#include <cstdio>
 
 namespace zv {
 namespace {
@@ -82,8 +86,46 @@ WebKitWebView* create_controlled_view(WebKitWebContext* context, WebKitUserConte
         nullptr));
 }
 
+// ZORVANTA_TEST_TODAY pins the page's "today" before its first script runs,
+// so that what the page does at its start (the year it opens, the month it
+// marks) is the same on every day the tests run.
+void pin_page_clock(WebKitWebView* view) {
+    const char* today = std::getenv("ZORVANTA_TEST_TODAY");
+    if (!today || !*today) return;
+    std::optional<std::string> script = test_clock_script(today);
+    if (!script) {
+        std::fprintf(stderr, "zorvanta-test: ZORVANTA_TEST_TODAY=%s is no date (YYYY-MM-DD or YYYY-MM-DDTHH:MM[:SS])\n",
+                     today);
+        return;
+    }
+    WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(view);
+    WebKitUserScript* user = webkit_user_script_new(script->c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr,
+                                                    nullptr);
+    webkit_user_content_manager_add_script(content, user);
+    webkit_user_script_unref(user);
+}
+
+// A driver sees a message box only while it is open, and any other command it
+// sends meanwhile closes it; a box the page raises at its start can come and
+// go before a test asks. So the test build also writes each box's text to
+// ZORVANTA_TEST_MESSAGE_LOG, and leaves the box to the driver as before.
+gboolean log_message_box(WebKitWebView*, WebKitScriptDialog* dialog, gpointer) {
+    const char* path = std::getenv("ZORVANTA_TEST_MESSAGE_LOG");
+    if (!path || !*path || webkit_script_dialog_get_dialog_type(dialog) != WEBKIT_SCRIPT_DIALOG_ALERT)
+        return FALSE;
+    if (std::FILE* f = std::fopen(path, "ab")) {
+        std::string record = message_log_record(webkit_script_dialog_get_message(dialog));
+        std::fwrite(record.data(), 1, record.size(), f);
+        std::fclose(f);
+    }
+    return FALSE;
+}
+
 void setup(WebKitWebContext*, WebKitWebView* view, GtkWindow* window) {
     g_view = view;
+    pin_page_clock(view);
+    g_signal_connect(view, "script-dialog", G_CALLBACK(log_message_box), nullptr);
     // WebDriver's screenshots never complete without compositing (WebKitGTK
     // 2.50 under Xvfb), so the test build renders the page composited.
     webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(view),

@@ -13,16 +13,22 @@
 #   OUT_DIR/lib/gtk-3.0/3.0.0/printbackends/  GTK's print backends
 #   OUT_DIR/lib/gio/modules/             the GIO modules the program needs
 #   OUT_DIR/share/glib-2.0/schemas/      GTK's settings schemas, compiled
+#   OUT_DIR/share/mime/                  the MIME database, compiled
+#   OUT_DIR/share/icons/Adwaita/         the icons GTK's dialogs draw
+#   OUT_DIR/share/icons/hicolor/         the program's own icon
 #   OUT_DIR/share/doc/                   the copyright file of the bundle and
 #                                        the Debian copyright file of every
 #                                        package something was taken from
 #   OUT_DIR/LICENSE                      the program's licence (GPL 3)
 #
 # GTK aborts without its settings schemas (the file chooser reads
-# org.gtk.Settings.FileChooser), draws no SVG icon without the image loaders,
-# offers no printer (not even a file) without its print backends and falls back to settings it cannot keep without the dconf module; a
-# machine without GTK has none of them, so the bundle carries its own and
-# the program points GLib at them (host/start/bundle.cpp).
+# org.gtk.Settings.FileChooser) and, in the save dialog, without a MIME
+# database (it cannot tell an icon file's format), draws no SVG icon without
+# the image loaders, draws "image-missing" for every icon of its dialogs
+# without an icon theme, offers no printer (not even a file) without its
+# print backends and falls back to settings it cannot keep without the dconf
+# module; a machine without GTK has none of them, so the bundle carries its
+# own and the program points GLib at them (host/start/bundle.cpp).
 #
 # WebKit starts its helpers from a folder compiled into libwebkit2gtk, and a
 # release build of the engine honours no variable to change it (only
@@ -36,6 +42,10 @@ set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 out=${1:-$root/build/bundle}
 build=${2:-$root/build}
+# Absolute from here on: a relative name would end up in the generated files.
+mkdir -p "$out"
+out=$(cd "$out" && pwd)
+build=$(cd "$build" && pwd)
 exe=$build/host/zorvanta
 multiarch=$(gcc -print-multiarch 2>/dev/null || echo x86_64-linux-gnu)
 libdir=/usr/lib/$multiarch
@@ -59,12 +69,16 @@ gio_modules=(libdconfsettings.so)
 # reads for fonts and the like where there is a desktop to ask.
 schema_packages=(libgtk-3-common gsettings-desktop-schemas)
 docs=$build/data
+app_id=$(sed -n 's/.*kDesktopId = "\([^"]*\)".*/\1/p' "$root/host/identity.hpp")
 
 rm -rf "$out"
 mkdir -p "$out/bin" "$out/lib/webkit2gtk-4.1/injected-bundle" "$out/$pixbuf_dir/loaders" "$out/$gtk_dir/printbackends" \
   "$out/lib/gio/modules" "$out/share/glib-2.0/schemas" "$out/share/doc/zorvanta"
 install -m 755 "$exe" "$out/bin/zorvanta"
 strip --strip-unneeded "$out/bin/zorvanta"
+# An old-style RPATH: searched before the system, and for the libraries' own
+# dependencies too.
+patchelf --force-rpath --set-rpath '$ORIGIN/../lib' "$out/bin/zorvanta"
 
 # Every file taken from the system, as "bundle-path system-path", for the
 # licences at the end.
@@ -158,8 +172,13 @@ perl -0777 -i -pe '
 # is moved. Made by the system's query tool from the bundled loaders.
 query=$pixbuf_src/../gdk-pixbuf-query-loaders
 [ -x "$query" ] || query=$(command -v gdk-pixbuf-query-loaders)
-"$query" "$out/$pixbuf_dir"/loaders/*.so | sed "s|\"$out/lib/|\"|" >"$out/$pixbuf_dir/loaders.cache"
-grep -q "\"$out" "$out/$pixbuf_dir/loaders.cache" && { log "loaders.cache still names $out" >&2; exit 1; }
+# Whatever spelling of the folder the tool prints, the part up to lib/ goes.
+"$query" "$out/$pixbuf_dir"/loaders/*.so |
+  sed -E 's|^"/[^"]*/lib/(gdk-pixbuf-2\.0/2\.10\.0/loaders/[^"/]+\.so)"|"\1"|' >"$out/$pixbuf_dir/loaders.cache"
+if grep -q '^"/.*\.so"$' "$out/$pixbuf_dir/loaders.cache"; then
+  log "loaders.cache still names a loader by an absolute path:" >&2
+  grep '^"/.*\.so"$' "$out/$pixbuf_dir/loaders.cache" >&2; exit 1
+fi
 gio-querymodules "$out/lib/gio/modules"
 
 # The schemas, compiled for the bundle alone.
@@ -176,10 +195,66 @@ fi
 glib-compile-schemas --strict --targetdir="$out/share/glib-2.0/schemas" "$schemas"
 rm -rf "$schemas"
 
+# The MIME database, compiled for the bundle from the freedesktop.org source
+# (the system's compiled files belong to no package: a trigger makes them).
+mime_src=/usr/share/mime/packages/freedesktop.org.xml
+[ -f "$mime_src" ] || { log "$mime_src is missing (apt-get install shared-mime-info)" >&2; exit 1; }
+mkdir -p "$out/share/mime/packages"
+cp "$mime_src" "$out/share/mime/packages/"
+XDG_DATA_DIRS=$out/share update-mime-database "$out/share/mime"
+rm -rf "$out/share/mime/packages"
+took "share/mime/mime.cache" "$mime_src"
+
+# Of the Adwaita icon theme, the icons GTK's file chooser, print dialog and
+# message boxes draw (in every size and in their symbolic forms), with the
+# theme's index; hicolor's index and the program's own icon in it. The
+# pointer shapes stay the system's (X draws its own where there are none).
+adwaita_src=/usr/share/icons/Adwaita
+[ -f "$adwaita_src/index.theme" ] || { log "the Adwaita icon theme is missing (apt-get install adwaita-icon-theme)" >&2; exit 1; }
+dialog_icons=(
+  # the file chooser: its buttons, places, devices and rows
+  pan-down pan-up pan-start pan-end go-up go-down go-previous go-next
+  list-add list-remove folder-new bookmark-new media-eject edit-find edit-clear
+  document-edit document-open-recent document-save document-open window-close
+  object-select open-menu view-more view-refresh view-list view-grid process-stop
+  user-home user-desktop user-trash user-trash-full user-bookmarks starred folder
+  folder-documents folder-download folder-music folder-pictures folder-videos
+  folder-publicshare folder-templates folder-remote network-workgroup network-server
+  computer drive-harddisk drive-removable-media drive-optical media-removable
+  inode-directory text-x-generic application-x-generic image-x-generic
+  x-office-document x-office-spreadsheet
+  # the print dialog
+  printer printer-network printer-error printer-warning printer-printing document-print
+  # message boxes and the fallback
+  dialog-information dialog-warning dialog-error dialog-question dialog-password image-missing
+)
+while read -r f; do
+  rel=${f#"$adwaita_src"/}
+  mkdir -p "$out/share/icons/Adwaita/$(dirname "$rel")"
+  cp "$f" "$out/share/icons/Adwaita/$rel"
+  took "share/icons/Adwaita/$rel" "$f"
+done < <(for n in "${dialog_icons[@]}"; do
+           find "$adwaita_src" -path "$adwaita_src/cursors" -prune -o -type f \( -name "$n.png" -o -name "$n.svg" \
+             -o -name "$n-symbolic.svg" -o -name "$n-symbolic.symbolic.png" \) -print
+         done | sort -u)
+install -m 644 "$adwaita_src/index.theme" "$out/share/icons/Adwaita/index.theme"
+took "share/icons/Adwaita/index.theme" "$adwaita_src/index.theme"
+install -D -m 644 /usr/share/icons/hicolor/index.theme "$out/share/icons/hicolor/index.theme"
+took "share/icons/hicolor/index.theme" /usr/share/icons/hicolor/index.theme
+for f in "$build"/data/icons/zorvanta-*.png; do
+  size=$(basename "$f" .png); size=${size#zorvanta-}
+  install -D -m 644 "$f" "$out/share/icons/hicolor/${size}x${size}/apps/$app_id.png"
+done
+install -D -m 644 "$build/data/icons/zorvanta.svg" "$out/share/icons/hicolor/scalable/apps/$app_id.svg"
+for theme in Adwaita hicolor; do
+  gtk-update-icon-cache --quiet --force --ignore-theme-index "$out/share/icons/$theme"
+done
+
 # --- licences -------------------------------------------------------------------
 # The program's own copyright file, then one paragraph per Debian package
-# anything was taken from, pointing at that package's copyright file, which
-# comes along under share/doc/<package>/.
+# anything was taken from, with that package's licence (scripts/
+# bundle-licences.py) and pointing at its copyright file, which comes along
+# under share/doc/<package>/; and the source offer of the GPL and LGPL ones.
 install -m 644 "$root/LICENSE" "$out/LICENSE"
 [ -f "$docs/copyright" ] || { log "$docs/copyright is missing: build first" >&2; exit 1; }
 # The other spelling of a path on a merged /usr: dpkg knows each file by the
@@ -203,25 +278,52 @@ while read -r dest src; do
   [ -n "$pkg" ] || { log "no Debian package owns $src: its licence is unknown" >&2; exit 1; }
   case " ${files_of[$pkg]:-} " in *" $dest "*) ;; *) files_of[$pkg]+=" $dest" ;; esac
 done <"$taken"
+licences=$(/usr/bin/python3 "$root/scripts/bundle-licences.py" $(printf '%s\n' "${!files_of[@]}" | sort)) ||
+  { log "the licences of the bundled packages are not all known" >&2; exit 1; }
+maintainer=$(sed -n 's/^Maintainer: //p' "$root/debian/control")
+copyleft=()
 {
   cat "$docs/copyright"
-  for pkg in $(printf '%s\n' "${!files_of[@]}" | sort); do
+  while IFS=$'\t' read -r pkg licence source version kind; do
     src=$(readlink -f "/usr/share/doc/$pkg/copyright")
     [ -f "$src" ] || { log "/usr/share/doc/$pkg/copyright is missing" >&2; exit 1; }
     mkdir -p "$out/share/doc/$pkg"
     install -m 644 "$src" "$out/share/doc/$pkg/copyright"
-    # The licences its copyright file names, as one expression; a file not
-    # in the machine-readable format names none.
-    names=$(sed -n 's/^License:[[:space:]]*//p' "$src" | sed 's/[[:space:]]*$//' | sort -u |
-            awk '{ if ($0 ~ / (or|and|with) /) $0 = "(" $0 ")"; s = s (NR > 1 ? " and " : "") $0 } END { print s }')
+    [ "$kind" = copyleft ] && copyleft+=("$source $version")
     printf '\nFiles:'
     for f in ${files_of[$pkg]}; do printf '\n %s' "$f"; done
     printf '\nCopyright: see share/doc/%s/copyright\n' "$pkg"
-    printf 'License: %s\n' "${names:-other}"
-    printf 'From the Debian package %s %s; its copyright file, with the text of every licence, is share/doc/%s/copyright.\n' \
-      "$pkg" "$(dpkg-query -W -f='${Version}' "$pkg")" "$pkg" | fold -s -w 76 | sed 's/^/ /; s/ *$//'
-  done
+    printf 'License: %s\n' "$licence"
+    {
+      printf 'From the Debian package %s %s (source package %s %s); its copyright file, with the text of every licence, is share/doc/%s/copyright.' \
+        "$pkg" "$(dpkg-query -W -f='${Version}' "$pkg")" "$source" "$version" "$pkg"
+      [ "$kind" = copyleft ] && printf ' Its source is offered in share/doc/zorvanta/SOURCE-OFFER.'
+      printf '\n'
+    } | fold -s -w 76 | sed 's/^/ /; s/ *$//'
+  done <<<"$licences"
 } >"$out/share/doc/zorvanta/copyright"
+
+# The written offer the GPL and the LGPL ask of whoever passes their binaries
+# on: the source packages they were built from, by name and version.
+{
+  cat <<OFFER
+Source code of the libraries under the GNU GPL or LGPL in this bundle
+
+This bundle carries libraries under the GNU General Public License or the
+GNU Lesser General Public License, built by Debian. Their complete
+corresponding source is that of the Debian source packages below, at the
+versions given: every version Debian has published is kept at
+https://snapshot.debian.org/package/<name>/<version>/, and
+\`apt-get source <name>=<version>\` fetches one on a Debian system.
+
+For three years from the day you received this bundle, whoever gave it to
+you will also send that source, on a medium customarily used for software
+interchange, for no more than the cost of making and sending the copy, to
+anyone who asks: write to $maintainer.
+
+OFFER
+  printf '%s\n' "${copyleft[@]}" | sort -u | sed 's/^/  /'
+} >"$out/share/doc/zorvanta/SOURCE-OFFER"
 log "licences of ${#files_of[@]} packages in share/doc/"
 
 size=$(du -sh "$out" | cut -f1)

@@ -6,6 +6,8 @@
 #                                  fonts, every target (what test.sh needs)
 #   bash scripts/setup.sh --run    only what building and running need, and
 #                                  only the program itself (what start.sh needs)
+#   bash scripts/setup.sh --bundle as --run, and what scripts/bundle.sh takes
+#                                  from the system besides the libraries
 #
 # Safe to run again: each step only does work when something is missing or
 # out of date, so start.sh and test.sh can call it every time.
@@ -16,8 +18,9 @@ cd "$(dirname "${BASH_SOURCE[0]}")/.."
 mode=all
 case "${1:-}" in
   --run) mode=run ;;
+  --bundle) mode=bundle ;;
   --all|"") mode=all ;;
-  *) echo "usage: $0 [--run|--all]" >&2; exit 2 ;;
+  *) echo "usage: $0 [--run|--bundle|--all]" >&2; exit 2 ;;
 esac
 
 log() { printf '[setup] %s\n' "$*"; }
@@ -47,24 +50,44 @@ test_packages=(
   sqlite3
   webkit2gtk-driver
   xvfb xauth openbox wmctrl xdotool x11-utils dbus
+  # The clock set to other days for the tests that read the date.
+  faketime
   imagemagick
   poppler-utils
-  at-spi2-core python3-pyatspi
+  at-spi2-core python3-pyatspi python3-gi
   desktop-file-utils appstream
-  dpkg-dev fakeroot file patchelf procps
+  dpkg-dev fakeroot file procps
   # Debian's checks of the package, the copyright file's parser, the manual
   # page's reader (col comes with bsdextrautils).
   lintian python3-debian man-db bsdextrautils
-  # What the bundle takes from the system besides the libraries: the SVG
-  # image loader, the dconf module and the desktop's settings schemas.
-  librsvg2-common dconf-gsettings-backend gsettings-desktop-schemas
+  # Building the Debian package the way Debian does (dpkg-buildpackage).
+  debhelper
+)
+# What scripts/bundle.sh takes from the system besides the libraries: the
+# tool that rewrites their search paths, the SVG image loader, the dconf
+# module, the desktop's settings schemas, the MIME database's source and the
+# icon themes GTK's dialogs draw from; and the copyright files' parser.
+bundle_packages=(
+  patchelf librsvg2-common dconf-gsettings-backend gsettings-desktop-schemas
+  shared-mime-info adwaita-icon-theme hicolor-icon-theme python3-debian
 )
 packages=("${build_packages[@]}" "${run_packages[@]}")
-[ "$mode" = all ] && packages+=("${test_packages[@]}")
-# Node comes from wherever the machine already has it; Debian's only when
-# there is none at all.
-command -v node >/dev/null 2>&1 || packages+=(nodejs)
-command -v npm >/dev/null 2>&1 || packages+=(npm)
+[ "$mode" = bundle ] && packages+=("${bundle_packages[@]}")
+[ "$mode" = all ] && packages+=("${test_packages[@]}" "${bundle_packages[@]}")
+# Node.js comes from wherever the machine has it, at version 20 or newer:
+# the test tools (selenium-webdriver) need 20, and npm ci installs them in
+# every mode. Debian 12's own nodejs is 18, so it is not installed from here.
+node_major=$(node -p 'process.versions.node.split(".")[0]' 2>/dev/null || echo 0)
+if [ "$node_major" -lt 20 ]; then
+  if [ "$node_major" -eq 0 ]; then
+    log "Node.js is missing. Install Node.js 20 or newer (with npm), then run this again." >&2
+  else
+    log "Node.js $(node --version) is too old: version 20 or newer is needed (Debian 12's nodejs is 18)." >&2
+    log "Install Node.js 20 or newer (with npm) in its place, then run this again." >&2
+  fi
+  exit 1
+fi
+command -v npm >/dev/null 2>&1 || { log "npm is missing: it comes with Node.js 20 or newer; install it, then run this again." >&2; exit 1; }
 
 # One dpkg-query for the whole list: one call per package costs a second.
 declare -A have=()
@@ -128,7 +151,7 @@ elif [ "$want_tests" = ON ] && [ "$(sed -n 's/^BUILD_TESTING:BOOL=//p' build/CMa
   cmake -S . -B build -DBUILD_TESTING=ON >/dev/null
 fi
 jobs=$(nproc 2>/dev/null || echo 2)
-if [ "$mode" = run ]; then
+if [ "$mode" != all ]; then
   cmake --build build -j"$jobs" --target zorvanta
 else
   cmake --build build -j"$jobs"

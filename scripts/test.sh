@@ -13,6 +13,14 @@ bash scripts/setup.sh || { echo "[test] set-up failed" >&2; exit 1; }
 
 log() { printf '[test] %s\n' "$*"; }
 
+# Runs a command with the clock of every process it starts set to "$1"
+# ("YYYY-MM-DD HH:MM:SS", then running on). Monotonic clocks stay real, so
+# timers and timeouts behave.
+on_day() {
+  local day=$1; shift
+  FAKETIME_DONT_FAKE_MONOTONIC=1 faketime -f "@$day" "$@"
+}
+
 work=$(mktemp -d /tmp/zorvanta-test.XXXXXX)
 bg_pids=()
 cleanup() {
@@ -53,6 +61,18 @@ shopt -u nullglob
 
 if [ ${#unit[@]} -gt 0 ]; then
   suite "unit (node)" node --test "${unit[@]}"
+  # The same again with the clock on days where date rules go wrong: New
+  # Year's night, a leap day, New Year's Eve late, a day in summer.
+  # (libfaketime; every process starts at the given moment and runs on.)
+  unit_on_awkward_days() {
+    local day rc=0
+    for day in "2028-01-01 00:30:00" "2028-02-29 12:00:00" "2027-12-31 23:30:00" "2027-07-15 12:00:00"; do
+      log "unit (node) on $day"
+      on_day "$day" node --test "${unit[@]}" >"$work/unit-day.log" 2>&1 || { cat "$work/unit-day.log"; rc=1; }
+    done
+    return $rc
+  }
+  suite "unit (node) on awkward days" unit_on_awkward_days
 else
   log "unit (node): no tests"
 fi
@@ -73,6 +93,16 @@ if [ ${#e2e[@]} -gt 0 ]; then
       return $rc
     }
     suite "e2e" run_e2e_one_by_one
+  fi
+  # The files whose tests read today's date run once more on 2 January of
+  # this year, when most of the year's months are still ahead and the one
+  # before is in another year: a test that set no date of its own, or read
+  # its result by position, shows it there.
+  dated=()
+  for f in "${e2e[@]}"; do grep -q '^// Reads the date' "$f" && dated+=("$f"); done
+  if [ ${#dated[@]} -gt 0 ]; then
+    suite "e2e on 2 January" on_day "$(date +%Y)-01-02 10:00:00" \
+      node --test --test-concurrency=1 "${limit[@]}" "${dated[@]}"
   fi
 else
   log "e2e: no tests"

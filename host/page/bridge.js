@@ -102,12 +102,19 @@
       },
       item: (key) => JSON.parse(readStore(`item?key=${encodeURIComponent(key)}`)).value,
       write: (key, text) => call('store.write', { key, text, epoch }),
+      // The page told the user what came of a restore: the host forgets it.
+      noticeShown: () => call('store.noticeShown'),
     }),
     // The automatic backups (newest first, with the folder they are in), and
-    // the restore of one: the program then starts again on it.
+    // the restore of one: the host swaps its store and loads the page anew.
     backups: Object.freeze({
       list: () => call('backups.list').then((text) => JSON.parse(text)),
       restore: (name) => call('backups.restore', { name }),
+      // A copy of the store as it is now, listed as the state before an
+      // import; resolves with its name.
+      beforeImport: () => call('backups.beforeImport'),
+      // The value a backup holds under a key (null: none).
+      read: (name, key) => call('backups.read', { name, key }),
     }),
   };
   // Called by the host after every change of the window's size or state.

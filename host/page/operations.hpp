@@ -36,6 +36,9 @@ void op_store_write(App& app, JSCValue* args, const ReplyPtr& reply);
 // backups.cpp
 void op_backups_list(App& app, JSCValue* args, const ReplyPtr& reply);
 void op_backups_restore(App& app, JSCValue* args, const ReplyPtr& reply);
+void op_backups_before_import(App& app, JSCValue* args, const ReplyPtr& reply);
+void op_backups_read(App& app, JSCValue* args, const ReplyPtr& reply);
+void op_store_notice_shown(App& app, JSCValue* args, const ReplyPtr& reply);
 
 struct Operation {
     std::string_view name;
@@ -56,6 +59,9 @@ inline constexpr std::array kOperations = {
     Operation{"store.write", op_store_write},
     Operation{"backups.list", op_backups_list},
     Operation{"backups.restore", op_backups_restore},
+    Operation{"backups.beforeImport", op_backups_before_import},
+    Operation{"backups.read", op_backups_read},
+    Operation{"store.noticeShown", op_store_notice_shown},
 };
 
 // The table's row for `name`, or nullptr when the page may not ask for it.

@@ -1,7 +1,8 @@
 // Running from a relocatable bundle: bin/zorvanta beside lib/, which holds
 // GTK, WebKitGTK and WebKit's helper processes (lib/webkit2gtk-4.1/), the
-// image loaders, GTK's print backends, the GIO modules, and share/ with GTK's compiled settings
-// schemas (scripts/bundle.sh makes it).
+// image loaders, GTK's print backends, the GIO modules, and share/ with GTK's
+// compiled settings schemas, the MIME database and the icons of GTK's dialogs
+// (scripts/bundle.sh makes it).
 //
 // The executable finds the libraries through its RPATH ($ORIGIN/../lib).
 // The helpers are another matter: WebKit starts them from a folder compiled
@@ -16,11 +17,14 @@
 //
 // On a machine without GTK there are no settings schemas (GLib then aborts the
 // first time the file chooser reads its settings), no image loaders, no print
-// backends and no dconf module: the bundle's own are put first. The variables that say so are
+// backends, no dconf module, and often no MIME database (the save dialog then
+// aborts) and no icon theme: the bundle's own are put first, and its share/
+// is added after the system's data folders, so what the system has wins. The variables that say so are
 // for this process and WebKit's helpers only; a program we start (the
 // browser, the mail program) gets the environment we were started with.
 #include "app.hpp"
 
+#include <gio/gio.h>
 #include <glib.h>
 #include <unistd.h>
 
@@ -76,6 +80,44 @@ bool system_has_dconf_service() {
     return false;
 }
 
+// Whether a session bus answers at the address GLib would use. Without one
+// dconf cannot reach its service either (a login over ssh, a bare X server).
+// Only the variable and the runtime folder's socket count: GLib's last resort,
+// starting a bus of its own through dbus-launch, is no bus the desktop has.
+bool session_bus_answers() {
+    std::string address;
+    if (const char* a = g_getenv("DBUS_SESSION_BUS_ADDRESS"); a && *a) {
+        address = a;
+    } else {
+        // Not g_get_user_runtime_dir(): without the variable it makes ~/.cache.
+        const char* runtime = g_getenv("XDG_RUNTIME_DIR");
+        if (!runtime || !*runtime) return false;
+        const std::string socket = path_of({runtime, "bus"});
+        if (!g_file_test(socket.c_str(), G_FILE_TEST_EXISTS)) return false;
+        address = "unix:path=" + socket;
+    }
+    GError* error = nullptr;
+    GDBusConnection* bus = g_dbus_connection_new_for_address_sync(
+        address.c_str(),
+        static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                          G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+        nullptr, nullptr, &error);
+    if (!bus) {
+        g_error_free(error);
+        return false;
+    }
+    g_dbus_connection_close_sync(bus, nullptr, nullptr);
+    g_object_unref(bus);
+    return true;
+}
+
+// The system's data folders as GLib reads them, then the bundle's share/.
+void add_bundle_data_dir(const std::string& share) {
+    const char* old = g_getenv("XDG_DATA_DIRS");
+    const std::string system = old && *old ? old : "/usr/local/share:/usr/share";
+    set_for_bundle("XDG_DATA_DIRS", system + ":" + share);
+}
+
 }  // namespace
 
 void prepare_bundle() {
@@ -97,6 +139,7 @@ void prepare_bundle() {
     const std::string schemas = path_of({top.c_str(), "share", "glib-2.0", "schemas"});
     if (g_file_test(path_of({schemas.c_str(), "gschemas.compiled"}).c_str(), G_FILE_TEST_EXISTS))
         set_for_bundle("GSETTINGS_SCHEMA_DIR", schemas);
+    add_bundle_data_dir(path_of({top.c_str(), "share"}));
     const std::string loaders = path_of({lib.c_str(), "gdk-pixbuf-2.0", "2.10.0", "loaders.cache"});
     if (g_file_test(loaders.c_str(), G_FILE_TEST_EXISTS)) set_for_bundle("GDK_PIXBUF_MODULE_FILE", loaders);
     // GTK looks for its print backends in <dir>/3.0.0/printbackends of each
@@ -109,7 +152,7 @@ void prepare_bundle() {
     const std::string gio = path_of({lib.c_str(), "gio", "modules"});
     if (g_file_test(gio.c_str(), G_FILE_TEST_IS_DIR)) {
         set_for_bundle("GIO_MODULE_DIR", gio);
-        if (!g_getenv("GSETTINGS_BACKEND") && !system_has_dconf_service())
+        if (!g_getenv("GSETTINGS_BACKEND") && (!system_has_dconf_service() || !session_bus_answers()))
             set_for_bundle("GSETTINGS_BACKEND", "keyfile");
     }
     if (chdir(lib.c_str()) != 0)

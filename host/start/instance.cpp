@@ -8,6 +8,7 @@
 // to show its window. The kernel drops the lock of a process that ends in any
 // way, so a program that was killed leaves no lock behind.
 #include "app.hpp"
+#include "config.hpp"
 #include "identity.hpp"
 #include "launch.hpp"
 #include "store.hpp"
@@ -32,6 +33,7 @@
 #include <climits>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace zv {
@@ -145,19 +147,34 @@ void wait_for_earlier_engine(const Config& config) {
 bool take_folder(Instance& in) {
     const Config& config = in.app->config;
     std::string path = launch::instance_lock_path(config.data_dir);
-    in.lock_fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (in.lock_fd < 0) return true;  // the store checks say what is wrong with the folder
+    // A lock that cannot be taken guards nothing: without a session bus a
+    // second program would then work on the same store beside this one and
+    // one of them would lose what it saved. Only a lock held by a running
+    // program of ours lets a start go on (by handing over); any other
+    // failure refuses the start as an unwritable store does.
+    auto refuse = [&](int error) {
+        fail_start(std::string(kProductName) + ": the lock file " + path + " cannot be used (" +
+                   std::strerror(error) + ").\n\nIt keeps a second copy of the program off the same data:"
+                   " it must be a file that belongs to you and is writable, on a disk that allows locks."
+                   " Remove or mend it (a restore from another account or a folder in its place does"
+                   " this) and start again; nothing has been changed.");
+    };
+    in.lock_fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (in.lock_fd < 0) refuse(errno);
+    struct stat st {};
+    if (fstat(in.lock_fd, &st) != 0) refuse(errno);
+    if (!S_ISREG(st.st_mode)) refuse(EINVAL);
     if (flock(in.lock_fd, LOCK_EX | LOCK_NB) != 0) {
-        if (errno == EWOULDBLOCK) {
+        int error = errno;
+        if (error == EWOULDBLOCK) {
             hand_over_to_holder(in.lock_fd);
             close(in.lock_fd);
             in.lock_fd = -1;
             return false;
         }
-        // A file system without locks: the session bus alone keeps the rule.
         close(in.lock_fd);
         in.lock_fd = -1;
-        return true;
+        refuse(error);
     }
     if (launch::lock_holder(read_lock(in.lock_fd)) != 0) wait_for_earlier_engine(config);
     std::string pid = std::to_string(getpid()) + "\n";

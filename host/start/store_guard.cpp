@@ -123,6 +123,12 @@ void open_store_or_exit(App& app) {
             if (!notice) notice = StoreNotice{};
             if (notice->backups.empty()) notice->backups = p;
         }
+    // What came of a restore the page has not yet told (the program was
+    // killed before its message was shown) is told now.
+    if (auto kept = store::kept_notice(config.data_dir); kept && (!notice || notice->kind.empty())) {
+        if (notice) kept->backups = notice->backups;
+        notice = std::move(kept);
+    }
     app.store_notice = std::move(notice);
 }
 

@@ -1,7 +1,7 @@
 #include "backup_rules.hpp"
+#include "json_text.hpp"
 
 #include <algorithm>
-#include <cstdio>
 
 namespace zv::backups {
 namespace {
@@ -12,6 +12,7 @@ constexpr std::string_view kLastStart = "localstorage-last-start.sqlite";
 constexpr std::string_view kLastClose = "localstorage-last-close.sqlite";
 constexpr std::string_view kBefore = "localstorage-before-restore-";
 constexpr std::string_view kBeforeMove = "localstorage-before-move-";
+constexpr std::string_view kBeforeImport = "localstorage-before-import-";
 
 bool digits(std::string_view s) {
     return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
@@ -35,6 +36,8 @@ std::optional<Kind> kind_of(std::string_view name) {
     std::string_view core = name.substr(0, name.size() - kSuffix.size());
     if (core.starts_with(kBefore) && is_stamp(core.substr(kBefore.size()), true)) return Kind::BeforeRestore;
     if (core.starts_with(kBeforeMove) && is_stamp(core.substr(kBeforeMove.size()), true)) return Kind::BeforeMove;
+    if (core.starts_with(kBeforeImport) && is_stamp(core.substr(kBeforeImport.size()), true))
+        return Kind::BeforeImport;
     if (core.starts_with(kPrefix) && is_stamp(core.substr(kPrefix.size()), false)) return Kind::Daily;
     return std::nullopt;
 }
@@ -46,6 +49,7 @@ std::string_view kind_name(Kind kind) {
     case Kind::Daily: return "daily";
     case Kind::BeforeRestore: return "beforeRestore";
     case Kind::BeforeMove: return "beforeMove";
+    case Kind::BeforeImport: return "beforeImport";
     }
     return "";
 }
@@ -58,12 +62,26 @@ std::string before_move_name(std::string_view stamp) {
     return std::string(kBeforeMove) + std::string(stamp) + std::string(kSuffix);
 }
 
-std::vector<std::string> before_restore_to_delete(std::vector<std::string> names, std::size_t keep) {
-    std::erase_if(names, [](const std::string& n) { return kind_of(n) != Kind::BeforeRestore; });
+namespace {
+std::vector<std::string> oldest_of_kind(std::vector<std::string> names, Kind kind, std::size_t keep) {
+    std::erase_if(names, [kind](const std::string& n) { return kind_of(n) != kind; });
     // The stamps sort as text.
     std::sort(names.begin(), names.end(), std::greater<>());
     if (names.size() <= keep) return {};
     return {names.begin() + std::ptrdiff_t(keep), names.end()};
+}
+}  // namespace
+
+std::vector<std::string> before_restore_to_delete(std::vector<std::string> names, std::size_t keep) {
+    return oldest_of_kind(std::move(names), Kind::BeforeRestore, keep);
+}
+
+std::string before_import_name(std::string_view stamp) {
+    return std::string(kBeforeImport) + std::string(stamp) + std::string(kSuffix);
+}
+
+std::vector<std::string> before_import_to_delete(std::vector<std::string> names, std::size_t keep) {
+    return oldest_of_kind(std::move(names), Kind::BeforeImport, keep);
 }
 
 std::vector<Entry> newest_first(std::vector<Entry> entries) {
@@ -75,29 +93,8 @@ std::vector<Entry> newest_first(std::vector<Entry> entries) {
     return entries;
 }
 
-std::string json_string(std::string_view s) {
-    std::string out = "\"";
-    for (unsigned char c : s) {
-        switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        default:
-            if (c < 0x20) {
-                char buf[8];
-                std::snprintf(buf, sizeof buf, "\\u%04x", c);
-                out += buf;
-            } else {
-                out += char(c);
-            }
-        }
-    }
-    return out + "\"";
-}
-
 std::string list_json(std::string_view folder, const std::vector<Entry>& entries) {
+    using policy::json_string;
     std::string out = "{\"folder\":" + json_string(folder) + ",\"backups\":[";
     bool first = true;
     for (const auto& e : entries) {

@@ -12,12 +12,13 @@
 
 namespace zv::backups {
 
-enum class Kind { LastStart, LastClose, Daily, BeforeRestore, BeforeMove };
+enum class Kind { LastStart, LastClose, Daily, BeforeRestore, BeforeMove, BeforeImport };
 
 // The kind of a backup file's name, or nullopt for any other file of the
 // folder (a damaged store kept aside, a temporary copy, a log).
 std::optional<Kind> kind_of(std::string_view name);
-std::string_view kind_name(Kind kind);  // "lastStart", "lastClose", "daily", "beforeRestore", "beforeMove"
+// "lastStart", "lastClose", "daily", "beforeRestore", "beforeMove", "beforeImport"
+std::string_view kind_name(Kind kind);
 
 // The copy of the state a restore replaces; `stamp` is the local time as
 // YYYY-MM-DD-HHMMSS.
@@ -28,6 +29,10 @@ std::string before_move_name(std::string_view stamp);
 // Copies taken before restores are kept this many, newest first.
 inline constexpr std::size_t kBeforeRestoreKept = 5;
 std::vector<std::string> before_restore_to_delete(std::vector<std::string> names, std::size_t keep);
+// The copy of the state an "Import everything" replaces, taken while the
+// program runs; kept as many as the copies before a restore.
+std::string before_import_name(std::string_view stamp);
+std::vector<std::string> before_import_to_delete(std::vector<std::string> names, std::size_t keep);
 
 struct Entry {
     std::string name;
@@ -41,6 +46,5 @@ std::vector<Entry> newest_first(std::vector<Entry> entries);
 // { "folder": …, "backups": [ { "name", "kind", "size", "mtime" } ] }
 std::string list_json(std::string_view folder, const std::vector<Entry>& entries);
 
-std::string json_string(std::string_view utf8);
 
 }  // namespace zv::backups

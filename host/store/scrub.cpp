@@ -2,6 +2,7 @@
 
 #include "files.hpp"
 #include "backup_rules.hpp"
+#include "json_text.hpp"
 #include "store_files.hpp"
 
 #include <glib.h>
@@ -283,10 +284,10 @@ std::optional<std::string> scrub_list(std::string_view old_json, std::string_vie
         for (const auto& [key, span] : e->span) {
             if (key == "pwd" || key == "pwdHash") continue;
             if (body.size() > 1) body += ',';
-            body += backups::json_string(key) + ":" + std::string(old_json.substr(span.first, span.second - span.first));
+            body += policy::json_string(key) + ":" + std::string(old_json.substr(span.first, span.second - span.first));
         }
         if (body.size() > 1) body += ',';
-        body += "\"pwd\":\"\",\"pwdHash\":" + backups::json_string(hash) + "}";
+        body += "\"pwd\":\"\",\"pwdHash\":" + policy::json_string(hash) + "}";
         out += old_json.substr(copied, e->begin - copied);
         out += body;
         copied = e->end;

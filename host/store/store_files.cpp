@@ -156,6 +156,40 @@ std::optional<std::string> copy_store(const std::string& from, const std::string
     return error.empty() ? std::string("the copy failed") : error;
 }
 
+namespace {
+constexpr std::string_view kNoticeFile = "restore-notice";
+}
+
+// The notice as lines: kind, the kept state, the backup, when it was taken.
+bool keep_notice(const std::string& data_dir, const Notice& n) {
+    std::string text = n.kind + "\n" + n.damaged + "\n" + n.backup + "\n" + n.taken + "\n";
+    std::string path = files::join(data_dir, std::string(kNoticeFile));
+    bool ok = g_file_set_contents_full(path.c_str(), text.data(), gssize(text.size()),
+                                       G_FILE_SET_CONTENTS_CONSISTENT, 0600, nullptr);
+    return ok && files::sync_dir(data_dir);
+}
+
+std::optional<Notice> kept_notice(const std::string& data_dir) {
+    gchar* raw = nullptr;
+    gsize length = 0;
+    std::string path = files::join(data_dir, std::string(kNoticeFile));
+    if (!g_file_get_contents(path.c_str(), &raw, &length, nullptr)) return std::nullopt;
+    std::string text(raw, length);
+    g_free(raw);
+    std::vector<std::string> lines;
+    for (std::size_t at = 0, end; (end = text.find('\n', at)) != std::string::npos; at = end + 1)
+        lines.push_back(text.substr(at, end - at));
+    if (lines.size() < 4 || (lines[0] != "userRestored" && lines[0] != "restoreFailed")) return std::nullopt;
+    return Notice{lines[0], lines[1], lines[2], lines[3], ""};
+}
+
+void forget_notice(const std::string& data_dir) {
+    std::string path = files::join(data_dir, std::string(kNoticeFile));
+    if (!files::exists(path)) return;
+    g_unlink(path.c_str());
+    files::sync_dir(data_dir);
+}
+
 std::optional<std::string> backups_problem(const std::string& backups) {
     if (g_mkdir_with_parents(backups.c_str(), 0700) != 0)
         return "cannot make " + backups + ": " + files::error_text(errno);

@@ -48,6 +48,14 @@ Check check_store(const std::string& path, bool read_items);
 // only then given its name. nullopt on success, else why not.
 std::optional<std::string> copy_store(const std::string& from, const std::string& to);
 
+// What came of a restore the person asked for, kept in `data_dir` until the
+// page says it told the user (forget_notice): a start killed before then
+// tells it at the next start. keep_notice is synced when it returns true;
+// kept_notice reads nullopt for no file or one that is not a notice.
+bool keep_notice(const std::string& data_dir, const Notice& notice);
+std::optional<Notice> kept_notice(const std::string& data_dir);
+void forget_notice(const std::string& data_dir);
+
 // The copy of this start and, on the first start of `day` (YYYY-MM-DD), the
 // copy of the day; then daily copies beyond the newest `keep` days go (the
 // last good one never). Every step that fails is reported, in order; the

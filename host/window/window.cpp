@@ -255,6 +255,7 @@ void create_main_window(App& app) {
     // before the page's process is even started, and a dozen renderer
     // threads). Told not to use such buffers, it skips that.
     if (!kVariant.composites()) set_engine_variable("WEBKIT_DISABLE_DMABUF_RENDERER", "1");
+    follow_desktop_color_scheme();
     WebKitWebsiteDataManager* data = webkit_website_data_manager_new(
         "base-data-directory", app.config.data_dir.c_str(),
         "base-cache-directory", app.config.cache_dir.c_str(), nullptr);
@@ -284,11 +285,15 @@ void create_main_window(App& app) {
     app.window = GTK_WINDOW(window);
     gtk_window_set_title(app.window, std::string(ws.title).c_str());
     gtk_window_set_role(app.window, std::string(ws.label).c_str());
-    auto size = first_size(app.window, {ws.width, ws.height});
+    const auto remembered = remembered_window_state(app);
+    launch::Size wanted{ws.width, ws.height};
+    if (remembered) wanted = {remembered->width, remembered->height};
+    auto size = first_size(app.window, wanted);
     gtk_window_set_default_size(app.window, size.width, size.height);
     set_window_icon(app.window);
     gtk_window_set_resizable(app.window, ws.resizable);
-    if (ws.maximized) gtk_window_maximize(app.window);
+    if (ws.maximized || (remembered && remembered->maximized)) gtk_window_maximize(app.window);
+    remember_window_state(app, remembered);
     if (ws.fullscreen) gtk_window_fullscreen(app.window);
     // An empty title bar keeps client-side decorations, and with them the
     // drop shadow and the resize edges, while nothing of a frame is drawn.

@@ -5,7 +5,7 @@
 // on to, so rows are added, removed and moved in place, never by replacing
 // the list.
 
-import { nameOr } from './items.js';
+import { nameOr, keptNote } from './items.js';
 
 // A new row at the end of the liquid (`tekute`) or fixed (`pevne`) list.
 export function addAccountRow(d, list, row) {
@@ -57,7 +57,7 @@ export function renameAccount(row, name) {
 
 // An empty note is stored as empty text.
 export function setAccountNote(row, note) {
-  row.note = note == null ? '' : String(note);
+  row.note = keptNote(note);
 }
 
 // inNetAssets stays as it is, so an asset that was a liability for a while

@@ -2,9 +2,10 @@
 // into an amount field, and the amount fields of CSV files that other
 // programs wrote. Both are pure functions of the text.
 //
-// Amounts are whole numbers. A decimal part is accepted and dropped (the
-// whole part is kept, truncated towards zero, as pN keeps it), so 12,90
-// is 12 and -12,90 is -12.
+// Amounts are whole units of the currency. A decimal part is accepted and
+// rounded to the nearest whole unit, half away from zero: 12,50 is 13,
+// 12,49 is 12 and -12,50 is -13. A typed amount says that it was rounded
+// (`rounded`), so the field can tell what was stored.
 //
 // pN (toolkit/i18n.js) stays what it is: the lenient reader of stored text.
 // These readers are strict instead: what they cannot read is reported, so the
@@ -27,11 +28,29 @@ const CURRENCY_END = /(?:kč|czk|€|eur|\$|usd)$/i;
 // copied from the screen reads back with its sign.
 const SIGN = /^[+\-\u2212]/;
 
-function whole(digits, negative) {
-  const n = Number(digits);
+// The whole digits and the decimal ones (may be empty) as one whole amount,
+// rounded half away from zero: on the digits, so no binary fraction moves a
+// half.
+function whole(digits, negative, frac = '') {
+  const up = /^[5-9]/.test(frac) ? 1 : 0;
+  const n = Number(digits) + up;
   if (!Number.isFinite(n) || n > MAX_AMOUNT) return { ok: false, why: 'range' };
   return { ok: true, value: negative && n !== 0 ? -n : n };
 }
+
+// The marks of each language: the decimal mark, and the one that groups
+// thousands besides a space.
+const MARKS = { cs: { dec: ',', group: '.' }, en: { dec: '.', group: ',' } };
+const esc = (c) => (c === '.' ? '\\.' : c);
+
+// What one language reads: whole digits, optionally grouped by threes with
+// a space or its grouping mark (one kind in a figure), then its decimal mark
+// with digits or the Czech price dash.
+function typedPattern({ dec, group }) {
+  const g = `[ ${esc(group)}]`;
+  return new RegExp(`^(\\d{1,3}(${g})\\d{3}(?:\\2\\d{3})*|\\d+)?(?:${esc(dec)}(\\d*|-))?$`);
+}
+const TYPED = { cs: typedPattern(MARKS.cs), en: typedPattern(MARKS.en) };
 
 // Peels a sign and a currency off both ends: "-$ 12", "$ -12" (how fmt
 // writes a negative dollar amount), "−1 234 Kč". One sign at most.
@@ -55,27 +74,50 @@ function peel(text) {
   return { s, negative, signs };
 }
 
-// What a person types into an amount field. Accepted: digits, optionally in
-// groups of three separated by a space or a no-break space (1 234 567); one
-// decimal mark, comma or point, with digits after it (12 500,50, 12.5) or
-// the Czech price dash (1 234,-); a currency sign or code before or after;
-// a leading plus or minus (the minus unless { negative: false }). Empty is 0.
-// Refused: letters (abc, 12a5, 1e9), two decimal marks (1.234,5, 1,2,3),
-// groups that are not of three (12 34), and anything beyond MAX_AMOUNT.
-// Refused as unclear: one mark before exactly three digits after at most
-// three (1,234, 12.500): in English that is a thousand, in Czech a decimal,
-// and read either way it would lose three digits or add them without a word.
-// Returns { ok: true, value } or { ok: false, why: 'format' | 'unclear' | 'range' | 'sign' }.
-export function readTypedAmount(text, { negative: allowNegative = true } = {}) {
+// What a person types into an amount field, read as people write in the
+// interface's language `lang`: in Czech a comma is the decimal mark and a
+// space or a point groups thousands (1.234,50); in English a point is the
+// decimal mark and a comma or a space groups them (1,234.50). Accepted
+// besides: the other language's decimal mark where it cannot group (12.5 in
+// Czech, 12,5 in English: not three digits after it), the Czech price dash
+// (1 234,-), a currency sign or code before or after, a leading plus or
+// minus (the minus unless { negative: false }). Empty is 0. A decimal part
+// is rounded half away from zero, and `rounded` says so.
+// Refused: letters (abc, 12a5, 1e9), marks in an order the language does
+// not write (1,234.5 in Czech, 1.234,5 in English, 1,2,3), groups that are
+// not of three (12 34), and anything beyond MAX_AMOUNT; refused as unclear:
+// both marks in the other language's order (1,234.50 in Czech), which the
+// person is asked to write again rather than have it guessed.
+// Returns { ok: true, value, rounded } or
+// { ok: false, why: 'format' | 'unclear' | 'range' | 'sign' }.
+export function readTypedAmount(text, { negative: allowNegative = true, lang = 'cs' } = {}) {
   const trimmed = String(text == null ? '' : text).replace(WS_RUN, ' ').trim();
-  if (trimmed === '') return { ok: true, value: 0 };
+  if (trimmed === '') return { ok: true, value: 0, rounded: false };
   const { s, negative, signs } = peel(trimmed);
   if (signs > 1) return { ok: false, why: 'format' };
-  const m = /^(\d{1,3}(?: \d{3})+|\d+)?(?:([.,])(\d*|-))?$/.exec(s);
-  if (!m || (m[1] === undefined && !(m[3] && /\d/.test(m[3])))) return { ok: false, why: 'format' };
-  if (m[3] && m[3].length === 3 && /^[1-9]\d{0,2}$/.test(m[1] || '')) return { ok: false, why: 'unclear' };
+  const own = Object.hasOwn(MARKS, lang) ? lang : 'cs';
+  const other = Object.keys(MARKS).find((l) => l !== own);
+  let int;
+  let frac;
+  const m = TYPED[own].exec(s);
+  if (m && (m[1] !== undefined || (m[3] && /\d/.test(m[3])))) {
+    int = m[1] || '0';
+    frac = m[3] && m[3] !== '-' ? m[3] : '';
+  } else {
+    // The other language's decimal mark, where it cannot be grouping.
+    const f = new RegExp(`^(\\d{1,3}(?: \\d{3})+|\\d+)?${esc(MARKS[own].group)}(\\d+)$`).exec(s);
+    if (f && f[2].length !== 3) {
+      int = f[1] || '0';
+      frac = f[2];
+    } else {
+      const o = TYPED[other].exec(s);
+      const both = s.includes(',') && s.includes('.');
+      return { ok: false, why: o && both ? 'unclear' : 'format' };
+    }
+  }
   if (negative && !allowNegative) return { ok: false, why: 'sign' };
-  return whole((m[1] || '0').replace(/ /g, ''), negative);
+  const r = whole(int.replace(/[ .,]/g, ''), negative, frac);
+  return r.ok ? { ...r, rounded: frac !== '' } : r;
 }
 
 // ---- amounts in CSV files ---------------------------------------------------------
@@ -134,7 +176,8 @@ export function fileDecimalMark(texts) {
 
 // An amount field of a file from elsewhere, read as the amount meant:
 // grouping by space, point or comma (1 234, 1.234, 1,234.00, 1.234.567,89),
-// a decimal part after the last mark dropped, a currency at either end.
+// a decimal part after the last mark rounded half away from zero (as a
+// typed one), a currency at either end.
 // `mark` is the file's decimal mark (fileDecimalMark) or null. A single point
 // or comma before exactly three digits ("1.234") is grouping unless the file
 // shows that mark as its decimal mark; when the file does not tell, the
@@ -150,8 +193,8 @@ export function readFileAmount(text, mark = null) {
   const tok = fileToken(text);
   if (!tok) return { ok: false, why: 'format' };
   const { runs, marks, kinds } = shape(tok.t);
-  const done = (digits, ambiguous = false) => {
-    const r = whole(digits, tok.negative);
+  const done = (digits, ambiguous = false, frac = '') => {
+    const r = whole(digits, tok.negative, frac);
     return r.ok ? { ...r, ambiguous } : r;
   };
   if (marks.length === 0) return done(tok.t);
@@ -159,12 +202,12 @@ export function readFileAmount(text, mark = null) {
     // The last mark is the decimal one; every mark before it groups.
     const dec = marks.at(-1);
     if (marks.slice(0, -1).includes(dec) || !groupsOfThree(runs.slice(0, -1))) return { ok: false, why: 'format' };
-    return done(runs.slice(0, -1).join(''));
+    return done(runs.slice(0, -1).join(''), false, runs.at(-1));
   }
   if (marks.length > 1) return groupsOfThree(runs) ? done(runs.join('')) : { ok: false, why: 'format' };
   const [int, frac] = runs;
-  if (frac.length !== 3 || int.length > 3 || int === '0') return done(int);
-  if (mark === marks) return done(int);
+  if (frac.length !== 3 || int.length > 3 || int === '0') return done(int, false, frac);
+  if (mark === marks) return done(int, false, frac);
   if (mark) return done(int + frac);
   return done(int + frac, true);
 }

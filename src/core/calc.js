@@ -6,7 +6,7 @@
 // { current, NM, ND } (is the displayed year the current one; today's month
 // and day), which state.js's today() gives for the page. Nothing here reads
 // storage, the UI state or the clock, and nothing writes: the writers of the
-// document live in data.js.
+// document live in data.js, accounts.js, items.js and year-edits.js.
 
 const own = (obj, key) => obj != null && typeof obj === 'object' && Object.hasOwn(obj, key);
 

@@ -5,10 +5,14 @@
 // (ui.data); every change is made there and ends with commit(), which writes
 // it back whole and redraws. The writers below change the document only.
 
-import { ui, now, hooks, readItem, readJSON, writeItem, removeItem, redraw, holdsText } from './state.js';
+import { ui, now, hooks, readItem, writeItem, removeItem, redraw, holdsText } from './state.js';
 import { getProfiles, saveProfiles, getActiveProfile, setActiveProfile, isUnlocked } from './profiles-core.js';
-import { docKey, legacyDocKey, ACTIVE_PROFILE_KEY } from './keys.js';
-import { recordChange, undoPlan, redoPlan, undoTop, historyText } from './history.js';
+import { docKey, legacyDocKey, ACTIVE_PROFILE_KEY, unreadableKey } from './keys.js';
+import { bankRules } from './bank.js';
+import { MAX_NOTE } from './lists.js';
+import {
+  recordChange, undoPlan, redoPlan, undoTop, redoTop, historyText, storeStepPlan, storeUndoTop,
+} from './history.js';
 
 export { docKey };
 
@@ -306,18 +310,52 @@ export function withDefaults(doc, y) {
       if (ov.day != null) ov.day = toDay(ov.day);
     }
   }
+  bankRules(doc);
   return doc;
 }
 
-// Never fails and never writes: a year without a readable document opens as a
-// new one that lives in memory until the first save.
+// Never fails: a year without a readable document opens as a new one that
+// lives in memory until the first save. A stored text that cannot be read
+// (cut short, a compact form that does not inflate) is first kept aside
+// under its own key, which nothing writes over, and hooks.unreadableYear
+// tells the user which year it was.
 /** @returns {YearDoc} */
 export function load(y) {
-  const doc = readJSON(sk(y));
+  const key = sk(y);
+  const text = readItem(key);
+  let doc = null;
+  if (text != null) {
+    try {
+      doc = JSON.parse(text);
+    } catch {
+      doc = null;
+    }
+    if (!isObj(doc)) {
+      const aside = keepAside(key, text);
+      if (!aside) unkept.set(key, text);
+      hooks.unreadableYear({ key, year: y, profile: getActiveProfile(), aside });
+    }
+  }
   if (!isObj(doc)) {
     return getActiveProfile() === 'template' ? freshTemplate(y) : freshEmpty(y);
   }
-  return withDefaults(doc, y);
+  return countAboveIds(withDefaults(doc, y));
+}
+
+// Keys whose unreadable text could not be kept aside: nothing is saved over
+// them until it is.
+const unkept = new Map(); // key → text
+
+// The first free key of unreadableKey(key, n), or the one that already
+// holds this text; null when storage refused the copy.
+function keepAside(key, text) {
+  for (let n = 1; n < 100; n++) {
+    const k = unreadableKey(key, n);
+    const there = readItem(k);
+    if (there === text) return k;
+    if (there == null) return writeItem(k, text) ? k : null;
+  }
+  return null;
 }
 
 // The key uses the active profile at the moment of saving. A refused write
@@ -338,6 +376,10 @@ export function save({ removed = null, text: made = null } = {}) {
   lastStep = null;
   if (!isUnlocked()) return false;
   const key = sk(ui.data.year);
+  if (unkept.has(key)) {
+    if (!keepAside(key, unkept.get(key))) return false;
+    unkept.delete(key);
+  }
   // What the history last left is the stored text in nearly every save; it
   // is checked, not assumed, without decoding a large stored value again.
   const known = historyText(key);
@@ -376,7 +418,33 @@ export function commit({ removed = null, text = null } = {}) {
 export function undoableStep() {
   if (!ui.data || !isUnlocked()) return null;
   const key = sk(ui.data.year);
-  return undoTop(key, readItem(key));
+  const top = undoTop(key, readItem(key));
+  const whole = storeUndoTop(stillHolds);
+  return whole !== null && (top === null || whole > top) ? whole : top;
+}
+
+// Whether key holds text now (null: is absent), without inflating a compact
+// value the door wrote itself.
+const stillHolds = (key, text) => (text === null ? readItem(key) === null : holdsText(key, text));
+
+// Undo and redo of a change of many keys (an import of everything): its
+// texts are stored, every one or none, and the whole store is taken in
+// again (profiles, settings, the shown year) through hooks.storeReplaced.
+function storeStep(plan) {
+  const done = [];
+  for (const [k, v] of Object.entries(plan.writes)) {
+    const prev = readItem(k);
+    const ok = v === null ? removeItem(k) : writeItem(k, v);
+    if (!ok) {
+      for (const [pk, pv] of done.reverse()) if (pv === null) removeItem(pk); else writeItem(pk, pv);
+      return null;
+    }
+    done.push([k, prev]);
+  }
+  plan.done();
+  hooks.storeReplaced();
+  hooks.changed({ key: null, step: null, removed: null });
+  return { label: plan.label };
 }
 
 // Undo and redo of the shown document: the text the history names is stored
@@ -398,11 +466,27 @@ function step(plan) {
   return { label: p.label };
 }
 
+// The newer of the shown document's step and a change of many keys is
+// undone first; a redo takes them back in the opposite order.
 export function undo() {
+  if (!isUnlocked()) return null;
+  const whole = storeStepPlan(stillHolds, false);
+  if (whole) {
+    const key = ui.data ? sk(ui.data.year) : null;
+    const top = key ? undoTop(key, readItem(key)) : null;
+    if (top === null || whole.id > top) return storeStep(whole);
+  }
   return step(undoPlan);
 }
 
 export function redo() {
+  if (!isUnlocked()) return null;
+  const whole = storeStepPlan(stillHolds, true);
+  if (whole) {
+    const key = ui.data ? sk(ui.data.year) : null;
+    const top = key ? redoTop(key, readItem(key)) : null;
+    if (top === null || whole.id < top) return storeStep(whole);
+  }
   return step(redoPlan);
 }
 
@@ -435,7 +519,7 @@ export function skipRecThisMonth(d, mi, id) {
 export function setRecNote(d, mi, id, note) {
   if (!d.recNotes || typeof d.recNotes !== 'object') d.recNotes = {};
   if (!d.recNotes[mi] || typeof d.recNotes[mi] !== 'object') d.recNotes[mi] = {};
-  d.recNotes[mi][id] = note;
+  d.recNotes[mi][id] = note == null ? '' : String(note).slice(0, MAX_NOTE);
 }
 
 // Documents from before profiles existed belong to the profile "Výchozí".
@@ -468,7 +552,13 @@ export function initProfiles() {
 }
 
 // Ids are "i" and a counter that starts at the clock's milliseconds when the
-// page starts, so ids of a later run are larger than those of an earlier one.
+// page starts, so ids of a later run are larger than those of an earlier one
+// made at the same pace. A run that makes ids faster than one a millisecond
+// (an import of many rows) runs ahead of the clock, and a run started soon
+// after would hand out its ids again: so every document loaded moves the
+// counter past the ids it holds, those that skips, overrides, notes and
+// links name too (a removed item's skips stay and must not come to count for
+// a new one).
 let uidCounter = now().getTime();
 
 export function uid() {
@@ -478,4 +568,27 @@ export function uid() {
 
 export function resetUid(ms) {
   uidCounter = ms;
+}
+
+function countAbove(id) {
+  if (typeof id !== 'string' || id.charCodeAt(0) !== 105 /* i */) return;
+  const n = Number(id.slice(1));
+  // Beyond the exact integers a counter could not count on.
+  if (Number.isSafeInteger(n) && n > uidCounter) uidCounter = n;
+}
+
+function countAboveIds(d) {
+  for (const list of [d.pevne, d.tekute, d.rec.dovnitr, d.rec.ven, ...Object.values(d.ot)]) {
+    for (const x of list) {
+      countAbove(x.id);
+      countAbove(x.linkedRecId);
+    }
+  }
+  for (const map of [d.recSkip, d.recOverrides, d.recNotes]) {
+    for (const month of Object.values(map)) {
+      if (Array.isArray(month)) for (const id of month) countAbove(id);
+      else if (month && typeof month === 'object') for (const id of Object.keys(month)) countAbove(id);
+    }
+  }
+  return d;
 }

@@ -142,3 +142,51 @@ export function redoPlan(key, current) {
 export function forgetHistory(drop = () => true) {
   for (const key of [...histories.keys()]) if (drop(key)) histories.delete(key);
 }
+
+// --- a change of many keys at once (an import of everything) -----------------
+//
+// One step for the run, beside the histories of the documents: the texts of
+// every key it wrote or removed, before and after (null: absent). It can be
+// undone while every one of those keys still holds what the step left, and
+// redone while they hold what the undo left; anything that wrote one of them
+// since makes it void, as with a document's history. Only the latest such
+// change is kept.
+let storeStep = null; // { id, label, before, after, undone }
+
+/** Records it; `before` and `after` are objects of key → text or null. */
+export function recordStoreChange(before, after, label = null) {
+  lastId += 1;
+  storeStep = { id: lastId, label, before, after, undone: false };
+  return lastId;
+}
+
+// Whether every key of `texts` holds the text named there, by `has(key,
+// text)` (text null: the key is absent).
+const holds = (texts, has) => Object.keys(texts).every((k) => has(k, texts[k]));
+
+/**
+ * The step of many keys an undo (`redo` false) or a redo would take now,
+ * by `has` as above:
+ * { id, label, writes: { key: text or null }, done() }, or null.
+ */
+export function storeStepPlan(has, redo = false) {
+  const s = storeStep;
+  if (!s || s.undone !== redo) return null;
+  const [from, to] = redo ? [s.before, s.after] : [s.after, s.before];
+  if (!holds(from, has)) {
+    storeStep = null;
+    return null;
+  }
+  return { id: s.id, label: s.label, writes: to, done() { s.undone = !redo; } };
+}
+
+/** The id of the step of many keys an undo would take back now, or null. */
+export function storeUndoTop(has) {
+  return storeStepPlan(has, false)?.id ?? null;
+}
+
+/** The smallest id among the steps a redo of key could take now (documents). */
+export function redoTop(key, current) {
+  const h = live(key, current);
+  return h && h.redo.length ? h.redo[h.redo.length - 1].id : null;
+}

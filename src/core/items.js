@@ -1,9 +1,13 @@
 // Writers of the recurring and one-time items. Each takes the document and
-// the values a dialog read from its controls and changes the document only;
-// the caller ends with commit(). Amounts arrive already read with pN (typed
-// text is the dialogs' business); days and months may still be text.
+// the values a dialog read from its controls (or an import from its file)
+// and changes the document only; the caller ends with commit(). Amounts
+// arrive already read as numbers (a dialog's amount field reads typed text
+// with readTypedAmount, an import its fields with readFileAmount, both of
+// amounts.js); toInt keeps their whole part. Days and months may still be
+// text.
 
 import { skipRecThisMonth, toInt } from './data.js';
+import { MAX_NAME, MAX_NOTE } from './lists.js';
 
 // The same word in both languages: it is data, not interface text.
 export const DEFAULT_ITEM_NAME = 'položka';
@@ -14,7 +18,12 @@ export const DEFAULT_ITEM_NAME = 'položka';
 // edit. Every dialog that writes a name goes through this.
 export function nameOr(entered, fallback) {
   const s = entered == null ? '' : String(entered);
-  return s.trim() === '' ? fallback : s;
+  return s.trim() === '' ? fallback : s.slice(0, MAX_NAME);
+}
+
+// A note as kept: text, at most MAX_NOTE characters.
+export function keptNote(note) {
+  return note == null ? '' : String(note).slice(0, MAX_NOTE);
 }
 
 
@@ -57,17 +66,23 @@ export function recFromForm(vals, id) {
 // the edited item is no longer in its list (then nothing changes).
 export function saveRecItem(d, type, editing, vals, newId) {
   const list = recList(d, type);
-  const fresh = recFromForm(vals, editing ? editing.id : newId);
   if (!editing) {
+    const fresh = recFromForm(vals, newId);
     list.push(fresh);
     return fresh;
   }
   const at = list.findIndex((it) => it && it.id === editing.id);
   if (at < 0) return null;
-  // Changed in place, like the other writers' rows: a view that keeps what
-  // it drew from this item compares what it shows, and an item saved
-  // unchanged leaves it nothing to draw.
-  const item = list[at];
+  return updateRecItem(list[at], vals);
+}
+
+// The stored item `item` takes the values `vals` (as saveRecItem has them),
+// for a caller that holds the very object of its list (an import, which
+// finds items by name). Changed in place, like the other writers' rows: a
+// view that keeps what it drew from this item compares what it shows, and
+// an item saved unchanged leaves it nothing to draw.
+export function updateRecItem(item, vals) {
+  const fresh = recFromForm(vals, item.id);
   Object.assign(item, fresh);
   if (Array.isArray(fresh.months)) {
     delete item.from;
@@ -80,9 +95,12 @@ export function saveRecItem(d, type, editing, vals, newId) {
 
 // All three fields are stored even when they equal the item's own: the month
 // view tells a real change from a saved-unchanged form by comparing them.
+// A month's record of another shape (a list, from a hand edit) is replaced:
+// an entry set on a list would be lost at the next save.
 export function setRecOverride(d, mi, item, vals) {
   if (!d.recOverrides || typeof d.recOverrides !== 'object') d.recOverrides = {};
-  if (!d.recOverrides[mi] || typeof d.recOverrides[mi] !== 'object') d.recOverrides[mi] = {};
+  const month = d.recOverrides[mi];
+  if (!month || typeof month !== 'object' || Array.isArray(month)) d.recOverrides[mi] = {};
   d.recOverrides[mi][item.id] = {
     name: nameOr(vals.name, item.name),
     amount: toInt(vals.amount),
@@ -122,7 +140,7 @@ export function setItemCat(item, key) {
 // A one-time item's own note; a recurring item's notes are per month
 // (setRecNote of data.js).
 export function setOtNote(item, note) {
-  item.note = note == null ? '' : String(note);
+  item.note = keptNote(note);
 }
 
 // vals: { name, amount, day, type, cat }. The note is not the dialog's to

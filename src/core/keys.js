@@ -5,6 +5,10 @@ export const PROFILES_KEY = 'profiles';
 export const ACTIVE_PROFILE_KEY = 'activeProfile';
 export const GLOBAL_SETTINGS_KEY = 'globalSettings';
 export const REC_COLLAPSED_KEY = 'recCollapsed';
+// The columns chosen for bank CSV files whose columns could not be told, by
+// the file's header (shared by all profiles: a bank's format is not a
+// profile's).
+export const BANK_CSV_COLUMNS_KEY = 'bankCsvColumns';
 
 const DOC_PREFIX = 'bgt4_';
 
@@ -38,4 +42,12 @@ export function docYearOf(profile, key) {
 export function profileKeys(profile, keys) {
   const own = profileSettingsKey(profile);
   return keys.filter((k) => k === own || docYearOf(profile, k) !== null);
+}
+
+// Where the text of a stored year that cannot be read is kept aside, so that
+// the year can be used again without it being lost: the year's key with a
+// mark, and a number past the first.
+export const UNREADABLE_PREFIX = 'unreadable:';
+export function unreadableKey(key, n = 1) {
+  return UNREADABLE_PREFIX + key + (n > 1 ? `:${n}` : '');
 }

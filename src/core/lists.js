@@ -41,3 +41,9 @@ export const CURRENCIES = Object.freeze([
 export const DAY_OPTIONS = Object.freeze(
   Array.from({ length: 31 }, (_, i) => Object.freeze([i + 1, `${i + 1}.`])),
 );
+
+// The longest name and note the program keeps, in characters: what is typed
+// or read from a file beyond them is cut (a file's reader says so). A name
+// of millions of characters would cost every drawing of its row.
+export const MAX_NAME = 200;
+export const MAX_NOTE = 2000;

@@ -6,7 +6,8 @@
 // stored text, exactly as the storage door hands them over; nothing here
 // reads storage or the DOM.
 
-import { PROFILES_KEY, ACTIVE_PROFILE_KEY, docYearOf, profileKeys } from './keys.js';
+import { PROFILES_KEY, docYearOf, profileKeys } from './keys.js';
+import { parseHash } from './passwords.js';
 
 export const PACK_FORMAT = 'zorvanta-data';
 export const PACK_VERSION = 1;
@@ -79,9 +80,11 @@ export function packAll(items, { created = '', program = '' } = {}) {
 
 // Why a file cannot be taken: code for the interface's message, and an
 // English message for anyone else.
-function refuse(code, message) {
+// `why` names the fault for the interface (its own words, in its language).
+function refuse(code, message, why = '') {
   const err = new Error(message);
   err.code = code;
+  if (why) err.why = why;
   return err;
 }
 
@@ -101,19 +104,31 @@ function parseJSON(text) {
 function* checkItems(items) {
   const list = parseJSON(items[PROFILES_KEY] ?? '');
   if (!Array.isArray(list) || !list.every((p) => isObj(p) && typeof p.name === 'string' && p.name !== '')) {
-    throw refuse('damaged', 'the file holds no readable profile list');
+    throw refuse('damaged', 'the file holds no readable profile list', 'list');
   }
   for (const p of list) {
     if (typeof p.pwd === 'string' && p.pwd !== '') {
-      throw refuse('damaged', 'the file holds a password in the clear');
+      throw refuse('damaged', 'the file holds a password in the clear', 'clear');
+    }
+    // A hash no password can match would lock the profile for good.
+    if (p.pwdHash !== undefined && p.pwdHash !== '' && !parseHash(p.pwdHash)) {
+      const err = refuse('badHash', `the password of the profile ${JSON.stringify(p.name)} cannot be read`);
+      err.profile = p.name;
+      throw err;
     }
   }
   const all = Object.entries(items);
   let n = 0;
   for (const [k, v] of all) {
     n++;
-    if (!list.some((p) => docYearOf(p.name, k) !== null)) continue;
-    if (!isObj(parseJSON(v))) throw refuse('damaged', `the year ${k} is not a readable document`);
+    const owner = list.find((p) => docYearOf(p.name, k) !== null);
+    if (!owner) continue;
+    if (!isObj(parseJSON(v))) {
+      const err = refuse('damaged', `the year ${k} is not a readable document`, 'year');
+      err.profile = owner.name;
+      err.year = docYearOf(owner.name, k);
+      throw err;
+    }
     yield n / all.length;
   }
 }
@@ -140,29 +155,29 @@ export function* unpackSteps(text) {
     // Ours but cut short, or not ours at all.
     const ours = body.trimStart().startsWith('{') && body.includes(`"${PACK_FORMAT}"`);
     throw ours
-      ? refuse('damaged', 'the file is incomplete or damaged (it is not valid JSON)')
+      ? refuse('damaged', 'the file is incomplete or damaged (it is not valid JSON)', 'json')
       : refuse('notOurs', 'the file is not an export of this program');
   }
   if (!isObj(head) || head.format !== PACK_FORMAT) {
     throw refuse('notOurs', 'the file is not an export of this program');
   }
   if (!Number.isInteger(head.version) || head.version < 1) {
-    throw refuse('damaged', 'the file has no valid version');
+    throw refuse('damaged', 'the file has no valid version', 'version');
   }
   if (head.version > PACK_VERSION) {
     const err = refuse('newer', `the file was written by a newer version of the program (format version ${head.version}; this one reads up to ${PACK_VERSION})`);
     err.version = head.version;
     throw err;
   }
-  if (!isObj(head.items)) throw refuse('damaged', 'the file holds no items');
+  if (!isObj(head.items)) throw refuse('damaged', 'the file holds no items', 'items');
   const entries = Object.entries(head.items);
   for (const [k, v] of entries) {
-    if (typeof v !== 'string' || k === '') throw refuse('damaged', `the item ${JSON.stringify(k).slice(0, 80)} is not text`);
+    if (typeof v !== 'string' || k === '') throw refuse('damaged', `the item ${JSON.stringify(k).slice(0, 80)} is not text`, 'items');
   }
   entries.sort((a, b) => (a[0] < b[0] ? -1 : a[0] > b[0] ? 1 : 0));
   const sum = typeof head.checksum === 'string' ? yield* scaled(checksumSteps(itemsText(entries)), 0, 0.5) : null;
   if (sum === null || head.checksum !== sum) {
-    throw refuse('damaged', 'the file is damaged (its checksum does not match its content)');
+    throw refuse('damaged', 'the file is damaged (its checksum does not match its content)', 'checksum');
   }
   // fromEntries makes own properties even of a key such as "__proto__".
   const items = Object.fromEntries(entries);
@@ -179,12 +194,17 @@ const profileList = (items) => {
 
 const hasPwd = (p) => !!(p.pwdHash || p.pwd);
 
+const yearsOf = (name, keys) => keys.map((k) => docYearOf(name, k)).filter((y) => y !== null).sort((a, b) => a - b);
+
 /**
  * The profiles of a file, for the import dialog: name, whether it has a
- * password, its years (sorted), and whether a profile of that name exists
- * here (in `here`, this machine's items).
+ * password, its years (sorted), whether a profile of that name exists here
+ * (in `here`, this machine's profile list as stored: { profiles: text }),
+ * and the years "Add only what is missing" would bring (`adds`: every year
+ * of a profile missing here, else those of its years not here, by
+ * `hereKeys`, this machine's stored keys).
  */
-export function packContents(items, here) {
+export function packContents(items, here, hereKeys = Object.keys(here)) {
   const keys = Object.keys(items);
   const local = new Set(profileList(here).map((p) => p.name));
   const seen = new Set();
@@ -192,10 +212,42 @@ export function packContents(items, here) {
   for (const p of profileList(items)) {
     if (seen.has(p.name)) continue;
     seen.add(p.name);
-    const years = keys.map((k) => docYearOf(p.name, k)).filter((y) => y !== null).sort((a, b) => a - b);
-    out.push({ name: p.name, protected: hasPwd(p), years, exists: local.has(p.name) });
+    const years = yearsOf(p.name, keys);
+    const exists = local.has(p.name);
+    const hereYears = new Set(exists ? yearsOf(p.name, hereKeys) : []);
+    out.push({ name: p.name, protected: hasPwd(p), years, exists, adds: years.filter((y) => !hereYears.has(y)) });
   }
   return out;
+}
+
+/**
+ * What a replace takes away from this machine, by name: `removed`, each
+ * profile that exists only here with all its years (`whole`) and each year
+ * that only this machine holds of a profile the file has too; and
+ * `overwritten`, the years both hold, which the file's replace. `here` is
+ * this machine's profile list as stored, `hereKeys` its stored keys.
+ */
+export function replaceSummary(items, here, hereKeys) {
+  const keys = Object.keys(items);
+  const inFile = new Set(profileList(items).map((p) => p.name));
+  const removed = [];
+  const overwritten = [];
+  const seen = new Set();
+  for (const p of profileList(here)) {
+    if (seen.has(p.name)) continue;
+    seen.add(p.name);
+    const years = yearsOf(p.name, hereKeys);
+    if (!inFile.has(p.name)) {
+      removed.push({ name: p.name, years, whole: true });
+      continue;
+    }
+    const fileYears = new Set(yearsOf(p.name, keys));
+    const only = years.filter((y) => !fileYears.has(y));
+    const both = years.filter((y) => fileYears.has(y));
+    if (only.length) removed.push({ name: p.name, years: only, whole: false });
+    if (both.length) overwritten.push({ name: p.name, years: both });
+  }
+  return { removed, overwritten };
 }
 
 /**
@@ -210,11 +262,13 @@ export function replacePlan(items, here) {
 }
 
 /**
- * The profiles of the file that this machine lacks, with their records (the
- * password hash in the list entry travels with them); of this machine's
- * profiles nothing changes but the list, which gets their entries at its
- * end. Records left here by a removed profile of the same name belong to no
- * profile: they make way for the file's. { write, remove, added: [names] }.
+ * What the file has that this machine lacks: the profiles missing here,
+ * with their records (the password hash in the list entry travels with
+ * them), and the years missing here of the profiles both have; a year that
+ * exists here is never written. Of this machine's profiles nothing else
+ * changes; the list gets the new profiles' entries at its end. Records left
+ * here by a removed profile of the same name belong to no profile: they
+ * make way for the file's. { write, remove, added: [{ name, years, whole }] }.
  */
 export function addMissingPlan(items, here) {
   const localList = parseJSON(here[PROFILES_KEY] ?? '');
@@ -225,21 +279,30 @@ export function addMissingPlan(items, here) {
   const write = [];
   const remove = [];
   const added = [];
+  let listChanged = false;
+  const seen = new Set();
   for (const p of profileList(items)) {
-    if (local.has(p.name)) continue;
+    if (seen.has(p.name)) continue;
+    seen.add(p.name);
+    if (local.has(p.name)) {
+      const years = [];
+      for (const k of keys) {
+        const y = docYearOf(p.name, k);
+        if (y === null || Object.hasOwn(here, k)) continue;
+        write.push([k, items[k]]);
+        years.push(y);
+      }
+      if (years.length) added.push({ name: p.name, years: years.sort((a, b) => a - b), whole: false });
+      continue;
+    }
     local.add(p.name);
-    added.push(p.name);
+    added.push({ name: p.name, years: yearsOf(p.name, keys), whole: true });
     list.push(p);
+    listChanged = true;
     const own = profileKeys(p.name, keys).sort();
     for (const k of own) if (here[k] !== items[k]) write.push([k, items[k]]);
     for (const k of profileKeys(p.name, hereKeys).sort()) if (!own.includes(k)) remove.push(k);
   }
-  if (added.length) write.push([PROFILES_KEY, JSON.stringify(list)]);
+  if (listChanged) write.push([PROFILES_KEY, JSON.stringify(list)]);
   return { write, remove, added };
-}
-
-/** The profile that an import replacing everything leaves active. */
-export function activeAfter(items) {
-  const name = items[ACTIVE_PROFILE_KEY];
-  return typeof name === 'string' && name !== '' ? name : null;
 }

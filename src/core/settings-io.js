@@ -124,8 +124,7 @@ export function setRecCollapsed(type, collapsed) {
 // UI state always holds what is in force for the active profile: a global
 // value does not show while the profile has a value of its own for that key.
 // Categories are stored as a copy, so later edits of the list in `ui` never
-// reach the stored record by reference.
-export const SCOPES = Object.freeze(['profile', 'global']);
+// reach the stored record by reference. `scope` is 'profile' or 'global'.
 
 export function saveScopedSetting(scope, key, value) {
   const v = Array.isArray(value) ? value.map((c) => ({ ...c })) : value;

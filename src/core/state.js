@@ -10,7 +10,17 @@ import { fromStored } from './stored-form.js';
 
 // "Today" is read through this function so tests can pin it (setToday); the
 // check for the current year must see the same pinned clock.
-let clock = () => new Date();
+let clock = startClock(globalThis.__zorvantaTestToday);
+
+// The test build may set the day the page starts on (before any script of
+// the page runs); the clock then runs on from that moment. Anything but a
+// date the Date parser reads leaves the real clock.
+function startClock(pinned) {
+  const at = typeof pinned === 'string' ? new Date(pinned).getTime() : NaN;
+  if (Number.isNaN(at)) return () => new Date();
+  const offset = at - Date.now();
+  return () => new Date(Date.now() + offset);
+}
 
 export function now() {
   return clock();
@@ -80,6 +90,13 @@ export function pick(cs, en, lang = ui.lang) {
 // storageError tells the user that a change stayed in memory only.
 export const hooks = {
   render() {},
+  // After the store changed under the page as a whole (an import of
+  // everything, or its undo): the profiles, settings and shown year are
+  // taken in again and everything is drawn anew (set at start-up).
+  storeReplaced() {},
+  // A stored year could not be read: { key, year, profile, aside } (aside:
+  // the key its text was kept under, or null when storage refused).
+  unreadableYear() {},
   storageError(err) {
     const msg = pick(
       'Změnu se nepodařilo uložit: úložiště je plné nebo nedostupné.',
@@ -137,6 +154,23 @@ export function store() {
 
 export function setStorage(s) {
   storage = s;
+  storeSwaps++;
+}
+
+// How often each key was written or removed through this door in this run
+// (and how often the store itself was swapped): a reader that keeps figures
+// drawn from a stored value learns from this whether the value may have
+// changed, without reading and inflating it again. Every write counts, a
+// refused one too, so a kept figure is never taken for current by mistake.
+const writeSerials = new Map();
+let storeSwaps = 0;
+
+export function writeSerial(key) {
+  return `${storeSwaps}:${writeSerials.get(key) || 0}`;
+}
+
+function countWrite(key) {
+  writeSerials.set(key, (writeSerials.get(key) || 0) + 1);
 }
 
 // The program keeps the items in a store of its own (the host's SQLite
@@ -337,6 +371,7 @@ function kept(key, text) {
 // not break the action that caused it: the in-memory value stays, the user
 // is told, and the caller learns it through the result.
 export function writeItem(key, text) {
+  countWrite(key);
   try {
     const s = store();
     if (!s) throw new Error('storage unavailable');
@@ -352,6 +387,7 @@ export function writeItem(key, text) {
 
 // Like writeItem: a refusal is told to the user and reported as false.
 export function removeItem(key) {
+  countWrite(key);
   try {
     const s = store();
     if (!s) throw new Error('storage unavailable');

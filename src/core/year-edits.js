@@ -92,7 +92,8 @@ export function transferFromPrev(d, prev, makeId = uid) {
 
 const MONTH_MAPS = ['ot', 'recSkip', 'recOverrides', 'recNotes'];
 
-// Clears month mi: its one-time items, skips, overrides and notes. With
+// Clears month mi: its one-time items, skips, overrides, notes and the
+// movements taken in from statements. With
 // withRec, every recurring item scheduled in that month leaves the whole year,
 // skipped there or not; rows linked to such an item keep the dangling link and
 // show as unlinked.
@@ -101,6 +102,8 @@ export function clearMonth(d, mi, withRec = false) {
     const map = d[key];
     if (map && typeof map === 'object') delete map[mi];
   }
+  // The month's movements from statements go with its plan.
+  if (isObj(d.bank) && isObj(d.bank.tx)) delete d.bank.tx[mi];
   if (withRec && isObj(d.rec)) {
     for (const dir of ['dovnitr', 'ven']) {
       if (!Array.isArray(d.rec[dir])) continue;

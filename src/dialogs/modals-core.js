@@ -4,6 +4,7 @@ import { ui } from '../core/state.js';
 import { findRecById } from '../core/calc.js';
 import { pushLayer, closeLayer, layerOf, openLayers, topLayer, LEVEL } from '../toolkit/layers.js';
 import { amountField } from './form-parts.js';
+import { MAX_NOTE } from '../core/lists.js';
 
 // The page has a single dialog layer (#modal with #modal-bg and #modal-box).
 // Every dialog is drawn into it, so opening one replaces whatever was shown
@@ -148,6 +149,8 @@ function buildPlainControl(f) {
     return sel;
   }
   const inp = h('input', null, { type: f.type || 'text' });
+  // A text field holds at most what the program keeps of a name or a note.
+  if (inp.type === 'text') inp.maxLength = f.maxLength ?? MAX_NOTE;
   if (f.min != null) inp.min = String(f.min);
   if (f.max != null) inp.max = String(f.max);
   inp.value = f.value == null ? '' : String(f.value);

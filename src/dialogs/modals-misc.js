@@ -16,6 +16,7 @@ import {
 } from '../core/year-edits.js';
 import { openModal, closeModal, makeCatBtn } from './modals-core.js';
 import { triggerFileImport } from '../io/csv.js';
+import { triggerStatementImport } from './modals-statement.js';
 import { formRow, select, amountField } from './form-parts.js';
 
 const NAME_FOCUS_DELAY_MS = 60;
@@ -219,6 +220,7 @@ export function openImportChoiceModal() {
     // Without a month, the picked file is read as a year file.
     list.append(choice(t('importFile'), () => triggerFileImport()));
     list.append(choice(`${t('importPrev')} ${ui.yr - 1}`, openTransferFromModal));
+    list.append(choice(pick('Výpis z účtu (GPC, camt.053, OFX, CSV banky)', 'Bank statement (GPC, camt.053, OFX, bank CSV)'), triggerStatementImport));
     body.append(list, actionBtn('btn-cc', t('cancel')));
   });
 }

@@ -3,7 +3,9 @@
 //
 // The writers and readers at the top are pure: they take the document and a
 // context { lang, cats, NM, when, newId } and return text, or a new document
-// and a count; they never touch the document they are given. The bottom half
+// and a count; they never touch the document they are given. The items,
+// overrides and skips a read adds are made by the core's writers
+// (core/items.js, data.js), as a dialog's are. The bottom half
 // binds them to the page: the header buttons, the save dialog, the file field
 // and the message boxes.
 //
@@ -15,21 +17,24 @@
 import {
   ui, now, today, storageRoomSteps, storageRoomGuess,
 } from '../core/state.js';
-import { uid, commit, replaceDocument, sk } from '../core/data.js';
+import { uid, commit, replaceDocument, sk, skipRecThisMonth } from '../core/data.js';
+import { saveOtItem, saveRecItem, updateRecItem, setRecOverride, setOtNote } from '../core/items.js';
 import {
   calcBil, recActive, isRecSkipped, recAmtForMonth, recDayForMonth, getRecNote, liqVal,
 } from '../core/calc.js';
 import { S, t, pick, countOf, fmtNum } from '../toolkit/i18n.js';
 import { h } from '../toolkit/utils.js';
 import { pushLayer, closeLayer, LEVEL } from '../toolkit/layers.js';
-import { monthListsFor, MO_CS, MO_EN, MS_CS, MS_EN } from '../core/lists.js';
+import { monthListsFor, MO_CS, MO_EN, MS_CS, MS_EN, MAX_NAME, MAX_NOTE } from '../core/lists.js';
 import { readFileAmount, fileDecimalMark } from '../core/amounts.js';
 import { jsonSteps } from '../core/json-steps.js';
+import { monthTx } from '../core/bank.js';
 
 // ---- texts -------------------------------------------------------------------
 
 
 const ONE_TIME_LABEL = { cs: 'Jednorázové položky', en: 'One-time items' };
+const BANK_LABEL = { cs: 'Pohyby z výpisů', en: 'Statement movements' };
 
 // Section labels are recognised in both languages whatever the interface
 // language, so a file keeps its accounts and recurring items across languages.
@@ -39,6 +44,7 @@ const SECTIONS = new Map([
   [S.cs.recSectionIn, 'dovnitr'], [S.en.recSectionIn, 'dovnitr'],
   [S.cs.recSectionOut, 'ven'], [S.en.recSectionOut, 'ven'],
   [ONE_TIME_LABEL.cs, 'ot'], [ONE_TIME_LABEL.en, 'ot'],
+  [BANK_LABEL.cs, 'bank'], [BANK_LABEL.en, 'bank'],
 ]);
 
 // Header and summary rows inside a section, in both languages: a row of that
@@ -63,9 +69,9 @@ export function pageContext() {
 
 // ---- writing -------------------------------------------------------------------
 
-// Texts are single-line everywhere the program takes them, but a document
-// edited by hand could hold a line break, which would split the row.
-const q = (v) => '"' + String(v == null ? '' : v).replace(/\r\n|[\r\n]/g, ' ').replace(/"/g, '""') + '"';
+// Every field is quoted, so a line break (a note of several lines) stays
+// inside its field; the readers keep it there.
+const q = (v) => '"' + String(v == null ? '' : v).replace(/\r\n|\r/g, '\n').replace(/"/g, '""') + '"';
 const row = (fields) => fields.map(q).join(';');
 
 // Whole numbers without grouping or exponent; a value that is not a number
@@ -187,7 +193,34 @@ export function yearCSV(d, ctx) {
         o.note || '', catName(cats, o.cat), MO[m]]));
     }
   }
+  bankSection(d, lines, lang);
   return lines.join('\n');
+}
+
+// The movements taken in from bank statements, one row each, after the
+// one-time items (only when the year holds any): the amount exact in
+// hundredths with a point, the item it pays named by its kind and name (an
+// id would mean nothing in another profile the file is read into).
+const centsText = (c) => `${c < 0 ? '-' : ''}${Math.floor(Math.abs(c) / 100)}.${two(Math.abs(c) % 100)}`;
+
+function bankSection(d, lines, lang) {
+  const rowsOf = [];
+  for (let m = 0; m < 12; m++) rowsOf.push(...monthTx(d, m).map((tx) => [m, tx]));
+  if (!rowsOf.length) return;
+  lines.push('', row([BANK_LABEL[lang] || BANK_LABEL.cs]),
+    row([pick('Datum', 'Date', lang), t('amount', lang), pick('Protistrana', 'Counterparty', lang),
+      pick('Zpráva', 'Message', lang), 'VS', 'ID', pick('Klíč', 'Key', lang), pick('Platí položku', 'Pays item', lang)]));
+  for (const [m, tx] of rowsOf) {
+    const item = tx.match ? paidItemName(d, m, tx.match) : null;
+    lines.push(row([tx.date, centsText(tx.cents), tx.counterparty, tx.message, tx.vs, tx.id, tx.key,
+      item === null ? '' : `${tx.match.kind}:${item}`]));
+  }
+}
+
+function paidItemName(d, m, match) {
+  const list = match.kind === 'rec' ? [...recList(d, 'dovnitr'), ...recList(d, 'ven')] : otList(d, m);
+  const it = list.find((x) => x.id === match.id);
+  return it ? it.name : null;
 }
 
 const two = (n) => String(n).padStart(2, '0');
@@ -258,11 +291,10 @@ function readRecord(text, start, sep, multiline) {
         }
       } else if (c === '\n' || c === '\r') {
         if (!multiline) break;
-        while (text[i] === '\n' || text[i] === '\r') {
-          i += lineEnd(i);
-          lines++;
-        }
-        cur += ' ';
+        // A line break inside quotes belongs to the field, one per line end.
+        i += lineEnd(i);
+        lines++;
+        cur += '\n';
       } else {
         // The run up to the next quote or line break in one piece.
         let j = i + 1;
@@ -429,6 +461,20 @@ function tally() {
     s.count++;
     if (s.lines.length < FIRST_LINES) s.lines.push(line);
   };
+  // A name or note longer than the program keeps is cut, and counted.
+  t.cut = { count: 0, rows: 0, lines: [] };
+  let cutLine = null;
+  t.keep = (text, max, line) => {
+    const s = text == null ? '' : String(text);
+    if (s.length <= max) return s;
+    t.cut.count++;
+    if (line !== cutLine) {
+      cutLine = line;
+      t.cut.rows++;
+      if (t.cut.lines.length < FIRST_LINES) t.cut.lines.push(line);
+    }
+    return s.slice(0, max);
+  };
   t.unclear = (line, text, value) => {
     const a = t.ambiguous;
     a.count++;
@@ -440,8 +486,11 @@ function tally() {
 
 // The result without the tally's methods: plain data, safe to clone.
 function result(doc, t, extra) {
-  return { doc, count: t.count, skipped: t.skipped, ambiguous: t.ambiguous, ...extra };
+  return { doc, count: t.count, skipped: t.skipped, ambiguous: t.ambiguous, cut: t.cut, ...extra };
 }
+
+// A name is one line: a line break a file put in it reads as a space.
+const oneLine = (s) => String(s).replace(/\r\n|[\r\n]/g, ' ');
 
 // Reads amount fields against the file's decimal mark, noting the ones the
 // file leaves open. Returns the number, or null when it cannot be read.
@@ -455,18 +504,9 @@ function amountReader(texts, t) {
   };
 }
 
-function monthListOf(d, m) {
-  const map = d.ot;
-  if (!Array.isArray(map[m])) map[m] = [];
-  return map[m];
-}
-
-// A map holding one entry per month; an entry of the wrong shape is replaced.
-function monthEntry(map, m, kind) {
-  const cur = map[m];
-  const ok = kind === 'list' ? Array.isArray(cur) : cur !== null && typeof cur === 'object' && !Array.isArray(cur);
-  if (!ok) map[m] = kind === 'list' ? [] : {};
-  return map[m];
+// A one-time item of month m with its note, by the dialogs' writer.
+function addOt(doc, m, vals, note, ctx) {
+  setOtNote(saveOtItem(doc, m, null, vals, ctx.newId()), note);
 }
 
 function cloneDoc(d) {
@@ -510,21 +550,18 @@ export function* readMonthSteps(d, mi, text, ctx) {
     if (++n % STEP_ROWS === 0) yield { done: 0.5 + n / file.rows.length / 2, total: 1 };
     if (f.length < 4) { t.skip('fields', line); continue; }
     if (f[6] === 'yes') { t.skip('recurring', line); continue; }
-    const name = f[0];
+    const name = oneLine(f[0]);
     if (name === '') { t.skip('name', line); continue; }
     const amount = amountOf(f[2], line);
     if (amount === null) { t.skip('amount', line); continue; }
     if (amount === 0) { t.skip('zero', line); continue; }
-    monthListOf(doc, mi).push({
-      id: ctx.newId(),
-      name,
-      amount,
-      day: dayOf(f[1]),
-      type: isIncome(f[3]) ? 'dovnitr' : 'ven',
-      note: f[4] || '',
-    });
+    addOt(doc, mi, { name: t.keep(name, MAX_NAME, line), amount, day: dayOf(f[1]), type: isIncome(f[3]) ? 'dovnitr' : 'ven' },
+      t.keep(f[4] || '', MAX_NOTE, line), ctx);
     t.count++;
   }
+  // Nothing read under a header that is no month file's: the columns are
+  // what is wrong, not each row's amount.
+  if (t.count === 0 && headerKind(file.header) === null) return result(doc, t, { wrongKind: 'columns' });
   return result(doc, t);
 }
 
@@ -559,11 +596,13 @@ function* yearAmountFields(rows) {
   for (const { section, f } of rows) {
     if (section === 'fixed') {
       for (let i = 1; i < 13 && i < f.length; i++) yield f[i];
-    } else {
+    } else if (section !== 'bank') {
       yield field(f, section === 'ot' ? 2 : 1);
     }
   }
 }
+
+const BANK_DATE = /^(\d{4})-(\d\d)-(\d\d)$/;
 
 // The rows of a year file with their sections: a label row switches the
 // section; empty rows and the header and summary rows inside a section are
@@ -579,11 +618,127 @@ function yearRows(rows, t) {
       section = next;
       continue;
     }
+    if (section === 'bank' && !BANK_DATE.test(name)) continue; // its header
     if (SKIP.has(name)) continue;
     if (!section) { t.skip('section', line); continue; }
     out.push({ section, f, name, line });
   }
   return out;
+}
+
+// A year file's rows are read one by one by the reader of their section.
+// Each gets `rd`: the new document, the tally, the context, the file's
+// amount reader (amountOf(text, line): the number, or null) and the first
+// row or item of each name by section (idx), which a row of that name
+// updates instead of adding another.
+
+// A fixed row: its twelve snapshots, kind, inclusion in net assets and note.
+function readFixedRow(rd, f, name, line) {
+  // Every snapshot is read before the row changes: one that cannot be read
+  // leaves the whole row out.
+  const snaps = [];
+  for (let m = 0; m < 12; m++) {
+    if (!has(f, m + 1)) continue;
+    const v = rd.amountOf(f[m + 1], line);
+    if (v === null) return rd.t.skip('amount', line);
+    snaps.push([m, v]);
+  }
+  let r = rd.idx.fixed.get(name);
+  if (!r) {
+    r = { id: rd.ctx.newId(), name, kind: 'asset', inNetAssets: true, v: new Array(12).fill(0),
+      vday: {}, note: '', linkedRecId: null };
+    rd.doc.pevne.push(r);
+    rd.idx.fixed.set(name, r);
+  }
+  if (!Array.isArray(r.v)) r.v = new Array(12).fill(0);
+  for (const [m, v] of snaps) r.v[m] = v;
+  const kind = field(f, 13).toLowerCase();
+  r.kind = kind.includes('z') || kind.trim() === 'liability' ? 'liability' : 'asset';
+  r.inNetAssets = !['ne', 'no', 'false'].includes(field(f, 14).trim().toLowerCase());
+  if (has(f, 15)) r.note = rd.t.keep(f[15], MAX_NOTE, line);
+  rd.t.count++;
+}
+
+// A liquid row: the file holds one balance, the latest; it lands in today's
+// month. An empty field is no balance; a row without the field is a balance
+// of 0.
+function readLiquidRow(rd, f, name, line) {
+  const none = f.length > 1 && f[1] === '';
+  const v = none ? null : rd.amountOf(field(f, 1), line);
+  if (!none && v === null) return rd.t.skip('amount', line);
+  let r = rd.idx.liquid.get(name);
+  if (!r) {
+    r = { id: rd.ctx.newId(), name, v: new Array(12).fill(null), note: '' };
+    rd.doc.tekute.push(r);
+    rd.idx.liquid.set(name, r);
+  }
+  r.v = new Array(12).fill(null);
+  if (!none) r.v[rd.ctx.NM] = v;
+  if (has(f, 2)) r.note = rd.t.keep(f[2], MAX_NOTE, line);
+  rd.t.count++;
+  rd.liquids++;
+}
+
+// When a recurring row is active, as saveRecItem takes it: the months of a
+// "months" row, else the range. Our writer leaves a to-month of January
+// empty; a to-month that is missing or unreadable means through December.
+function recSchedule(f) {
+  if (f[2] === 'months') return { mode: 'custom', months: monthsOf(field(f, 3)) };
+  const from = intOf(f[2]) || 0;
+  let to;
+  if (f[3] === '') to = 0;
+  else {
+    to = intOf(f[3]);
+    if (Number.isNaN(to)) to = 11;
+  }
+  return { mode: 'range', from, to };
+}
+
+// A recurring row of section `dir`: the item (updated when one of its name
+// is there already), its note, then its overrides ("month:amount:day") and
+// skipped months.
+function readRecRow(rd, f, name, dir, line) {
+  const amount = rd.amountOf(field(f, 1), line);
+  if (amount === null) return rd.t.skip('amount', line);
+  if (amount === 0) return rd.t.skip('zero', line);
+  const day = dayOf(f[4]);
+  const vals = { name, amount, day, cat: catKey(rd.ctx.cats, field(f, 5)), ...recSchedule(f) };
+  let it = rd.idx[dir].get(name);
+  if (it) {
+    updateRecItem(it, vals);
+  } else {
+    it = saveRecItem(rd.doc, dir, null, vals, rd.ctx.newId());
+    rd.idx[dir].set(name, it);
+  }
+  setOptional(it, 'note', rd.t.keep(field(f, 6), MAX_NOTE, line));
+  if (has(f, 7)) {
+    for (const entry of f[7].split(',')) {
+      const [m, a, dd] = entry.split(':').map(intOf);
+      if (!(m >= 0 && m <= 11)) continue;
+      // "2:5" has no day part at all: that is the row's day as well.
+      setRecOverride(rd.doc, m, it, { name, amount: Number.isFinite(a) ? a : 0, day: Number.isFinite(dd) ? dd : day });
+    }
+  }
+  if (has(f, 8)) {
+    for (const entry of f[8].split(',')) {
+      const m = intOf(entry);
+      if (m >= 0 && m <= 11) skipRecThisMonth(rd.doc, m, it.id);
+    }
+  }
+  rd.t.count++;
+}
+
+// A one-time row, added to the month it names.
+function readOtRow(rd, f, name, line) {
+  const amount = rd.amountOf(field(f, 2), line);
+  if (amount === null) return rd.t.skip('amount', line);
+  if (amount === 0) return rd.t.skip('zero', line);
+  const m = monthOfName(f[6]);
+  if (m < 0) return rd.t.skip('month', line);
+  addOt(rd.doc, m, {
+    name, amount, day: dayOf(f[1]), type: isIncome(f[3]) ? 'dovnitr' : 'ven', cat: catKey(rd.ctx.cats, field(f, 5)),
+  }, rd.t.keep(f[4] || '', MAX_NOTE, line), rd.ctx);
+  rd.t.count++;
 }
 
 // Year file → the document with its accounts and recurring items merged by
@@ -598,153 +753,74 @@ export function readYearCSV(d, text, ctx) {
 export function* readYearSteps(d, text, ctx) {
   const file = yield* fileRecordSteps(text, (f) => SECTIONS.has(f[0]));
   if (!file) return null;
-  const { cats, NM } = ctx;
   const doc = cloneDoc(d);
   const t = tally();
   if (headerKind(file.header) === 'month') return result(doc, t, { wrongKind: 'month' });
   const rows = yearRows(file.rows, t);
-  const amountOf = amountReader(yearAmountFields(rows), t);
-  const idx = {
-    fixed: nameIndex(doc.pevne),
-    liquid: nameIndex(doc.tekute),
-    dovnitr: nameIndex(doc.rec.dovnitr),
-    ven: nameIndex(doc.rec.ven),
+  const rd = {
+    doc, t, ctx,
+    amountOf: amountReader(yearAmountFields(rows), t),
+    idx: {
+      fixed: nameIndex(doc.pevne),
+      liquid: nameIndex(doc.tekute),
+      dovnitr: nameIndex(doc.rec.dovnitr),
+      ven: nameIndex(doc.rec.ven),
+    },
+    liquids: 0,
   };
-
-  const fixedRow = (f, name, line) => {
-    // Every snapshot is read before the row changes: one that cannot be read
-    // leaves the whole row out.
-    const snaps = [];
-    for (let m = 0; m < 12; m++) {
-      if (!has(f, m + 1)) continue;
-      const v = amountOf(f[m + 1], line);
-      if (v === null) return t.skip('amount', line);
-      snaps.push([m, v]);
-    }
-    let r = idx.fixed.get(name);
-    if (!r) {
-      r = { id: ctx.newId(), name, kind: 'asset', inNetAssets: true, v: new Array(12).fill(0),
-        vday: {}, note: '', linkedRecId: null };
-      doc.pevne.push(r);
-      idx.fixed.set(name, r);
-    }
-    if (!Array.isArray(r.v)) r.v = new Array(12).fill(0);
-    for (const [m, v] of snaps) r.v[m] = v;
-    const kind = field(f, 13).toLowerCase();
-    r.kind = kind.includes('z') || kind.trim() === 'liability' ? 'liability' : 'asset';
-    r.inNetAssets = !['ne', 'no', 'false'].includes(field(f, 14).trim().toLowerCase());
-    if (has(f, 15)) r.note = f[15];
-    t.count++;
-  };
-
-  const liquidRow = (f, name, line) => {
-    // The file holds one balance, the latest; it lands in today's month. An
-    // empty field is no balance; a row without the field is a balance of 0.
-    const none = f.length > 1 && f[1] === '';
-    const v = none ? null : amountOf(field(f, 1), line);
-    if (!none && v === null) return t.skip('amount', line);
-    let r = idx.liquid.get(name);
-    if (!r) {
-      r = { id: ctx.newId(), name, v: new Array(12).fill(null), note: '' };
-      doc.tekute.push(r);
-      idx.liquid.set(name, r);
-    }
-    r.v = new Array(12).fill(null);
-    if (!none) r.v[NM] = v;
-    if (has(f, 2)) r.note = f[2];
-    t.count++;
-  };
-
-  const recRowIn = (f, name, dir, line) => {
-    const amount = amountOf(field(f, 1), line);
-    if (amount === null) return t.skip('amount', line);
-    if (amount === 0) return t.skip('zero', line);
-    const day = dayOf(f[4]);
-    let active;
-    if (f[2] === 'months') {
-      active = { months: monthsOf(field(f, 3)) };
-    } else {
-      const from = intOf(f[2]) || 0;
-      // Our writer leaves a to-month of January empty; a to-month that is
-      // missing or unreadable means through December.
-      let to;
-      if (f[3] === '') to = 0;
-      else {
-        to = intOf(f[3]);
-        if (Number.isNaN(to)) to = 11;
-      }
-      active = { from, to };
-    }
-    let it = idx[dir].get(name);
-    if (!it) {
-      it = { id: ctx.newId(), name };
-      doc.rec[dir].push(it);
-      idx[dir].set(name, it);
-    }
-    it.amount = amount;
-    it.day = day;
-    if (active.months) {
-      it.months = active.months;
-      delete it.from;
-      delete it.to;
-    } else {
-      it.from = active.from;
-      it.to = active.to;
-      delete it.months;
-    }
-    setOptional(it, 'cat', catKey(cats, field(f, 5)));
-    setOptional(it, 'note', field(f, 6));
-    if (has(f, 7)) {
-      for (const entry of f[7].split(',')) {
-        const [m, a, dd] = entry.split(':').map(intOf);
-        if (!(m >= 0 && m <= 11)) continue;
-        monthEntry(doc.recOverrides, m, 'map')[it.id] = {
-          name,
-          // "2:5" has no day part at all: that is the row's day as well.
-          amount: Number.isFinite(a) ? a : 0,
-          day: Number.isFinite(dd) ? dd : day,
-        };
-      }
-    }
-    if (has(f, 8)) {
-      for (const entry of f[8].split(',')) {
-        const m = intOf(entry);
-        if (!(m >= 0 && m <= 11)) continue;
-        const list = monthEntry(doc.recSkip, m, 'list');
-        if (!list.includes(it.id)) list.push(it.id);
-      }
-    }
-    t.count++;
-  };
-
-  const otRow = (f, name, line) => {
-    const amount = amountOf(field(f, 2), line);
-    if (amount === null) return t.skip('amount', line);
-    if (amount === 0) return t.skip('zero', line);
-    const m = monthOfName(f[6]);
-    if (m < 0) return t.skip('month', line);
-    const o = {
-      id: ctx.newId(),
-      name,
-      amount,
-      day: dayOf(f[1]),
-      type: isIncome(f[3]) ? 'dovnitr' : 'ven',
-      note: f[4] || '',
-    };
-    setOptional(o, 'cat', catKey(cats, field(f, 5)));
-    monthListOf(doc, m).push(o);
-    t.count++;
-  };
-
+  const bankRows = [];
   let n = 0;
-  for (const { section, f, name, line } of rows) {
+  for (const { section, f, name: full, line } of rows) {
     if (++n % STEP_ROWS === 0) yield { done: 0.5 + n / rows.length / 2, total: 1 };
-    if (section === 'fixed') fixedRow(f, name, line);
-    else if (section === 'liquid') liquidRow(f, name, line);
-    else if (section === 'ot') otRow(f, name, line);
-    else recRowIn(f, name, section, line);
+    const name = t.keep(oneLine(full), MAX_NAME, line);
+    if (section === 'fixed') readFixedRow(rd, f, name, line);
+    else if (section === 'liquid') readLiquidRow(rd, f, name, line);
+    else if (section === 'ot') readOtRow(rd, f, name, line);
+    else if (section === 'bank') readBankRow(rd, bankRows, f, name, line);
+    else readRecRow(rd, f, name, section, line);
   }
-  return result(doc, t);
+  takeBankRows(doc, bankRows, t);
+  // A year file holds each liquid account's latest balance only.
+  return result(doc, t, rd.liquids ? { liquid: { count: rd.liquids, month: ctx.NM } } : {});
+}
+
+// A movement of a statement: kept aside until the file's own rows are read
+// (takeBankRows finds the item it pays by name among them and passes over a
+// movement the year holds already, as a statement read twice is).
+function readBankRow({ doc, t }, bankRows, f, name, line) {
+  const m = BANK_DATE.exec(name);
+  const cents = /^-?\d+(\.\d{1,2})?$/.test(field(f, 1).trim()) ? Math.round(Number(field(f, 1)) * 100) : null;
+  if (!m || Number(m[1]) !== doc.year || cents === null) return t.skip('amount', line);
+  bankRows.push({ mi: Number(m[2]) - 1, f, tx: { key: field(f, 6) || `${name}|${cents}|${line}`, id: field(f, 5), date: name, cents,
+    counterparty: field(f, 2), message: field(f, 3), vs: field(f, 4), match: null } });
+}
+
+function takeBankRows(doc, rows, t) {
+  if (!rows.length) return;
+  // The file carries each movement's key: the same one again is held.
+  const held = new Set();
+  const ids = new Set();
+  for (let m = 0; m < 12; m++) {
+    for (const tx of monthTx(doc, m)) {
+      held.add(tx.key);
+      if (tx.id) ids.add(tx.id);
+    }
+  }
+  if (!doc.bank || typeof doc.bank !== 'object') doc.bank = { tx: {}, files: [] };
+  if (!doc.bank.tx || typeof doc.bank.tx !== 'object') doc.bank.tx = {};
+  if (!Array.isArray(doc.bank.files)) doc.bank.files = [];
+  for (const { mi, f, tx } of rows) {
+    if (held.has(tx.key) || (tx.id && ids.has(tx.id))) continue;
+    held.add(tx.key);
+    const [kind, ...rest] = field(f, 7).split(':');
+    const nm = rest.join(':');
+    const list = kind === 'rec' ? [...doc.rec.dovnitr, ...doc.rec.ven] : kind === 'ot' ? otList(doc, mi) : [];
+    const it = nm && list.find((x) => x && x.name === nm);
+    tx.match = it ? { kind, id: it.id } : null;
+    if (!Array.isArray(doc.bank.tx[mi])) doc.bank.tx[mi] = [];
+    doc.bank.tx[mi].push(tx);
+    t.count++;
+  }
 }
 
 // ---- the message -----------------------------------------------------------------
@@ -768,6 +844,10 @@ function lineList(lang, { count, lines }) {
   return `${lineWords(lang, count)} ${lines.join(', ')}${more}`;
 }
 
+// The columns a month file has, in order, as its header names them.
+const monthColumns = (lang) => [t('name', lang), t('day', lang), t('amount', lang), t('type', lang),
+  t('note', lang), t('category', lang)].join(', ');
+
 // The message box after an import, from what the read returned: what was
 // added, what was skipped and why with the first lines of each reason, and
 // the amounts read as thousands that the file left open. `kind` is 'month'
@@ -780,7 +860,10 @@ export function importMessage(res, { lang, kind, name }) {
       ? pick(`Soubor ${file} neobsahuje žádné řádky s daty.`, `The file ${file} holds no rows of data.`, lang)
       : res.wrongKind === 'year'
         ? pick(`Soubor ${file} je roční soubor; načtěte ho v ročním přehledu.`, `The file ${file} is a year file; import it from the annual view.`, lang)
-        : pick(`Soubor ${file} je soubor jednoho měsíce; načtěte ho v měsíčním přehledu.`, `The file ${file} is a month file; import it from the monthly view.`, lang);
+        : res.wrongKind === 'columns'
+          ? pick(`Sloupce souboru ${file} nejsou sloupce souboru měsíce, proto se z něj nic nenačetlo. Soubor měsíce má sloupce ${monthColumns(lang)}.`,
+            `The columns of the file ${file} are not those of a month file, so nothing was read from it. A month file has the columns ${monthColumns(lang)}.`, lang)
+          : pick(`Soubor ${file} je soubor jednoho měsíce; načtěte ho v měsíčním přehledu.`, `The file ${file} is a month file; import it from the monthly view.`, lang);
     return `${why} ${pick('Nic nebylo změněno.', 'Nothing was changed.', lang)}`;
   }
   const parts = [];
@@ -799,6 +882,17 @@ export function importMessage(res, { lang, kind, name }) {
     const list = reasons.map(([r, v]) => `${lineList(lang, v)}: ${pick(...REASONS[r], lang)}`).join('; ');
     const lines = countOf(lang, total, ['řádek', 'řádky', 'řádků'], ['line', 'lines']);
     parts.push(pick(`Přeskočeno ${lines} — ${list}.`, `Skipped ${lines} — ${list}.`, lang));
+  }
+  const l = res.liquid;
+  if (res.count > 0 && l && l.count > 0) {
+    const month = monthListsFor(lang).MO[l.month] ?? '';
+    parts.push(pick(`Roční soubor nese u každého tekutého účtu jen poslední stav. Ten byl načten jako hodnota dnešního měsíce (${month}) a ostatní měsíce zůstaly prázdné (tekutých účtů: ${l.count}), takže čistý majetek v jiných měsících se může lišit od původního.`,
+      `A year file carries only the latest balance of each liquid account. It was read as the value of this month (${month}) and the other months were left empty (liquid accounts: ${l.count}), so the net assets of other months may differ from the original.`, lang));
+  }
+  const c = res.cut;
+  if (res.count > 0 && c && c.count > 0) {
+    parts.push(pick(`Zkrácená pole, delší, než program uchová (název ${MAX_NAME}, poznámka ${MAX_NOTE} znaků): ${c.count}, ${lineList(lang, { count: c.rows, lines: c.lines })}.`,
+      `Fields cut, longer than the program keeps (a name ${MAX_NAME}, a note ${MAX_NOTE} characters): ${c.count}, ${lineList(lang, { count: c.rows, lines: c.lines })}.`, lang));
   }
   const a = res.ambiguous;
   if (res.count > 0 && a && a.count > 0) {
@@ -819,7 +913,7 @@ const sizeText = (b) => {
   return `${n.toFixed(1).replace('.', pick(',', '.'))} ${unit}`;
 };
 
-function sayTooLarge(room) {
+export function sayTooLarge(room) {
   const over = sizeText(room.bytes - room.quota);
   say(pick(
     `Import je pro úložiště příliš velký: potřeboval by o ${over} víc, než úložiště pojme (${sizeText(room.quota)}). Nic nebylo změněno.`,
@@ -1006,20 +1100,29 @@ function webDownload(body, name, type) {
 // surprise. Resolves with what happened: 'saved', 'cancelled', 'downloaded'.
 // `filter` is the save dialog's one file kind ({ name, extensions }).
 export async function saveTextFile(body, name, filter, type) {
+  return (await saveTextFileWhere(body, name, filter, type)).how;
+}
+
+/**
+ * saveTextFile, also telling where the file went: { how, path } with the
+ * path the host wrote ('saved'), or the name offered to the download
+ * folder ('downloaded', path '').
+ */
+export async function saveTextFileWhere(body, name, filter, type) {
   const bridge = globalThis.hostBridge;
   if (bridge && bridge.dialog && typeof bridge.dialog.save === 'function'
     && bridge.fs && typeof bridge.fs.writeTextFile === 'function') {
     try {
       const path = await bridge.dialog.save({ defaultPath: name, filters: [filter] });
-      if (path == null || path === '') return 'cancelled';
-      await bridge.fs.writeTextFile(path, body);
-      return 'saved';
+      if (path == null || path === '') return { how: 'cancelled', path: '' };
+      const written = await bridge.fs.writeTextFile(path, body);
+      return { how: 'saved', path: typeof written === 'string' && written ? written : path };
     } catch (e) {
       console.error('Saving through the dialog failed, using a download instead:', e);
     }
   }
   webDownload(body, name, type);
-  return 'downloaded';
+  return { how: 'downloaded', path: '' };
 }
 
 export function downloadCSV(text, name) {

@@ -9,7 +9,7 @@
 // default (the scope at the top of the panel); the settings are then reloaded,
 // so the panel always shows what is in force for the active profile.
 
-import { ui, redraw, storageUse, WARN_AT } from '../core/state.js';
+import { ui, redraw, hooks, storageUse, WARN_AT } from '../core/state.js';
 import { settingByKey, copyDefaultCategories } from '../core/settings-table.js';
 import { langCode } from '../core/lists.js';
 import { saveScopedSetting, setCategories } from '../core/settings-io.js';
@@ -24,6 +24,7 @@ import { optionButton, optionGroup, rebuildKeepingFocus, lockedNote } from './pa
 import { announce } from '../toolkit/a11y.js';
 import {
   exportEverything, pickEverythingFile, readEverythingFile, importEverything,
+  replaceSummaryHere, profileYearsText, backupBeforeImport,
 } from '../io/everything.js';
 
 // --- pure part -------------------------------------------------------------------
@@ -206,6 +207,7 @@ const BACKUP_KINDS = Object.freeze({
   beforeRestore: pair('Stav před obnovením', 'State before a restore'),
   lastClose: pair('Při posledním zavření', 'At the last close'),
   beforeMove: pair('Úložiště starší verze', 'Storage of an older version'),
+  beforeImport: pair('Stav před importem', 'Before import'),
 });
 
 /**
@@ -230,10 +232,6 @@ export function backupRows(list, lang) {
 // --- drawing part ----------------------------------------------------------------
 
 let panel = null; // { layer, box, tab, scope }
-
-export function isAdvancedSettingsOpen() {
-  return !!(panel && panel.layer.open);
-}
 
 export function closeAdvancedSettingsPanel() {
   if (panel) closeLayer(panel.layer);
@@ -493,8 +491,9 @@ function section(title, ...parts) {
   return el;
 }
 
-function importPreview(imp) {
-  const box = h('div', 'bk-import');
+// The file's profiles, each with what "Add only what is missing" would
+// bring of it.
+function importList(imp) {
   const list = h('ul', 'bk-profiles');
   for (const p of imp.contents) {
     const li = h('li', 'bk-profile');
@@ -504,42 +503,119 @@ function importPreview(imp) {
       h('span', 'bk-profile-years', { textContent: years }),
     );
     if (p.protected) li.append(h('span', 'bk-tag', { textContent: pick('s heslem', 'password') }));
-    li.append(h('span', 'bk-tag' + (p.exists ? ' bk-tag-here' : ' bk-tag-new'), {
-      textContent: p.exists ? pick('už je zde', 'already here') : pick('chybí zde', 'missing here'),
-    }));
+    let tag;
+    if (!p.exists) tag = pick('chybí zde: přidá se celý', 'missing here: added whole');
+    else if (p.adds.length) tag = pick(`už je zde: přidá se ${p.adds.length === 1 ? 'rok' : 'roky'} ${p.adds.join(', ')}`, `already here: adds ${p.adds.join(', ')}`);
+    else tag = pick('už je zde: nic se nepřidá', 'already here: nothing to add');
+    li.append(h('span', 'bk-tag' + (p.exists && !p.adds.length ? ' bk-tag-here' : ' bk-tag-new'), { textContent: tag }));
     list.append(li);
   }
-  const missing = imp.contents.filter((p) => !p.exists).length;
+  return list;
+}
+
+const importFailed = () => ({
+  message: pick('Import se nepodařilo uložit; data tohoto počítače zůstala, jak byla.',
+    "The import could not be saved; this computer's data is as it was."),
+  tone: 'err',
+});
+
+// The steps of an import once chosen: the host's copy of the state before
+// it, the writes, and
+// the store taken in again with the notice that offers the undo.
+async function runImport(imp, mode) {
+  const copy = await backupBeforeImport();
+  if (!panel) return;
+  if (!copy.ok) {
+    panel.importing = {
+      message: pick(`Před importem se nepodařilo uložit kopii současného stavu (${copy.error}). Nic nebylo změněno.`,
+        `A copy of the current state could not be kept before the import (${copy.error}). Nothing was changed.`),
+      tone: 'err',
+    };
+    rebuild();
+    return;
+  }
+  const res = importEverything(imp.items, mode, imp.fileName);
+  if (!res.ok) {
+    panel.importing = importFailed();
+    rebuild();
+    return;
+  }
+  panel.importing = { message: res.label, tone: 'ok' };
+  panel.backups = null;
+  if (mode === 'add') rebuild();
+  hooks.storeReplaced({ keepLayers: mode === 'add' });
+  hooks.changed({ key: null, step: res.step, removed: res.label });
+}
+
+// Before a replace: what it removes and overwrites, by name, and once more
+// the question, the safe answer first and focused.
+function replaceConfirm(imp) {
+  const sum = replaceSummaryHere(imp.items);
+  const box = h('div', 'cat-reset-confirm bk-confirm bk-replace-confirm');
+  box.setAttribute('role', 'alertdialog');
+  const parts = (list) => {
+    const ul = h('ul', 'bk-changes');
+    for (const e of list) ul.append(h('li', null, { textContent: profileYearsText(e) }));
+    return ul;
+  };
+  const head = h('div', 'cat-reset-msg', {
+    textContent: pick(`Opravdu nahradit data tohoto počítače obsahem souboru „${imp.fileName}“?`,
+      `Really replace this computer's data by the content of “${imp.fileName}”?`),
+  });
+  box.append(head);
+  if (sum.removed.length) {
+    box.append(h('div', 'bk-change-head bk-removed', {
+      textContent: pick('Odstraní se (je jen na tomto počítači):', 'Removed (only this computer has it):'),
+    }), parts(sum.removed));
+  } else {
+    box.append(h('div', 'bk-change-head', {
+      textContent: pick('Nic, co je jen na tomto počítači, se neodstraní.', 'Nothing that only this computer has is removed.'),
+    }));
+  }
+  if (sum.overwritten.length) {
+    box.append(h('div', 'bk-change-head', { textContent: pick('Přepíše se obsahem souboru:', 'Overwritten by the file:') }),
+      parts(sum.overwritten));
+  }
+  box.append(h('div', 'bk-note', {
+    textContent: pick('Nastavení se také převezmou ze souboru. Před importem se uloží kopie současného stavu (v seznamu záloh jako „Stav před importem“) a import lze vrátit tlačítkem Zpět.',
+      'The settings are taken from the file too. A copy of the current state is kept first (listed with the backups as “Before import”), and the import can be undone with Undo.'),
+  }));
+  const acts = h('div', 'cat-reset-acts');
+  const cancel = h('button', 'act-btn act-edit bk-replace-cancel', {
+    type: 'button',
+    textContent: t('cancel'),
+    onclick: () => { panel.importing = { ...imp, confirm: false }; rebuild('bk:replace'); },
+  });
+  const yes = h('button', 'act-btn act-del bk-replace-yes', {
+    type: 'button',
+    textContent: pick('Nahradit', 'Replace'),
+    // Disabled while the import runs; a Cancel of its progress line gives it back.
+    onclick: () => {
+      yes.disabled = true;
+      runImport(imp, 'replace').finally(() => { yes.disabled = false; });
+    },
+  });
+  cancel.dataset.ctl = 'bk:replace-cancel';
+  acts.append(cancel, yes);
+  box.append(acts);
+  return box;
+}
+
+function importPreview(imp) {
+  const box = h('div', 'bk-import');
+  const adds = imp.contents.some((p) => !p.exists || p.adds.length);
   const acts = h('div', 'bk-acts');
   const replace = h('button', 'act-btn act-del', {
     type: 'button',
     textContent: pick('Nahradit data tohoto počítače', "Replace this computer's data"),
-    onclick: async () => {
-      const res = importEverything(imp.items, 'replace');
-      if (!res.ok) {
-        panel.importing = { message: pick('Import se nepodařilo uložit; data tohoto počítače zůstala, jak byla.',
-          "The import could not be saved; this computer's data is as it was."), tone: 'err' };
-        rebuild();
-        return;
-      }
-      globalThis.alert?.(pick(`Data tohoto počítače byla nahrazena obsahem souboru „${imp.fileName}“. Program se nyní načte znovu.`,
-        `This computer's data was replaced by the content of “${imp.fileName}”. The program now loads again.`));
-      globalThis.location?.reload();
-    },
+    onclick: () => { panel.importing = { ...imp, confirm: true }; rebuild('bk:replace-cancel'); },
   });
+  replace.dataset.ctl = 'bk:replace';
   const add = h('button', 'act-btn act-edit', {
     type: 'button',
-    textContent: pick('Přidat jen chybějící profily', 'Add only the missing profiles'),
-    disabled: missing === 0,
-    onclick: async () => {
-      const res = importEverything(imp.items, 'add');
-      panel.importing = res.ok
-        ? { message: pick(`Přidané profily: ${res.added.join(', ')}.`, `Profiles added: ${res.added.join(', ')}.`), tone: 'ok' }
-        : { message: pick('Import se nepodařilo uložit; data tohoto počítače zůstala, jak byla.',
-          "The import could not be saved; this computer's data is as it was."), tone: 'err' };
-      rebuild();
-      redraw();
-    },
+    textContent: pick('Přidat jen chybějící', 'Add only what is missing'),
+    disabled: !adds,
+    onclick: () => runImport(imp, 'add'),
   });
   const cancel = h('button', 'act-btn', {
     type: 'button',
@@ -551,16 +627,29 @@ function importPreview(imp) {
     h('div', 'bk-import-head', {
       textContent: pick(`Soubor „${imp.fileName}“ obsahuje tyto profily:`, `The file “${imp.fileName}” holds these profiles:`),
     }),
-    list,
+    importList(imp),
     h('div', 'bk-note', {
-      textContent: pick('Nahradit: data tohoto počítače budou přesně jako v souboru (profily, roky, nastavení). '
-        + 'Přidat: profily, které zde chybí, se přidají i s hesly; nic jiného se nezmění.',
-      'Replace: this computer will hold exactly what the file holds (profiles, years, settings). '
-        + 'Add: the profiles missing here are added with their passwords; nothing else changes.'),
+      textContent: pick('Nahradit: data tohoto počítače budou přesně jako v souboru (profily, roky, nastavení); co je jen zde, se odstraní. '
+        + 'Přidat jen chybějící: přidají se profily, které zde chybí (i s hesly), a roky, které zde u stejnojmenných profilů chybí; nic, co zde je, se nepřepíše.',
+      'Replace: this computer will hold exactly what the file holds (profiles, years, settings); what only this computer has is removed. '
+        + 'Add only what is missing: the profiles missing here are added with their passwords, and the years missing here of the profiles both have; nothing here is overwritten.'),
     }),
-    acts,
+    imp.confirm ? replaceConfirm(imp) : acts,
   );
   return box;
+}
+
+// The export's confirmation names the file and its folder.
+export function exportedText({ how, path, name }, lang) {
+  if (how === 'saved') {
+    const cut = path.lastIndexOf('/');
+    const file = cut >= 0 ? path.slice(cut + 1) : path;
+    const folder = cut > 0 ? path.slice(0, cut) : '/';
+    return pick(`Všechna data byla uložena do souboru „${file}“ ve složce ${folder}.`,
+      `All data was saved to the file “${file}” in the folder ${folder}.`, lang);
+  }
+  return pick(`Všechna data byla uložena do souboru „${name}“ ve složce se staženými soubory (při shodě jmen s číslem v závorce).`,
+    `All data was saved to the file “${name}” in the download folder (with a number in brackets if that name was taken).`, lang);
 }
 
 function moveSection() {
@@ -568,14 +657,9 @@ function moveSection() {
     type: 'button',
     textContent: pick('Exportovat vše', 'Export everything'),
     onclick: async () => {
-      const how = await exportEverything();
+      const where = await exportEverything();
       if (!panel) return;
-      panel.importing = how === 'cancelled' ? null : {
-        message: how === 'saved'
-          ? pick('Všechna data byla uložena do souboru.', 'All data was saved to the file.')
-          : pick('Všechna data byla uložena do složky se staženými soubory.', 'All data was saved to the download folder.'),
-        tone: 'ok',
-      };
+      panel.importing = where.how === 'cancelled' ? null : { message: exportedText(where), tone: 'ok' };
       rebuild();
     },
   });

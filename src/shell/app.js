@@ -11,7 +11,7 @@ import { checkStartupAuth } from '../dialogs/modals-auth.js';
 import { migrateLegacyPasswords } from '../core/profile-ops.js';
 import { openProfileModal } from '../dialogs/modals-profiles.js';
 import { render } from './render.js';
-import { installLayerRules } from '../toolkit/layers.js';
+import { installLayerRules, openLayers, closeLayer } from '../toolkit/layers.js';
 import { installClickGuard } from '../toolkit/clicks.js';
 import { openCredits } from '../dialogs/modals-about.js';
 import { showStoreNotice } from './store-notice.js';
@@ -19,6 +19,8 @@ import { installShortcuts } from './keyboard.js';
 import { announceMessageBoxes, watchIconButtons } from '../toolkit/a11y.js';
 import { pick } from '../toolkit/i18n.js';
 import { installUndoNotice } from './undo-notice.js';
+import { installUnreadableYear } from './unreadable-year.js';
+import { getActiveProfile, isUnlocked, findProfile } from '../core/profiles-core.js';
 
 // In automatic mode the tokens follow the system scheme by themselves;
 // applyTheme is needed again for the logo. An explicit mode ignores the system.
@@ -26,8 +28,26 @@ export function systemSchemeChanged() {
   if (ui.themeMode === 'auto') applyTheme();
 }
 
+// The store changed as a whole (an import of everything, or its undo): it
+// is taken in as at start-up. The active profile stays open when it is the
+// same profile with the same password; any other asks for its password.
+// `keepLayers`: a panel that asked stays open (an addition changes no
+// setting and no profile in force).
+function storeReplaced({ keepLayers = false } = {}) {
+  const was = getActiveProfile();
+  const hash = findProfile(was)?.pwdHash ?? '';
+  const open = isUnlocked();
+  if (!keepLayers) for (const layer of openLayers().slice().reverse()) closeLayer(layer, { restoreFocus: false });
+  initProfiles();
+  loadRecCollapsed();
+  applyProfile();
+  if (open && getActiveProfile() === was && (findProfile(was)?.pwdHash ?? '') === hash) render();
+  else checkStartupAuth(render);
+}
+
 function start() {
   hooks.render = render;
+  hooks.storeReplaced = storeReplaced;
 
   // No context menu anywhere: the page is the whole program, not a site.
   document.addEventListener('contextmenu', (e) => e.preventDefault());
@@ -46,6 +66,7 @@ function start() {
   // After the layer rules: a dialog's Escape closes the dialog and stops there.
   installShortcuts();
   installUndoNotice();
+  installUnreadableYear();
   announceMessageBoxes();
   watchIconButtons();
 

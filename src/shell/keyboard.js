@@ -10,6 +10,8 @@ import { shortcutFor, isEditing } from '../toolkit/shortcuts.js';
 import { openNewPaymentModal, openImportChoiceModal } from '../dialogs/modals-misc.js';
 import { exportMonthCSV, exportYearCSV, triggerFileImport } from '../io/csv.js';
 import { undoChange, redoChange } from './undo-notice.js';
+import { closeWindow } from '../toolkit/wincontrols.js';
+import { openAdvancedSettingsPanel } from '../settings/adv-settings.js';
 
 const ACTIONS = {
   newPayment: () => openNewPaymentModal(),
@@ -23,6 +25,10 @@ const ACTIONS = {
   back: () => showDash(),
   undo: () => undoChange(),
   redo: () => redoChange(),
+  // One window: closing it ends the program, after the same close.
+  quit: () => closeWindow(),
+  close: () => closeWindow(),
+  manual: () => openAdvancedSettingsPanel('navod'),
 };
 
 function onKeydown(e) {

@@ -9,7 +9,7 @@ import { replacements } from '../core/data.js';
 import { getActiveProfile } from '../core/profiles-core.js';
 import { SETTINGS } from '../core/settings-table.js';
 import { t, pick } from '../toolkit/i18n.js';
-import { goYear, showMonth, showDash } from '../toolkit/nav.js';
+import { goYear, showMonth, showDash, showYears } from '../toolkit/nav.js';
 import { h, makePrintBtn } from '../toolkit/utils.js';
 import { isUnlocked } from '../dialogs/modals-auth.js';
 import { withShortcut } from '../toolkit/shortcuts.js';
@@ -22,6 +22,14 @@ import {
 import { exportMonthCSV, exportYearCSV, triggerFileImport } from '../io/csv.js';
 import { renderMonth, patchMonth } from '../views/render-month.js';
 import { syncUndoNotice } from './undo-notice.js';
+import { renderYears, yearsHeader } from '../views/render-years.js';
+import { warmYears } from '../views/years-figures.js';
+
+// The years view's figures are taken in the background this long after the
+// first full draw of a profile (the start, a switch), once the values waiting
+// for their compact form are written.
+const YEARS_WARM_AFTER_MS = 2500;
+let warmedFor = null;
 
 const byId = (id) => document.getElementById(id);
 
@@ -29,7 +37,16 @@ function renderNav() {
   const label = byId('yr');
   const py = byId('py');
   const ny = byId('ny');
-  if (ui.view === 'month') {
+  if (ui.view === 'years') {
+    // Every year is on the page: the arrows have nowhere to go.
+    label.textContent = yearsHeader();
+    py.disabled = true;
+    ny.disabled = true;
+    py.onclick = null;
+    ny.onclick = null;
+    py.setAttribute('aria-label', t('a11yPrevYear'));
+    ny.setAttribute('aria-label', t('a11yNextYear'));
+  } else if (ui.view === 'month') {
     // The month view walks the months of the displayed year and never
     // crosses into another year.
     label.textContent = ui.MS[ui.viewMo];
@@ -65,6 +82,16 @@ function renderBreadcrumb() {
       }),
       h('span', 'bc-view-pill bc-view-active', { textContent: t('monthlyView') }),
     );
+  } else if (ui.view === 'years') {
+    bc.append(
+      h('button', 'back-btn', {
+        type: 'button',
+        textContent: t('back'),
+        title: withShortcut(t('back'), 'back'),
+        onclick: showDash,
+      }),
+      h('span', 'bc-view-pill bc-view-active', { textContent: t('yearsView') }),
+    );
   } else {
     bc.append(
       h('span', 'bc-view-pill bc-view-active', { textContent: t('annualOverview') }),
@@ -76,6 +103,12 @@ function renderBreadcrumb() {
         // click, so a window left open past the end of a month follows it.
         onclick: () => showMonth(now().getMonth()),
       }),
+      h('button', 'bc-years-btn', {
+        type: 'button',
+        textContent: t('yearsView'),
+        title: pick('Všechny roky profilu vedle sebe', 'Every year of the profile side by side'),
+        onclick: showYears,
+      }),
     );
   }
 }
@@ -84,6 +117,11 @@ function renderActions() {
   const acts = byId('hdr-actions');
   acts.textContent = '';
   const month = ui.view === 'month';
+  if (ui.view === 'years') {
+    // The years view belongs to no single year: it prints, nothing else.
+    acts.append(makePrintBtn(t('expPrint'), withShortcut(t('expPrint'), 'print')));
+    return;
+  }
   // The dashboard's import asks first: a year file or the previous year.
   acts.append(
     makePrintBtn(t('expPrint'), withShortcut(t('expPrint'), 'print')),
@@ -116,6 +154,7 @@ function renderCenter() {
     hdr.appendChild(center);
   }
   center.textContent = '';
+  if (ui.view === 'years') return;
   center.appendChild(h('button', 'new-payment-btn', {
     type: 'button',
     textContent: pick('+ Nová platba', '+ New payment'),
@@ -161,6 +200,9 @@ export function render(how) {
   if (ui.view === 'month') {
     content.textContent = '';
     renderMonth(content, ui.viewMo);
+  } else if (ui.view === 'years') {
+    content.textContent = '';
+    renderYears(content);
   } else {
     // The dashboard keeps what did not change and takes away the rest.
     renderDash(content);
@@ -173,11 +215,18 @@ export function render(how) {
   refocus();
   // Another year or profile: the removal notice of the last one goes.
   syncUndoNotice();
+  const profile = getActiveProfile();
+  if (profile !== warmedFor) {
+    warmedFor = profile;
+    warmYears({ delay: YEARS_WARM_AFTER_MS });
+  }
 }
 
 // Whether the shown view patched itself; false: it has to be drawn anew.
 function patchView(content) {
   if (ui.view === 'month') return patchMonth(content, ui.viewMo);
+  // Drawn anew: its figures of unchanged years are kept (years-figures.js).
+  if (ui.view === 'years') return false;
   renderDash(content);
   reachClickables(content);
   return true;

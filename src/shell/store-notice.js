@@ -64,8 +64,13 @@ function storeText(notice, lang) {
 
 // After the first painted frame, so the message box does not stand over an
 // empty page.
+// The host keeps what came of a restore until it hears the message was
+// shown: a start ended before then tells it at the next one.
 export function showStoreNotice() {
   const text = storeNoticeText(globalThis.__zorvantaStoreNotice, ui.lang);
   if (!text) return;
-  requestAnimationFrame(() => setTimeout(() => globalThis.alert?.(text), 50));
+  requestAnimationFrame(() => setTimeout(() => {
+    globalThis.alert?.(text);
+    globalThis.hostBridge?.store?.noticeShown?.().catch(() => {});
+  }, 50));
 }

@@ -58,3 +58,19 @@ export function showDash() {
     doc.querySelectorAll('.mo-btn')[from]?.focus({ preventScroll: true });
   }
 }
+
+// The years view: every stored year of the profile side by side. The
+// displayed year stays, so going back shows the overview that was left.
+export function showYears() {
+  const moved = ui.view !== 'years';
+  ui.view = 'years';
+  redraw();
+  if (moved) toTop();
+}
+
+// A year's row in the years view: that year's annual overview.
+export function openYear(y) {
+  ui.view = 'dash';
+  goYear(y);
+  toTop();
+}

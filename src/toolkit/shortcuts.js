@@ -19,6 +19,9 @@ export const SHORTCUT_KEYS = Object.freeze({
   back: 'Esc, Alt+Home',
   undo: 'Ctrl+Z',
   redo: 'Ctrl+Shift+Z, Ctrl+Y',
+  quit: 'Ctrl+Q',
+  close: 'Ctrl+W',
+  manual: 'F1',
 });
 
 const CTRL_LETTERS = { n: 'newPayment', p: 'print', e: 'export', i: 'import' };
@@ -35,18 +38,31 @@ function letterOf(ev) {
 /**
  * The action a key press asks for, or null.
  *   ev:  { key, code, ctrlKey, altKey, shiftKey, metaKey, defaultPrevented, repeat }
- *   ctx: { view: 'dash' | 'month', viewMo, editing (a text field, select or
+ *   ctx: { view: 'dash' | 'month' | 'years', viewMo, editing (a text field, select or
  *          editable element has the focus), layerOpen (any dialog, picker,
  *          popover or panel is open), locked (the profile is not unlocked) }
  * Actions: newPayment, print, export, import, prevYear, nextYear, prevMonth,
- * nextMonth, back, undo, redo.
+ * nextMonth, back, undo, redo, quit, close, manual.
  */
 export function shortcutFor(ev, ctx) {
-  if (!ev || ev.defaultPrevented || ctx.locked || ctx.layerOpen) return null;
-  const month = ctx.view === 'month';
+  if (!ev || ev.defaultPrevented) return null;
   const mods = (ev.ctrlKey ? 'c' : '') + (ev.altKey ? 'a' : '') + (ev.shiftKey ? 's' : '') + (ev.metaKey ? 'm' : '');
+  // Closing works from anywhere, as the window's close button does: no field
+  // takes these keys as text, and a dialog or the password prompt is no
+  // reason to keep the window.
+  if (mods === 'c' && !ev.repeat) {
+    const l = letterOf(ev);
+    if (l === 'q') return 'quit';
+    if (l === 'w') return 'close';
+  }
+  if (ctx.locked || ctx.layerOpen) return null;
+  const month = ctx.view === 'month';
+  // Escape and Alt+Home leave the month view and the years view alike.
+  const away = month || ctx.view === 'years';
+  // F1 is no key of a field either.
+  if (ev.key === 'F1') return mods === '' && !ev.repeat ? 'manual' : null;
 
-  if (ev.key === 'Escape') return mods === '' && month ? 'back' : null;
+  if (ev.key === 'Escape') return mods === '' && away ? 'back' : null;
   if (ctx.editing) return null;
 
   // Held down, they walk back (or forward) through the history, as in any
@@ -56,12 +72,17 @@ export function shortcutFor(ev, ctx) {
   if (letter === 'y' && mods === 'c') return 'redo';
   if (mods === 'c') {
     const action = CTRL_LETTERS[letter];
+    // The years view belongs to no single year: of the header's actions it
+    // keeps the print alone.
+    if (ctx.view === 'years' && action !== 'print') return null;
     // A held-down Ctrl+N must not open the dialog over and over; a held
     // Page Down may well walk the months.
     return action && !ev.repeat ? action : null;
   }
-  if (mods === 'a' && ev.key === 'Home') return month ? 'back' : null;
+  if (mods === 'a' && ev.key === 'Home') return away ? 'back' : null;
   if (mods === '' && (ev.key === 'PageUp' || ev.key === 'PageDown')) {
+    // The years view shows every year at once: there is no year to walk.
+    if (ctx.view === 'years') return null;
     const up = ev.key === 'PageUp';
     if (!month) return up ? 'prevYear' : 'nextYear';
     // The month view stays inside its year, as its arrow buttons do.

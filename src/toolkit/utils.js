@@ -10,8 +10,11 @@ export function h(tag, cls, props) {
   return el;
 }
 
-// Makes `nodes` the children of `parent`, in order, without moving a node
-// that stays: a moved node would lose the focus and its scroll position.
+// Makes `nodes` the children of `parent`, in order. A node that stays keeps
+// its place while the order of the nodes around it holds; one that the new
+// order puts before a node it stood after is moved, and a moved node loses
+// the focus and its scroll position. So a change that adds, removes or
+// redraws nodes moves none of the others; a reordering moves some.
 export function placeChildren(parent, nodes) {
   const want = new Set(nodes);
   for (const c of [...parent.childNodes]) if (!want.has(c)) c.remove();

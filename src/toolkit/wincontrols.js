@@ -46,6 +46,15 @@ export function hideTooltip() {
   }
 }
 
+// Closes the window as its close button does (the host answers an open save
+// dialog first and keeps the program's usual close). Opened as a plain page
+// there is no window to close.
+export function closeWindow() {
+  const group = bridge()?.window;
+  if (!group || typeof group.getCurrentWindow !== 'function') return Promise.resolve();
+  return Promise.resolve().then(() => group.getCurrentWindow()).then((w) => w.close()).catch(() => {});
+}
+
 // Binds the buttons once; returns false when there is no window group to
 // talk to, leaving the buttons without any action.
 export function bindWinControls(doc = globalThis.document) {

@@ -69,8 +69,6 @@ const COMPARE = {
   type: (a, b) => (a.type === b.type ? 0 : a.type < b.type ? -1 : 1),
 };
 
-export const SORT_KEYS = Object.freeze(Object.keys(COMPARE));
-
 // The numeric columns, for the sort by packed keys.
 const NUMBER = { day: (r) => num(r.day), amount: (r) => num(r.amount) };
 

@@ -219,13 +219,13 @@ export function liquidEntries(liq, MO) {
 // A chart is an image to a screen reader, named by what it shows (its
 // marks would be read as nothing or as stray numbers), with its figures
 // beside it in a table that is read, never seen.
-function asImage(chart, label) {
+export function asImage(chart, label) {
   chart.setAttribute('role', 'img');
   chart.setAttribute('aria-label', label);
   return chart;
 }
 
-function figureTable(caption, head, entries) {
+export function figureTable(caption, head, entries) {
   const table = h('table', 'sr-only an-figures');
   table.append(h('caption', null, { textContent: caption }));
   const hr = h('tr');
@@ -242,7 +242,7 @@ function figureTable(caption, head, entries) {
   return table;
 }
 
-function section(title) {
+export function section(title) {
   const sec = h('div', 'an-section');
   sec.appendChild(h('div', 'an-title', { textContent: title }));
   return sec;

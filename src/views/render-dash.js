@@ -4,6 +4,7 @@
 
 import { ui, isCurrentYear, today, now, redraw } from '../core/state.js';
 import { calcYear } from '../core/calc.js';
+import { actualSaldos } from '../core/bank.js';
 import { getActiveProfile } from '../core/profiles-core.js';
 import { replacements } from '../core/data.js';
 import { SETTINGS } from '../core/settings-table.js';
@@ -50,7 +51,7 @@ const fmt0 = (v) => fmt(v) || '0';
 
 // Which BalanceSummary fields the two net-asset cards show, and what their
 // sub-line compares them with. Unknown modes read as 'all'.
-const ASSET_MODES = {
+export const ASSET_MODES = {
   all: { now: 'assetsNow', eoy: 'assetsEOY', subNow: 'assetsNowNoLia', subEoy: 'assetsEOYNoLia', sub: () => t('noLia') },
   noFixed: { now: 'assetsNowNoAssets', eoy: 'assetsEOYNoAssets', subNow: 'assetsNow', subEoy: 'assetsEOY', sub: () => pick('Vše', 'All') },
   noLia: { now: 'assetsNowNoLia', eoy: 'assetsEOYNoLia', subNow: 'assetsNow', subEoy: 'assetsEOY', sub: () => t('withLia') },
@@ -133,7 +134,13 @@ export function monthTiles(saldos) {
   return saldos.map((s) => ({ saldo: s, text: s !== 0 ? fmtS(s) : '—', cls: signCls(s) }));
 }
 
-function renderMonthGrid(saldos) {
+// A month that has ended: before today's in the current year, every month
+// of a past year.
+function monthEnded(mi) {
+  return isCurrentYear() ? mi < ui.NM : ui.yr < now().getFullYear();
+}
+
+function renderMonthGrid(saldos, actual) {
   const grid = h('div', 'months-grid');
   const cur = isCurrentYear();
   const tiles = monthTiles(saldos);
@@ -148,6 +155,13 @@ function renderMonthGrid(saldos) {
       h('span', 'mo-name', { textContent: ui.MS[mi] }),
       h('span', `mo-sal ${tile.cls}`, { textContent: tile.text }),
     );
+    // Beside the plan, what the month's statement says happened.
+    if (actual[mi] !== null) {
+      const a = actual[mi];
+      const act = h('span', `mo-act ${signCls(a)}`, { textContent: `${pick('skut.', 'actual')} ${a !== 0 ? fmtS(a) : '0'}` });
+      act.title = pick('Skutečné saldo podle výpisu z účtu', 'Actual saldo from the bank statement');
+      btn.append(act);
+    }
     grid.appendChild(btn);
   }
   grid.setAttribute('role', 'group');
@@ -343,6 +357,7 @@ export function renderDash(el) {
 
   // The cards and the month grid from one pass over the year.
   const year = calcYear(ui.data, today());
+  const actual = actualSaldos(ui.data, monthEnded);
   const cards = dashCards(year.bil);
   const totals = recTotals(ui.data.rec);
   const empty = isYearEmpty(ui.data);
@@ -357,7 +372,7 @@ export function renderDash(el) {
     part('empty', { text: String(empty) }, () => (empty ? h('p', 'empty-state', { textContent: emptyYearText(ui.lang) }) : [])),
     part('balance', { text: JSON.stringify(cards) }, () => renderBalance(cards)),
     accounts,
-    part('months', { text: year.saldos.join() }, () => renderMonthGrid(year.saldos)),
+    part('months', { text: `${year.saldos.join()}|${actual.join()}` }, () => renderMonthGrid(year.saldos, actual)),
   ];
   const sec = part('recurring', {}, () => {
     const s = h('section', 'rec-section');

@@ -25,8 +25,10 @@ import {
 import {
   monthRows, monthSums, sortRows, nextSort, searchRows, rowNote, catBtnColors,
 } from './month-rows.js';
+import { serialOf } from './row-keys.js';
 import { windowRows, spacerRow } from '../toolkit/row-window.js';
 import { reachClickables } from '../toolkit/a11y.js';
+import { monthStates, stateBadge, stateText, importStatementButton, renderBankSection } from './render-bank.js';
 
 const fmt0 = (v) => fmt(v) || '0';
 
@@ -90,6 +92,7 @@ function renderAddBar(el, mi, shown) {
   bar.append(
     h('button', 'add-btn', { type: 'button', textContent: t('addRecurring'), onclick: () => openRecModalWithType(mi) }),
     h('button', 'add-btn', { type: 'button', textContent: t('addOt'), onclick: () => openOtModal(mi, null) }),
+    importStatementButton(),
     search,
   );
   el.append(bar);
@@ -196,7 +199,10 @@ function noteCell(mi, row) {
   });
 }
 
-function renderRow(mi, row) {
+// A row's state against the month's statement (none without one).
+const stateOf = (states, row) => states && states.get(`${row.isRec ? 'rec' : 'ot'}:${row.id}`);
+
+function renderRow(mi, row, states) {
   const cls = row.isRec ? (row.hasOv ? 'rec-row ov-row' : 'rec-row') : '';
   const tr = h('tr', cls);
   tr.dataset.id = row.id;
@@ -213,6 +219,8 @@ function renderRow(mi, row) {
   name.append(document.createTextNode(row.name == null ? '' : String(row.name)));
   if (row.hasOv) name.append(h('span', 'ov-badge', { textContent: ` *${t('overrideLabel')}` }));
   nameTd.append(name);
+  const badge = stateBadge(stateOf(states, row));
+  if (badge) nameTd.append(badge);
 
   const isIn = row.type === 'dovnitr';
   const dirTd = h('td', 'tc');
@@ -249,28 +257,15 @@ function renderRow(mi, row) {
   return tr;
 }
 
-// Each stored item (and override) object gets a number of its own the
-// first time a row shows it: a row's key names the very object its
-// handlers close over, so a writer that puts a new object in place of an
-// old one redraws the row even when every shown field is the same.
-const objectNumbers = new WeakMap();
-let lastObjectNumber = 0;
-function objectNumber(o) {
-  if (!o || typeof o !== 'object') return 0;
-  let n = objectNumbers.get(o);
-  if (!n) {
-    n = ++lastObjectNumber;
-    objectNumbers.set(o, n);
-  }
-  return n;
-}
-
 // What a drawn row shows and what its handlers use: equal keys, the same
-// row. Settings and language are not in it: a change of those draws the
-// view anew. Computed for the rows in reach only.
-function rowKey(mi, row) {
-  return JSON.stringify([
-    row.id, objectNumber(row.isRec ? row.recObj : row.item), row.isRec, row.recType, row.type,
+// row. The stored item is named by its serial number (row-keys.js), so a
+// writer that puts a new object in place of an old one redraws the row even
+// when every shown field is the same; the row's statement state too.
+// Settings and language are not in it: a change of those draws the view
+// anew. Computed for the rows in reach only.
+function rowKey(mi, row, states) {
+  return JSON.stringify([stateText(stateOf(states, row)),
+    row.id, serialOf(row.isRec ? row.recObj : row.item), row.isRec, row.recType, row.type,
     row.name, row.day, row.amount, row.hasOv, row.cat, ui.advShowNote ? rowNote(ui.data, mi, row) : '',
   ]);
 }
@@ -282,13 +277,13 @@ function stripe(tr, i) {
 }
 
 // The table's rows as the window over them needs them.
-function tableRows(mi, rows) {
+function tableRows(mi, rows, states) {
   return {
     count: rows.length,
     idOf: (i) => rows[i].id,
-    keyOf: (i) => rowKey(mi, rows[i]),
+    keyOf: (i) => rowKey(mi, rows[i], states),
     drawRow: (i) => {
-      const tr = renderRow(mi, rows[i]);
+      const tr = renderRow(mi, rows[i], states);
       stripe(tr, i);
       return tr;
     },
@@ -299,7 +294,7 @@ function tableRows(mi, rows) {
 // A month can hold thousands of items: the table draws the rows in view and
 // a margin (row-window.js); print, sums, sort and search see every row.
 // Returns the window and the head's row.
-function renderTable(el, mi, rows) {
+function renderTable(el, mi, rows, states) {
   const wrap = h('div', 'it-wrap');
   const table = h('table', 'it-table');
   table.setAttribute('aria-label', `${t('monthlyView')} ${(ui.MO || ui.MS)[mi]}`);
@@ -324,7 +319,7 @@ function renderTable(el, mi, rows) {
     parent: tbody,
     top,
     bottom,
-    ...tableRows(mi, rows),
+    ...tableRows(mi, rows, states),
     // Rows drawn after the view's own render get the keyboard's way in too.
     onDrawn: () => reachClickables(tbody),
   });
@@ -431,7 +426,10 @@ export function renderMonth(el, mi) {
   const s = { wrap, mi, base, rows, sortKey: ui.sortKey, sortDir: ui.sortDir, version: documentVersion() };
   s.sums = renderSummary(wrap, mi, monthSums(rows));
   renderAddBar(wrap, mi, s);
-  ({ win: s.win, head: s.head } = renderTable(wrap, mi, rows));
+  s.states = monthStates(mi);
+  ({ win: s.win, head: s.head } = renderTable(wrap, mi, rows, s.states));
+  s.bank = renderBankSection(mi);
+  wrap.append(s.bank);
   s.charts = renderChartsSwitch(wrap, mi);
   el.append(wrap);
   shown = s;
@@ -461,6 +459,10 @@ export function patchMonth(el, mi) {
   if (changed) {
     s.base = monthRows(ui.data, mi);
     s.version = documentVersion();
+    s.states = monthStates(mi);
+    const bank = renderBankSection(mi);
+    s.bank.replaceWith(bank);
+    s.bank = bank;
   }
   s.rows = sortRows(s.base, ui.sortKey, ui.sortDir);
   if (resorted) {
@@ -474,7 +476,7 @@ export function patchMonth(el, mi) {
     patchSummary(s.sums, monthSums(s.rows));
     s.charts.changed();
   }
-  s.win.reset(tableRows(mi, s.rows));
+  s.win.reset(tableRows(mi, s.rows, s.states));
   focusSortedHead(s.wrap);
   return true;
 }

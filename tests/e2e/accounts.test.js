@@ -3,6 +3,7 @@
 // drag events a drag produces (mousedown on the handle, dragstart, dragover,
 // drop, dragend) with a DataTransfer, and one with real pointer events from
 // xdotool, to prove the handle works for a person.
+// Reads the date (today's month, day or year): scripts/test.sh runs it again on 2 January.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
@@ -602,17 +603,21 @@ test('a table of 300 rows: the last row is reached by scrolling and edited, Tab 
   assert.deepEqual(await texts('.acc-liquid tbody tr:has(:focus) .row-name-edit'), [`L${edge + 1}`]);
   assert.equal((await stored()).tekute[edge + 2].name, `L${edge + 1}`);
 
-  // A print draws every row of both tables, striped by their place.
-  await inPage(app, () => window.dispatchEvent(new Event('beforeprint')));
-  const all = await inPage(app, () => ['.acc-liquid', '.acc-fixed'].map((s) => {
-    const rows = [...document.querySelectorAll(`${s} tbody tr`)];
-    return {
-      rows: rows.length,
-      names: rows.map((tr) => tr.querySelector('.row-name-edit').textContent),
-      striped: rows.every((tr, i) => tr.hasAttribute('data-alt') === (i % 2 === 1)),
-      spacers: [...document.querySelectorAll(`${s} tr.row-spacer`)].every((tr) => tr.hidden),
-    };
-  }));
+  // A print draws every row of both tables, striped by their place. Read in
+  // the same task as the event, as the engine lays out a print: a frame or a
+  // scroll in between may draw the window of rows again.
+  const all = await inPage(app, () => {
+    window.dispatchEvent(new Event('beforeprint'));
+    return ['.acc-liquid', '.acc-fixed'].map((s) => {
+      const rows = [...document.querySelectorAll(`${s} tbody tr`)];
+      return {
+        rows: rows.length,
+        names: rows.map((tr) => tr.querySelector('.row-name-edit').textContent),
+        striped: rows.every((tr, i) => tr.hasAttribute('data-alt') === (i % 2 === 1)),
+        spacers: [...document.querySelectorAll(`${s} tr.row-spacer`)].every((tr) => tr.hidden),
+      };
+    });
+  });
   const want = await stored();
   assert.deepEqual(all, [want.tekute, want.pevne].map((list) => ({ rows: M, names: list.map((r) => r.name), striped: true, spacers: true })));
 });

@@ -1,35 +1,49 @@
 // The amount field of every dialog that takes an amount or a balance, typed
 // into with the keyboard in the real program: what it reads, what it refuses
 // (the field marked, a message under it, Save waiting), and what is stored.
+// Reads the date (today's month, day or year): scripts/test.sh runs it again on 2 January.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { By } from 'selenium-webdriver';
-import { useApp, inPage, waitFor } from './harness.js';
+import { useApp, inPage, waitFor, screenshot } from './harness.js';
 import { DASH, seed, stored, dialogOpen, clickText } from './items-helpers.js';
 
 const app = useApp({ ready: DASH });
 const NB = '\u00A0';
 
-// Each dialog: how to open it (in the page), and where its amount lands.
+// The one member of list whose id was not in before: what a dialog added.
+const added = (list, before) => {
+  const old = new Set(before.map((x) => x.id));
+  const fresh = list.filter((x) => !old.has(x.id));
+  assert.equal(fresh.length, 1, 'one item added');
+  return fresh[0];
+};
+const allOt = (d) => Object.values(d.ot).flat();
+// The document as the page holds it (the example one may not be stored yet).
+const shownDoc = () => inPage(app, async () => JSON.parse(JSON.stringify((await import('/core/state.js')).ui.data)));
+
+// Each dialog: how to open it (in the page), and where its amount lands in
+// the stored document d (was: the document before).
 const DIALOGS = [
   ['recurring item', async () => (await import('/dialogs/modals-rec.js')).openRecModal('ven', null),
-    (d) => d.rec.ven.at(-1).amount],
+    (d, was) => added(d.rec.ven, was.rec.ven).amount],
   ['month override', async () => {
     const { ui } = await import('/core/state.js');
     (await import('/dialogs/modals-rec.js')).openRecOverrideModal('ven', ui.data.rec.ven[0], 3);
-  }, (d) => Object.values(d.recOverrides[3])[0].amount],
+  }, (d, was) => d.recOverrides[3][was.rec.ven[0].id].amount],
   ['one-time item', async () => (await import('/dialogs/modals-ot.js')).openOtModal(4, null),
-    (d) => d.ot[4].at(-1).amount],
+    (d, was) => added(d.ot[4], was.ot[4]).amount],
+  // New payment puts the item into today's month, whichever it is.
   ['new payment', async () => document.querySelector('.new-payment-btn').click(),
-    (d) => Object.values(d.ot).flat().at(-1).amount],
+    (d, was) => added(allOt(d), allOt(was)).amount],
   ['account value', async () => {
     const { ui } = await import('/core/state.js');
     const { commit } = await import('/core/data.js');
     const row = ui.data.tekute[0];
     (await import('/dialogs/modals-accounts.js')).openAccValModal(row.name, 'Led', 0, (v) => { row.v[0] = v; commit(); });
-  }, (d) => d.tekute[0].v[0]],
+  }, (d, was) => d.tekute.find((r) => r.id === was.tekute[0].id).v[0]],
   ['new liquid account', async () => (await import('/dialogs/modals-accounts.js')).openNewLiquidModal(2),
-    (d) => d.tekute.at(-1).v[2]],
+    (d, was) => added(d.tekute, was.tekute).v[2]],
 ];
 
 const amountInput = () => app.driver.findElement(By.css('#modal-box .amount-field input'));
@@ -52,11 +66,16 @@ const fieldState = () => inPage(app, async () => {
 });
 const pressSave = () => clickText(app, '.btn-ok', '', { inDialog: true });
 
+const FIRST_FOCUS = `(() => {
+  const a = document.activeElement;
+  return !!a && a.matches('input, select') && document.getElementById('modal-box').contains(a);
+})()`;
+
 async function open(fn) {
   await inPage(app, fn);
   await waitFor(app, `!!document.querySelector('#modal-box .amount-field')`);
-  // Past the dialogs' own first focus (50 to 60 ms), which would take the keys.
-  await inPage(app, () => new Promise((r) => setTimeout(r, 120)));
+  // Past the dialog's own first focus (on a timer), which would take the keys.
+  await waitFor(app, FIRST_FOCUS);
 }
 async function typeAmount(text) {
   const inp = await amountInput();
@@ -65,35 +84,72 @@ async function typeAmount(text) {
   if (text) await inp.sendKeys(text);
 }
 
-test('every amount dialog reads amounts as people write them', async () => {
-  // typed → stored
-  const typed = [['1 234', 1234], [`12${NB}500,50`, 12500], ['12,5', 12], ['1 234 Kč', 1234], ['$ 12', 12], ['-40', -40], ['', 0]];
+test('every amount dialog reads amounts as people write them, and says when it rounded one', async () => {
+  // typed → stored; a decimal part is rounded and the note says so first
+  const typed = [['1 234', 1234], [`12${NB}500,50`, 12501], ['12,49', 12], ['1.234', 1234], ['1 234 Kč', 1234],
+    ['$ 12', 12], ['-40', -40], ['-2,5', -3], ['', 0]];
   for (const [name, openIt, where] of DIALOGS) {
     for (const [text, want] of typed) {
       await seed(app);
+      const was = await shownDoc();
       await open(openIt);
       const f = await fieldState();
       assert.deepEqual([f.type, f.mode], ['text', 'numeric'], name);
       await typeAmount(text);
       await pressSave();
+      if (/,\d/.test(text)) {
+        // The click on Save left the field and showed the note: Save waits once.
+        const n = await fieldState();
+        assert.equal(await dialogOpen(app), true, `${name}: ${text} waits once`);
+        assert.deepEqual([n.invalid, n.aria, n.msg], [false, null,
+          `Uloženo jako ${want < 0 ? '-' : ''}${Math.abs(want).toLocaleString('cs-CZ').replace(/\s/g, NB)}${NB}Kč: částky jsou v celých korunách.`], `${name}: ${text}`);
+        await pressSave();
+      }
       await waitFor(app, async () => !(await dialogOpen(app)));
-      assert.equal(where(await stored(app)), want, `${name}: ${JSON.stringify(text)}`);
+      assert.equal(where(await stored(app), was), want, `${name}: ${JSON.stringify(text)}`);
     }
   }
 });
 
+test('a rounded amount is noted once the field is left, in either language, and read as that language writes', async () => {
+  for (const [lang, text, note, want] of [
+    ['cs', '1 234,50', `Uloženo jako 1${NB}235${NB}Kč: částky jsou v celých korunách.`, 1235],
+    ['en', '1,234.50', 'Stored as 1,235: amounts are whole units.', 1235],
+  ]) {
+    await seed(app, { lang });
+    const was = await shownDoc();
+    await open(DIALOGS[3][1]);
+    await typeAmount(text);
+    await app.driver.findElement(By.css('#modal-box input[type=text]:not(.amount-input)')).click();
+    await waitFor(app, "!!document.querySelector('#modal-box .amount-field.rounded .field-msg:not([hidden])')");
+    assert.equal((await fieldState()).msg, note);
+    await screenshot(app, `amount-rounded-note-${lang}.png`);
+    // Read once it was left: Save stores at once.
+    await pressSave();
+    await waitFor(app, async () => !(await dialogOpen(app)));
+    assert.equal(DIALOGS[3][2](await stored(app), was), want, lang);
+  }
+  // In English a comma groups thousands.
+  await seed(app, { lang: 'en' });
+  const was = await shownDoc();
+  await open(DIALOGS[3][1]);
+  await typeAmount('1,234');
+  await pressSave();
+  await waitFor(app, async () => !(await dialogOpen(app)));
+  assert.equal(DIALOGS[3][2](await stored(app), was), 1234);
+});
+
 test('what an amount field cannot read is marked, explained, and not saved until mended', async () => {
+  const digits = 'Zadejte částku v celých korunách číslicemi, např. 1 234 nebo 12 500.';
   const refused = [
-    ['abc', 'Zadejte částku číslicemi, např. 1 234 nebo 12,50.'],
-    ['12a5', 'Zadejte částku číslicemi, např. 1 234 nebo 12,50.'],
-    ['1e9', 'Zadejte částku číslicemi, např. 1 234 nebo 12,50.'],
-    ['1,234.50', 'Zadejte částku číslicemi, např. 1 234 nebo 12,50.'],
-    ['1,234', 'Tečka nebo čárka před třemi číslicemi není jasná: tisíce pište bez ní (1 234), desetinnou část nejvýše dvěma číslicemi (12,50).'],
+    ['abc', digits], ['12a5', digits], ['1e9', digits], ['12 34', digits],
+    ['1,234.50', 'Čárka a tečka v tomto pořadí nejsou jasné: v češtině je čárka desetinná a tisíce se oddělují mezerou (1 234).'],
     ['99999999999999999999', `Tak velká částka být nemůže: nejvýše 999${NB}999${NB}999${NB}999.`],
   ];
   for (const [name, openIt, where] of DIALOGS) {
     await seed(app);
     const before = await stored(app);
+    const was = await shownDoc();
     await open(openIt);
     const clean = (await fieldState()).line;
     for (const [text, msg] of refused) {
@@ -111,7 +167,7 @@ test('what an amount field cannot read is marked, explained, and not saved until
     assert.deepEqual([f.invalid, f.aria, f.msg], [false, null, null], name);
     await pressSave();
     await waitFor(app, async () => !(await dialogOpen(app)));
-    assert.equal(where(await stored(app)), 999999999999, name);
+    assert.equal(where(await stored(app), was), 999999999999, name);
   }
 });
 
@@ -120,7 +176,7 @@ test('the message speaks the interface language; leaving the field marks it at o
   await open(DIALOGS[0][1]);
   await typeAmount('12a5');
   await app.driver.findElement(By.css('#modal-box input[type=text]')).click(); // the name field
-  assert.equal((await fieldState()).msg, 'Enter the amount in digits, e.g. 1 234 or 12.50.');
+  assert.equal((await fieldState()).msg, 'Enter the amount in whole units, in digits, e.g. 1,234 or 12 500.');
   await typeAmount('1000000000000');
   await pressSave();
   assert.equal((await fieldState()).msg, `An amount can be at most 999${NB}999${NB}999${NB}999.`);

@@ -2,6 +2,7 @@
 // and every drawn mark checked against the pure figures of the page's own
 // modules. Also the checks a person would make by eye: labels that do not
 // run out of their section, and screenshots in both themes and languages.
+// Reads the date (today's month, day or year): scripts/test.sh runs it again on 2 January.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { By } from 'selenium-webdriver';

@@ -1,11 +1,12 @@
 // The automatic backups a person can reach: the list, and a restore while
 // running that keeps the state it replaces and loads the page anew on it.
+// Reads the date (today's month, day or year): scripts/test.sh runs it again on 2 January.
 import { test, describe } from 'node:test';
 import assert from 'node:assert/strict';
-import { writeFileSync } from 'node:fs';
+import { existsSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { By, until } from 'selenium-webdriver';
-import { useApp, inPage, readStorage, waitFor } from './harness.js';
+import { By } from 'selenium-webdriver';
+import { useApp, inPage, readStorage, waitFor, screenshot } from './harness.js';
 
 const READY = "document.querySelectorAll('.mo-btn').length === 12";
 const YEAR = new Date().getFullYear();
@@ -24,18 +25,6 @@ function saveMarker(app, name) {
 async function markers(app) {
   const doc = await readStorage(app, DOC_KEY);
   return doc == null ? [] : JSON.parse(doc).tekute.map((r) => r.name);
-}
-
-async function takeAlert(app, timeout = 5000) {
-  try {
-    await app.driver.wait(until.alertIsPresent(), timeout);
-  } catch {
-    return null;
-  }
-  const alert = await app.driver.switchTo().alert();
-  const text = await alert.getText();
-  await alert.accept();
-  return text;
 }
 
 const listBackups = (app) => inPage(app, () => window.hostBridge.backups.list());
@@ -60,8 +49,9 @@ describe('restoring a backup', () => {
     assert.ok(backups[0].mtime >= backups[1].mtime);
 
     const pid = app.hostPid();
+    let boxes = app.messageBoxes().length;
     await restore(app, 'localstorage-last-start.sqlite');
-    const told = await takeAlert(app, 15000);
+    const told = await app.waitMessageBox(boxes);
     await waitFor(app, READY, 15000);
     assert.equal(app.hostPid(), pid, 'the same program, not started again');
     assert.match(told, /localstorage-last-start\.sqlite/);
@@ -84,8 +74,9 @@ describe('restoring a backup', () => {
     const yes = await app.driver.findElement(By.css('.bk-confirm .act-del'));
     assert.equal(await yes.getText(), 'Obnovit a načíst znovu');
     // Pressed from a timer: the page goes before a driver's click returns.
+    boxes = app.messageBoxes().length;
     await app.driver.executeScript((b) => { setTimeout(() => b.click(), 0); }, yes);
-    assert.match(await takeAlert(app, 15000), /byla obnovena/);
+    assert.match(await app.waitMessageBox(boxes), /byla obnovena/);
     await waitFor(app, READY, 15000);
     assert.deepEqual(await markers(app), ['earlier', 'later']);
     // And it lasts: the next start opens the restored store.
@@ -110,8 +101,9 @@ describe('restoring a backup', () => {
       }, 5);
     });
     await sleep(300);
+    const boxes = app.messageBoxes().length;
     await restore(app, 'localstorage-last-start.sqlite');
-    await takeAlert(app, 15000);
+    await app.waitMessageBox(boxes);
     await waitFor(app, READY, 15000);
     await sleep(500);
     assert.deepEqual((await markers(app)).filter((m) => m.startsWith('busy')), []);
@@ -135,5 +127,67 @@ describe('restoring a backup', () => {
     assert.ok(app.hostPid(), 'the program runs on');
     assert.deepEqual(await markers(app), before);
     assert.equal(await saveMarker(app, 'after a refused restore'), true);
+  });
+});
+
+describe('a program killed before the restore was told', () => {
+  const app = useApp({ seed: { activeProfile: 'empty' }, ready: READY });
+
+  test('tells it at the next start, and only until it was shown', async () => {
+    await saveMarker(app, 'earlier');
+    await app.restart();
+    await saveMarker(app, 'later');
+    // The message box is up and not yet answered: the program is killed.
+    let boxes = app.messageBoxes().length;
+    await restore(app, 'localstorage-last-start.sqlite');
+    await waitFor(app, () => app.messageBoxes().length > boxes);
+    assert.ok(existsSync(join(app.dataDir, 'restore-notice')));
+    process.kill(app.hostPid(), 'SIGKILL');
+    await app.quit().catch(() => {});
+    boxes = app.messageBoxes().length;
+    await app.restart({ ready: null });
+    const told = await app.waitMessageBox(boxes);
+    assert.match(told, /localstorage-last-start\.sqlite[^]*byla obnovena/);
+    await waitFor(app, READY);
+    assert.deepEqual(await markers(app), ['earlier']);
+    await waitFor(app, () => !existsSync(join(app.dataDir, 'restore-notice')));
+    // Told once: the next start has no notice to tell, so it raises no box.
+    await app.restart();
+    const notice = await app.driver.executeScript('return window.__zorvantaStoreNotice || null;');
+    assert.ok(!notice || notice.kind !== 'userRestored', JSON.stringify(notice));
+  });
+});
+
+describe('a stored year that cannot be read', () => {
+  const app = useApp({ seed: { activeProfile: 'empty' }, ready: READY });
+
+  test('is kept aside, named, and put back alone from the newest backup that reads', async () => {
+    await saveMarker(app, 'in the backup');
+    await app.restart(); // the start's backups hold the readable year
+    await saveMarker(app, 'after the backup');
+    const other = `bgt4_empty_${YEAR - 1}`;
+    // The year cut short in the program's store, as a crash or a faulty
+    // copy leaves it.
+    const cut = await inPage(app, async (k, o) => {
+      const store = window.hostBridge.store;
+      const t = store.item(k);
+      await store.write(k, t.slice(0, 40));
+      await store.write(o, '{"year":1}');
+      return t.slice(0, 40);
+    }, DOC_KEY, other);
+    await app.restart({ ready: null });
+    await waitFor(app, "!!document.querySelector('#modal-box .choice-btn')", 15000);
+    const shown = await inPage(app, () => document.getElementById('modal-box').textContent);
+    await screenshot(app, 'unreadable-year-cs.png');
+    assert.match(shown, new RegExp(`Rok ${YEAR} profilu „empty“ nelze přečíst[^]*uschován \\(unreadable:${DOC_KEY}\\)`));
+    assert.match(shown, new RegExp(`Vrátit rok ${YEAR} ze zálohy z`));
+    assert.equal(await readStorage(app, `unreadable:${DOC_KEY}`), cut, 'the damaged text is kept aside');
+    await app.driver.findElement(By.css('#modal-box .choice-btn')).click();
+    await waitFor(app, async () => {
+      try { return JSON.parse(await readStorage(app, DOC_KEY)).tekute.some((r) => r.name === 'in the backup'); } catch { return false; }
+    }, 10000);
+    assert.deepEqual(await markers(app), ['in the backup']);
+    assert.equal(await readStorage(app, other), '{"year":1}', 'nothing else changed');
+    assert.equal(await readStorage(app, `unreadable:${DOC_KEY}`), cut);
   });
 });

@@ -1,6 +1,7 @@
 // CSV export and import from the header, as a user runs them: the save
 // dialog (answered by the test build from ZORVANTA_TEST_SAVE_PATH), the
 // download fall-back, the file field and the message boxes.
+// Reads the date (today's month, day or year): scripts/test.sh runs it again on 2 January.
 import { test, describe } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
@@ -170,7 +171,7 @@ describe('import', () => {
     await importYear();
     await pick(file);
     // 3 fixed, 2 liquid, 9 recurring, 24 one-time rows.
-    assert.equal(await messageBox(app), 'Importováno 38 řádků.');
+    assert.match(await messageBox(app), /^Importováno 38 řádků\.\nRoční soubor nese u každého tekutého účtu jen poslední stav\./);
     const d = await doc();
     assert.deepEqual(d.pevne.map((r) => [r.name, r.kind, r.inNetAssets]),
       [['Spořák', 'asset', true], ['Penzijko', 'asset', false], ['Hypotéka ČSOB', 'liability', true]]);
@@ -238,13 +239,13 @@ describe('files people bring', () => {
       + 'Žluťoučký kůň,6,250,Ven,,,no\r\n'));
     assert.equal(await importInto(4, file), 'Importováno 2 položky.');
     assert.deepEqual((await doc()).ot[4].map((o) => [o.name, o.day, o.amount, o.type, o.note]), [
-      ['Řízek', 5, 1234, 'ven', 'první řádek druhý řádek'],
+      ['Řízek', 5, 1234, 'ven', 'první řádek\ndruhý řádek'],
       ['Žluťoučký kůň', 6, 250, 'ven', ''],
     ]);
   });
 
   test('a year file written in English reads whole in Czech, and the other way round', async () => {
-    for (const [write, read, said] of [['en', 'cs', 'Importováno 38 řádků.'], ['cs', 'en', 'Imported 38 rows.']]) {
+    for (const [write, read, said] of [['en', 'cs', /^Importováno 38 řádků\.\nRoční soubor nese/], ['cs', 'en', /^Imported 38 rows\.\nA year file carries only the latest balance/]]) {
       await fresh(read);
       const text = await inPage(app, async (y, lang) => {
         const csv = await import('/io/csv.js');
@@ -257,7 +258,7 @@ describe('files people bring', () => {
       const btn = await app.driver.wait(async () => (await app.driver.findElements(By.css('#modal-box .choice-btn')))[0], 5000);
       await btn.click();
       await pick(file);
-      assert.equal(await messageBox(app), said);
+      assert.match(await messageBox(app), said);
       const d = await doc();
       assert.equal(Object.values(d.ot).flat().length, 24, `${write} → ${read}: every one-time item`);
       assert.equal(d.ot[1].length, 2);

@@ -1,5 +1,6 @@
 // The annual dashboard in the real program, with figures checked against the
 // page's own calculations for today (the page's clock is the real one).
+// Reads the date (today's month, day or year): scripts/test.sh runs it again on 2 January.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { By } from 'selenium-webdriver';

@@ -1,5 +1,6 @@
 // The page frame in the real program: skeleton, start-up, header per view,
 // navigation, and the page-wide rules (context menu, in-place editing).
+// Reads the date (today's month, day or year): scripts/test.sh runs it again on 2 January.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { By } from 'selenium-webdriver';
@@ -105,6 +106,7 @@ test('first start: dashboard of the current year of profile empty', async () => 
   assert.deepEqual(hd.bc.map((e) => [e.cls, e.text]), [
     ['bc-view-pill bc-view-active', 'Roční přehled'],
     ['bc-this-month-btn', 'tento měsíc'],
+    ['bc-years-btn', 'Roky'],
   ]);
   assert.deepEqual(hd.acts.map((e) => [e.cls, e.text || e.title]), [
     ['icon-btn print-btn', 'Tisk (Ctrl+P)'],
@@ -189,7 +191,7 @@ test('month view: header, month navigation within the year, back to the dashboar
   assert.equal(hd.bc[0].text, 'Annual view');
   await click('.back-btn');
   hd = await header();
-  assert.deepEqual(hd.bc.map((e) => e.text), ['Annual overview', 'this month']);
+  assert.deepEqual(hd.bc.map((e) => e.text), ['Annual overview', 'this month', 'Years']);
   assert.equal(hd.acts[4].text, 'Delete year');
   assert.equal(hd.yr, '2021');
   assert.equal((await uiState()).view, 'dash');
@@ -215,8 +217,13 @@ test('another view or month opens at its top; a redraw keeps the place', async (
   await app.seed({ activeProfile: 'template' });
   const content = (js) => inPage(app, new Function(`const c = document.getElementById('content'); ${js}`));
   await app.driver.manage().window().setRect({ width: 900, height: 600 });
-  await content('c.scrollTop = c.scrollHeight;');
-  assert.ok(await content('return c.scrollTop;') > 0, 'the dashboard scrolls in a small window');
+  // The page hears of the new size in its own time.
+  await waitFor(app, 'innerWidth <= 900 && innerHeight <= 600');
+  await waitFor(app, `(() => {
+    const c = document.getElementById('content');
+    c.scrollTop = c.scrollHeight;
+    return c.scrollTop > 0;
+  })()`).catch(() => assert.fail('the dashboard scrolls in a small window'));
   await click('.months-grid .mo-btn:nth-child(3)');
   assert.equal(await content('return c.scrollTop;'), 0, 'the month opens at its top');
   await content('c.scrollTop = 40;');

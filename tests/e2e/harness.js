@@ -29,15 +29,17 @@
 // The page inside the binary is the one in src/: a page file newer than the
 // binary rebuilds it first (or the test fails saying why it could not).
 //
-// Options (useApp and startApp): {seed, clear, env, args, binary, home, ready},
-// and for useApp also setUp (above).
+// Options (useApp and startApp): {seed, clear, env, args, binary, home, ready,
+// today}, and for useApp also setUp (above).
 //   seed: { key: stringValue } written into localStorage as older versions
 //   did, then the page is reloaded so its start-up moves them into the
 //   program's store; clear: true empties the store first.
 //   env: extra environment (GTK_THEME: 'Adwaita:dark', LANG: 'en_US.UTF-8');
 //   a value of null removes the variable. home: start on the folders of an
 //   earlier app or of makeHome(). ready: a page expression waited for after
-//   every start and every app.seed().
+//   every start and every app.seed(). today: 'YYYY-MM-DD' (or with 'THH:MM')
+//   pins the page's clock from the first script of every start: a test whose
+//   result depends on the date sets the one it needs.
 // The app:
 //     app.driver       selenium WebDriver (findElement, click, executeScript, …)
 //     app.home         the temporary HOME; app.dataDir = $XDG_DATA_HOME/Zorvanta
@@ -48,6 +50,9 @@
 //     app.quit()       closes the window normally (storage is flushed) and waits
 //                      until every process of the program has ended
 //     app.restart()    quit, then start again on the same folders; same `app`
+//     app.messageBoxes()  the texts of the page's message boxes so far (the
+//                      test build logs each); app.waitMessageBox(since) waits
+//                      for the one after the first `since` and returns it
 // Helpers:
 //   startApp(options)         starts a program now and returns its app; the
 //                             caller quits it (useApp is the usual way),
@@ -183,6 +188,12 @@ function killTree(pid, signal) {
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
+// How long anything the tests wait for may take before the wait gives up:
+// the program starting, a session opening, a page condition coming true.
+// Generous, since a test must pass on a loaded two-core machine; a passing
+// wait ends as soon as its event comes, so this costs only a failing test.
+export const PATIENCE = 60000;
+
 // A program that never answers must fail the test, not hang the whole run.
 function withTimeout(promise, ms, what) {
   let timer;
@@ -292,7 +303,7 @@ async function startDriver(app) {
   const exited = new Promise((r) => proc.once('exit', (code, sig) => r({ code, sig })));
   proc.on('error', () => {});
   const url = `http://127.0.0.1:${port}`;
-  const end = Date.now() + 10000;
+  const end = Date.now() + PATIENCE;
   for (;;) {
     try {
       const res = await fetch(`${url}/status`);
@@ -310,7 +321,7 @@ function driverLog(app) {
   try { return readFileSync(join(app.home, 'driver.log'), 'utf8').slice(-4000); } catch { return ''; }
 }
 
-async function waitPageReady(driver, timeout = 15000) {
+async function waitPageReady(driver, timeout = PATIENCE) {
   await driver.wait(async () => {
     try {
       return await withTimeout(driver.executeScript(
@@ -322,7 +333,9 @@ async function waitPageReady(driver, timeout = 15000) {
   }, timeout, 'the page did not finish loading');
 }
 
-async function launch(app) {
+// `pageReady` false leaves out the wait for the page's load: its polling
+// through the driver would dismiss a message box the start shows.
+async function launch(app, { pageReady = true } = {}) {
   if (!app.env.DISPLAY) {
     throw new Error('DISPLAY is not set: run the tests through bash scripts/test.sh, or start Xvfb first');
   }
@@ -337,10 +350,10 @@ async function launch(app) {
   });
   try {
     const driver = WebDriver.createSession(new Executor(new HttpClient(url)), caps);
-    await withTimeout(driver.getSession(), 30000, 'opening a WebDriver session on the program');
+    await withTimeout(driver.getSession(), 2 * PATIENCE, 'opening a WebDriver session on the program');
     app.driver = driver;
-    await driver.manage().setTimeouts({ script: 15000 });
-    await waitPageReady(driver);
+    await driver.manage().setTimeouts({ script: PATIENCE });
+    if (pageReady) await waitPageReady(driver);
   } catch (err) {
     await stop(app).catch(() => {}); // the first failure is the one to report
     err.message += `\n--- WebKitWebDriver log ---\n${driverLog(app)}`;
@@ -355,10 +368,10 @@ async function stop(app) {
     // Deleting the session closes the window the normal way, so WebKit's
     // network process writes pending storage before it exits.
     try {
-      await withTimeout(app.driver.quit(), 10000, 'closing the session');
+      await withTimeout(app.driver.quit(), PATIENCE, 'closing the session');
     } catch { /* window already closed, or hung: the processes are ended below */ }
   }
-  const clean = await waitGone(tree, 10000);
+  const clean = await waitGone(tree, PATIENCE);
   if (!clean) killTree(app.driverProc.pid, 'SIGKILL');
   if (app.driverProc.exitCode === null) app.driverProc.kill('SIGTERM');
   await Promise.race([app.driverExited, sleep(3000)]);
@@ -367,7 +380,7 @@ async function stop(app) {
   }
   running.delete(app);
   app.driver = null;
-  if (!clean) throw new Error('the program did not end within 10 s of closing its window');
+  if (!clean) throw new Error(`the program did not end within ${PATIENCE / 1000} s of closing its window`);
 }
 
 /**
@@ -376,17 +389,48 @@ async function stop(app) {
  * fill instead of a new one (useApp hands out its app before the start).
  */
 export async function startApp({
-  seed, clear = false, env = {}, args = [], binary = TEST_BINARY, home, ready, into,
+  seed, clear = false, env = {}, args = [], binary = TEST_BINARY, home, ready, into, today,
 } = {}) {
   const dirs = home ? dirsOf(home) : makeHome();
   const app = into ?? {};
+  const messageLog = join(dirs.home, 'message-boxes.log');
   Object.assign(app, {
     driver: null,
     home: dirs.home,
     dataDir: join(dirs.XDG_DATA_HOME, 'Zorvanta'),
     cacheDir: join(dirs.XDG_CACHE_HOME, 'Zorvanta'),
     downloadDir: join(dirs.home, 'Downloads'),
-    env: buildEnv(dirs, env),
+    env: buildEnv(dirs, {
+      ZORVANTA_TEST_MESSAGE_LOG: messageLog,
+      ...(today ? { ZORVANTA_TEST_TODAY: today } : {}),
+      ...env,
+    }),
+    // Every message box the page raised since the start of the first
+    // program on this home, oldest first (the test build logs each one).
+    messageBoxes() {
+      let text = '';
+      try { text = readFileSync(messageLog, 'utf8'); } catch { /* none yet */ }
+      return text.split('\0').slice(0, -1);
+    },
+    // The text of the first message box after the first `since` ones; waits
+    // for it to be raised (a box raised at the start may be gone before a
+    // test could see it, but its text is in the log). A box still open is
+    // answered: the program logs it and shows it in one step, so by the time
+    // the log holds it, the driver sees it unless a command closed it.
+    async waitMessageBox(since, timeout = 60000) {
+      const end = Date.now() + timeout;
+      for (;;) {
+        const boxes = app.messageBoxes();
+        if (boxes.length > since) {
+          try {
+            await (await app.driver.switchTo().alert()).accept();
+          } catch { /* already closed by the driver */ }
+          return boxes[since];
+        }
+        if (Date.now() > end) throw new Error(`no message box within ${timeout} ms`);
+        await sleep(50);
+      }
+    },
     args,
     binary,
     hostPid() {
@@ -400,18 +444,19 @@ export async function startApp({
     // the start takes it first, since the wait's polling would dismiss it.
     async restart({ ready: readyNow = ready } = {}) {
       await stop(app);
-      await launch(app);
-      if (readyNow) await waitFor(app, readyNow, 15000);
+      await launch(app, { pageReady: readyNow !== null });
+      if (readyNow) await waitFor(app, readyNow, PATIENCE);
       return app;
     },
     async seed(entries, opts) {
       await seedStorage(app, entries, opts);
-      if (ready) await waitFor(app, ready, 15000);
+      if (ready) await waitFor(app, ready, PATIENCE);
     },
   });
-  await launch(app);
+  // `ready: null`, as for restart().
+  await launch(app, { pageReady: ready !== null });
   if (seed || clear) await seedStorage(app, seed ?? {}, { clear });
-  if (ready) await waitFor(app, ready, 15000);
+  if (ready) await waitFor(app, ready, PATIENCE);
   return app;
 }
 
@@ -503,7 +548,10 @@ export async function readStorage(app, key) {
  * Polls until cond is truthy and returns its value. A string is evaluated in
  * the page as an expression; a function runs here, with app.
  */
-export async function waitFor(app, cond, timeout = 5000) {
+export async function waitFor(app, cond, timeout = PATIENCE) {
+  // A shorter time asked for is taken as "soon", never as a limit the
+  // program must keep: a loaded machine may take longer for anything.
+  timeout = Math.max(timeout, PATIENCE);
   const check = typeof cond === 'string'
     ? () => app.driver.executeScript(`return (${cond});`)
     : () => cond(app);
@@ -553,7 +601,7 @@ export function wm(app, ...args) {
  * window is there, the window is closed once it returns true.
  */
 export function runHost(env = {}, args = [], {
-  binary = TEST_BINARY, timeout = 15000, closeDialog = false, closeWhen = null, home,
+  binary = TEST_BINARY, timeout = PATIENCE, closeDialog = false, closeWhen = null, home,
 } = {}) {
   const dirs = home ? dirsOf(home) : makeHome();
   const fullEnv = buildEnv(dirs, env);

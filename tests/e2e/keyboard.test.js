@@ -2,6 +2,7 @@
 // the month tiles, the focus ring in both themes, the header's overflow menu
 // in a narrow window, and what a screen reader is told about dialogs and
 // icon buttons. Keys go through WebDriver as real key presses.
+// Reads the date (today's month, day or year): scripts/test.sh runs it again on 2 January.
 import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync, readFileSync, statSync } from 'node:fs';

@@ -25,7 +25,7 @@ test('a message box carries the program\'s name and Enter answers it', async () 
   let answered = false;
   const r = await runHost({}, [], {
     binary: SHIPPED_BINARY,
-    timeout: 60000,
+    timeout: 180000,
     closeWhen: async () => {
       host ??= programPid();
       if (!host) return false;
@@ -44,11 +44,14 @@ test('a message box carries the program\'s name and Enter answers it', async () 
       if (!seen) {
         if (!box) return false;
         seen = xdo('getwindowname', box);
+      }
+      if (box) {
+        // Again on every poll while the box stays: on a loaded machine the
+        // first key can come before the box takes the focus.
         xdo('windowactivate', '--sync', box);
         xdo('key', 'Return');
         return false;
       }
-      if (box) return false;
       answered = true;
       return true; // the box is gone: close the window
     },

@@ -1,5 +1,6 @@
 // The month view in the real program: table, sort, search, category picker,
 // markup in names, and screenshots for a person to look at.
+// Reads the date (today's month, day or year): scripts/test.sh runs it again on 2 January.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { By } from 'selenium-webdriver';

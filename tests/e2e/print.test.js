@@ -1,5 +1,6 @@
 // Printing in the real engine: the test build prints to a PDF file, which
 // poppler's tools read back as text and pictures.
+// Reads the date (today's month, day or year): scripts/test.sh runs it again on 2 January.
 import { test, describe } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';

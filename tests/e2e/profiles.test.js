@@ -2,6 +2,7 @@
 // renaming and deleting, and that no typed password is ever stored in the
 // clear. After each scenario every stored value is searched for the
 // passwords typed in it, and the storage file on disk as well.
+// Reads the date (today's month, day or year): scripts/test.sh runs it again on 2 January.
 import { test, describe } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync, readdirSync, readFileSync } from 'node:fs';

@@ -1,5 +1,6 @@
 // Recurring and one-time item dialogs in the real program: what each action
 // stores, and that the month figures follow the stored document.
+// Reads the date (today's month, day or year): scripts/test.sh runs it again on 2 January.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { By, Key } from 'selenium-webdriver';
@@ -18,7 +19,8 @@ test('new recurring item from the dashboard: what the fields store', async () =>
   // [language, field values, mode steps, stored item]
   const cases = [
     ['cs', { Název: '', 'Částka (CZK)': '' }, [], { name: 'položka', amount: 0, day: 1, cat: '', from: 0, to: 11 }],
-    ['en', { Name: '', 'Amount (CZK)': '12.7' }, [], { name: 'položka', amount: 12, day: 1, cat: '', from: 0, to: 11 }],
+    // In English a comma groups thousands.
+    ['en', { Name: '', 'Amount (CZK)': '1,234' }, [], { name: 'položka', amount: 1234, day: 1, cat: '', from: 0, to: 11 }],
     ['cs', { Název: 'dluh', 'Částka (CZK)': '-40', 'Den v měsíci': '31' }, [], { name: 'dluh', amount: -40, day: 31, cat: '', from: 0, to: 11 }],
     // every month toggled off: stays on the dashboard, active in no month
     ['cs', { Název: 'nikdy' }, ['Vlastní', ...Array.from({ length: 12 }, (_, i) => i)], { name: 'nikdy', amount: 0, day: 1, cat: '', months: [] }],
@@ -204,7 +206,8 @@ test('one-time items: new with defaults, edit keeps the note, both deletes', asy
   await inPage(app, () => [...document.querySelectorAll('.it-table tbody tr')].find((tr) => tr.textContent.includes('Zimní pneumatiky')).querySelector('.act-edit').click());
   dlg = await dialog(app);
   assert.deepEqual([dlg.title, dlg.buttons], ['Upravit položku', ['Smazat', '→ Pravidelná', 'Zrušit', 'Uložit']]);
-  await fill(app, { 'Částka (CZK)': '5100.9' });
+  // In Czech a point groups thousands.
+  await fill(app, { 'Částka (CZK)': '5.100' });
   await pickCategory(app, 'Spotřeba');
   await save(app);
   doc = await stored(app);

@@ -231,7 +231,7 @@ describe('About dialog', () => {
       await new Promise((r) => setTimeout(r, 300));
       assert.equal(await $(app, '.adv-tab.active').getText(), active);
       assert.equal(await inPage(app, () => getComputedStyle(document.getElementById('modal')).display), 'none');
-      if (tab === 'navod') assert.equal((await app.driver.findElements(By.css('.adv-manual-wrap h3'))).length, 11);
+      if (tab === 'navod') assert.equal((await app.driver.findElements(By.css('.adv-manual-wrap h3'))).length, 13);
       await click(app, '.adv-settings-box .modal-close-btn');
       await waitFor(app, `!document.querySelector('.adv-settings-overlay')`);
     }

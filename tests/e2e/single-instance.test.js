@@ -6,7 +6,7 @@
 import { test, describe } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
-import { readFileSync, readdirSync } from 'node:fs';
+import { readFileSync, readdirSync, mkdirSync, existsSync } from 'node:fs';
 import { join } from 'node:path';
 import {
   useApp, startApp, makeHome, inPage, readStorage, waitFor, runHost, windowOf, descendants,
@@ -152,5 +152,22 @@ describe('a start after the first program was killed', () => {
       await next.quit();
     }
     assert.equal(readFileSync(lock, 'utf8'), '', 'a normal end leaves the lock file empty');
+  });
+});
+
+describe('a lock file that cannot be used', () => {
+  test('refuses the start as an unwritable store does, with or without a bus, and names the file', async () => {
+    for (const env of [NO_BUS, {}]) {
+      const dirs = makeHome();
+      const lock = join(dirs.XDG_DATA_HOME, 'Zorvanta', 'instance.lock');
+      // A folder in its place: nothing can lock it, so nothing may run.
+      mkdirSync(lock, { recursive: true });
+      const r = await runHost(env, [], { home: dirs.home, closeDialog: true, timeout: 20000 });
+      assert.equal(r.timedOut, false);
+      assert.equal(r.status, 101, r.stderr);
+      assert.equal(r.dialog, 'Zorvanta', 'a message dialog was shown');
+      assert.ok(r.stderr.includes(`the lock file ${lock} cannot be used`), r.stderr);
+      assert.equal(existsSync(join(dirs.XDG_DATA_HOME, 'Zorvanta', 'localstorage')) && readdirSync(join(dirs.XDG_DATA_HOME, 'Zorvanta', 'localstorage')).some((f) => f.endsWith('.localstorage')), false, 'no store was opened');
+    }
   });
 });

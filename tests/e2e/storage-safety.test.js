@@ -3,6 +3,7 @@
 // a damaged store, a full disk, a read-only store. (An unwritable data
 // folder: host.test.js.)
 // The tests that mount file systems need root; they say so and skip without.
+// Reads the date (today's month, day or year): scripts/test.sh runs it again on 2 January.
 import { test, describe, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
@@ -11,7 +12,6 @@ import {
   truncateSync, unlinkSync, writeFileSync, writeSync, closeSync,
 } from 'node:fs';
 import { join } from 'node:path';
-import { until } from 'selenium-webdriver';
 import { largeDoc } from '../../bench/large-doc.mjs';
 import {
   useApp, inPage, readStorage, waitFor, descendants, makeHome, runHost,
@@ -52,19 +52,6 @@ function collectStorageErrors(app) {
     hooks.storageError = (e) => window.__errors.push(String(e && e.message !== undefined ? e.message : e));
     hooks.storageRecovered = () => { window.__recovered += 1; };
   });
-}
-
-// The text of the page's message box, closing it, or null when none comes.
-async function takeAlert(app, timeout = 3000) {
-  try {
-    await app.driver.wait(until.alertIsPresent(), timeout);
-  } catch {
-    return null;
-  }
-  const alert = await app.driver.switchTo().alert();
-  const text = await alert.getText();
-  await alert.accept();
-  return text;
 }
 
 function programProcesses(app) {
@@ -219,17 +206,16 @@ describe('a damaged store', () => {
       damage(file);
       const damagedBytes = readFileSync(file);
 
+      const boxes = app.messageBoxes().length;
       await app.restart();
-      const shown = await takeAlert(app);
+      const shown = await app.waitMessageBox(boxes);
       const notice = await app.driver.executeScript('return window.__zorvantaStoreNotice || null;');
       assert.ok(notice, 'the page is told');
       assert.equal(notice.kind, 'restored');
       assert.match(notice.backup, /^localstorage-/);
       assert.ok(notice.damaged.startsWith(join(app.dataDir, 'backups')), notice.damaged);
       assert.deepEqual(readFileSync(notice.damaged), damagedBytes, 'the damaged file is kept as it was');
-      // The harness may have answered the message box while it waited for
-      // the page; when it is still there, it names the damaged file.
-      if (shown !== null) assert.ok(shown.includes(notice.damaged), shown);
+      assert.ok(shown.includes(notice.damaged), shown);
       assert.ok(await hasMarker(app, before), 'the backup is back');
       assert.ok(await hasMarker(app, since), 'the copy of the last close holds what came after the start');
     });
@@ -245,12 +231,13 @@ describe('a damaged store', () => {
     const backups = join(app.dataDir, 'backups');
     for (const n of readdirSync(backups)) if (n.startsWith('localstorage-')) rmSync(join(backups, n));
 
+    const boxes = app.messageBoxes().length;
     await app.restart();
-    const shown = await takeAlert(app);
+    const shown = await app.waitMessageBox(boxes);
     const notice = await app.driver.executeScript('return window.__zorvantaStoreNotice || null;');
     assert.equal(notice?.kind, 'lost');
     assert.ok(existsSync(notice.damaged));
-    if (shown !== null) assert.ok(shown.includes(notice.damaged), shown);
+    assert.ok(shown.includes(notice.damaged), shown);
     assert.ok(!(await hasMarker(app, 'no backup')), 'nothing is made up');
     assert.equal(await saveMarker(app, 'afresh'), true, 'the program works on a fresh store');
   });
@@ -297,11 +284,12 @@ describe('backups', () => {
     rmSync(dir, { recursive: true, force: true });
     writeFileSync(dir, 'a file where the folder should be');
     try {
+      const boxes = app.messageBoxes().length;
       await app.restart();
-      const shown = await takeAlert(app);
+      const shown = await app.waitMessageBox(boxes);
       const notice = await app.driver.executeScript('return window.__zorvantaStoreNotice || null;');
       assert.ok(notice?.backups.includes(dir), JSON.stringify(notice));
-      if (shown !== null) assert.ok(shown.includes(dir), shown);
+      assert.ok(shown.includes(dir), shown);
       assert.ok(await hasMarker(app, 'no backups'));
       assert.equal(await saveMarker(app, 'saved without backups'), true, 'the program works on');
     } finally {

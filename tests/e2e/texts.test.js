@@ -3,6 +3,7 @@
 // first balance card holds in a year that is not the current one. Both
 // languages. (The genitive month of "Od … dále" is checked where that choice
 // is made, in rec-items.test.js.)
+// Reads the date (today's month, day or year): scripts/test.sh runs it again on 2 January.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { useApp, inPage, waitFor } from './harness.js';

@@ -2,6 +2,7 @@
 // Ctrl+Z and done again with Ctrl+Shift+Z / Ctrl+Y, the notice after a
 // removal and its "Undo" button, the rules every shortcut follows, and a
 // restart that leaves nothing to undo.
+// Reads the date (today's month, day or year): scripts/test.sh runs it again on 2 January.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { By, Key } from 'selenium-webdriver';

@@ -1,5 +1,6 @@
 // New payment, carrying the previous year over, deleting a month or a year:
 // reached from the header as a user does, results read back from storage.
+// Reads the date (today's month, day or year): scripts/test.sh runs it again on 2 January.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { By } from 'selenium-webdriver';

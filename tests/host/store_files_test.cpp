@@ -180,6 +180,48 @@ TEST_F(StoreFiles, ADamagedStoreIsMovedAsideUnderANameOfItsOwn) {
     }
 }
 
+// The copy before an import is taken from the open store while it runs:
+// it holds every write the store has answered, and the store goes on.
+TEST_F(StoreFiles, AnOnlineCopyOfTheOpenStoreHoldsEveryAnsweredWrite) {
+    ItemStore live;
+    std::string path = (root / "budget.sqlite").string();
+    ASSERT_EQ(live.open(path), std::nullopt);
+    ASSERT_EQ(live.put("doc", "first"), std::nullopt);
+    ASSERT_EQ(live.put("doc", "newer čž"), std::nullopt);
+    ASSERT_EQ(live.put("gone", "x"), std::nullopt);
+    ASSERT_EQ(live.remove("gone"), std::nullopt);
+    fs::create_directories(backups);
+    std::string to = b("localstorage-before-import-2026-12-21-083000.sqlite");
+    ASSERT_EQ(copy_store(live.path(), to), std::nullopt);
+    auto copy = check_store(to, true);
+    ASSERT_EQ(copy.state, State::Good);
+    EXPECT_EQ(copy.items, (std::map<std::string, std::string>{{"doc", "newer čž"}}));
+    EXPECT_FALSE(fs::exists(to + "-wal"));
+    EXPECT_EQ(live.put("doc", "after"), std::nullopt) << "the store goes on";
+}
+
+// What came of a restore stays in the data folder until it is forgotten; a
+// file that is not a notice is none.
+TEST_F(StoreFiles, ARestoreNoticeIsKeptUntilForgotten) {
+    std::string dir = root.string();
+    EXPECT_EQ(kept_notice(dir), std::nullopt);
+    Notice n{"userRestored", "/d/backups/localstorage-before-restore-2026-12-21-083000.sqlite",
+             "localstorage-last-start.sqlite", "2026-12-21 08:30", ""};
+    ASSERT_TRUE(keep_notice(dir, n));
+    auto back = kept_notice(dir);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->kind, n.kind);
+    EXPECT_EQ(back->damaged, n.damaged);
+    EXPECT_EQ(back->backup, n.backup);
+    EXPECT_EQ(back->taken, n.taken);
+    forget_notice(dir);
+    EXPECT_EQ(kept_notice(dir), std::nullopt);
+    std::ofstream(root / "restore-notice") << "something else\n\n\n\n";
+    EXPECT_EQ(kept_notice(dir), std::nullopt);
+    std::ofstream(root / "restore-notice") << "userRestored\ncut";
+    EXPECT_EQ(kept_notice(dir), std::nullopt);
+}
+
 TEST_F(StoreFiles, ACopyHoldsNoneOfTheStoresFreePages) {
     const std::string secret = "my-old-password-4711";
     std::map<std::string, std::string> items = {{"profiles", "[{\"pwd\":\"" + secret + "\"}]"}};

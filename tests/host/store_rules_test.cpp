@@ -64,5 +64,3 @@ TEST(FreeSpace, AStartNeedsTheFloorAndTwiceTheStore) {
     EXPECT_EQ(human_bytes(512), "512 B");
     EXPECT_EQ(human_bytes(3u << 20), "3.0 MiB");
 }
-
-// --- the journal's records ----------------------------------------------------------

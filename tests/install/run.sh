@@ -194,29 +194,50 @@ fi
 
 # --- the Debian package ---------------------------------------------------------------
 section "Debian package"
+# Built as a distributor builds it: dpkg-buildpackage in a checkout with
+# nothing made in it (the files git tracks or would track, as they are now),
+# and the npm packages the set-up installed.
 deb=""
-if (cd "$build" && cpack -G DEB) >"$work/cpack.log" 2>&1; then
-  deb=$(ls -t "$build"/zorvanta_*.deb | head -n1)
-  pass "cpack -G DEB builds $(basename "$deb")"
+debsrc=$work/debsrc/zorvanta
+mkdir -p "$debsrc"
+(cd "$root" && git ls-files -z --cached --others --exclude-standard) |
+  (cd "$root" && xargs -0 cp --parents -P -t "$debsrc" 2>/dev/null)
+ln -s "$root/node_modules" "$debsrc/node_modules"
+if (cd "$debsrc" && dpkg-buildpackage -us -uc -b && dpkg-buildpackage -us -uc -S) >"$work/dpkg-buildpackage.log" 2>&1; then
+  deb=$(ls "$work"/debsrc/zorvanta_*_amd64.deb)
+  pass "dpkg-buildpackage builds $(basename "$deb") and the source package"
 else
-  fail "cpack -G DEB"; cat "$work/cpack.log"
+  fail "dpkg-buildpackage builds the package"; tail -n 40 "$work/dpkg-buildpackage.log"
 fi
+check "debian/copyright is the copyright file the build writes" cmp "$root/debian/copyright" "$build/data/copyright"
 if [ -n "$deb" ]; then
   depends_ok() {
     local deps name
     deps=$(dpkg-deb -f "$deb" Depends)
-    for name in libgtk-3-0 libwebkit2gtk-4.1-0; do
+    # Computed by dpkg-shlibdeps: every library the program links against.
+    for name in libgtk-3-0 libwebkit2gtk-4.1-0 libjavascriptcoregtk-4.1-0 libsoup-3.0-0 \
+                libsqlite3-0 libgdk-pixbuf-2.0-0 libglib2.0-0 libgcc-s1 libstdc++6 libc6; do
       grep -q "\b$name\b" <<<"$deps" || { echo "Depends lacks $name: $deps"; return 1; }
     done
-    # Every name must be a real package of this system.
-    for name in $(tr ',' '\n' <<<"$deps" | sed 's/(.*)//; s/ //g'); do
-      dpkg-query -W "$name" >/dev/null 2>&1 || { echo "$name is no installed package"; return 1; }
-    done
+    [ "$(dpkg-deb -f "$deb" Section)" = gnome ] || { echo "Section: $(dpkg-deb -f "$deb" Section)"; return 1; }
   }
-  check "depends on the system's GTK 3 and WebKitGTK 4.1 by name" depends_ok
-  # Debian's own checks of a package, at the levels that stop an upload.
-  check "lintian finds no error and no warning" \
-    lintian --allow-root --fail-on error,warning "$deb"
+  check "depends on every library the program links against, in section gnome" depends_ok
+  hardened() {
+    local x=$work/debx
+    dpkg-deb -x "$deb" "$x"
+    local dyn; dyn=$(readelf -d "$x/usr/bin/zorvanta")
+    ! grep -qE 'R(UN)?PATH' <<<"$dyn" || { echo "an RPATH: $(grep -E 'R(UN)?PATH' <<<"$dyn")"; return 1; }
+    grep -q 'BIND_NOW' <<<"$dyn" && grep -q 'Flags: NOW PIE' <<<"$dyn" || { echo "no bind-now or not PIE"; return 1; }
+    readelf -lW "$x/usr/bin/zorvanta" | grep -q GNU_RELRO || { echo "no RELRO"; return 1; }
+    local syms; syms=$(readelf --dyn-syms -W "$x/usr/bin/zorvanta")
+    grep -q '__stack_chk_fail' <<<"$syms" || { echo "no stack protector"; return 1; }
+    grep -qE '__[a-z]+_chk@' <<<"$syms" || { echo "not fortified"; return 1; }
+  }
+  check "/usr/bin/zorvanta is hardened (PIE, full RELRO, bind-now, stack protector, fortify) and has no RPATH" hardened
+  # Debian's checks of the package and its source, every level.
+  check "lintian --pedantic finds nothing in the package and the source" \
+    lintian --allow-root --display-info --pedantic --fail-on error,warning,info,pedantic \
+      "$deb" "$(ls "$work"/debsrc/zorvanta_*.dsc)"
   check "its description lines fit 80 columns" bash -c "
     dpkg-deb -f '$deb' Description | awk 'length > 79 { print; bad = 1 } END { exit bad }'"
 
@@ -250,7 +271,8 @@ fi
 
 # --- the relocatable bundle ------------------------------------------------------------
 section "relocatable bundle"
-if bash "$root/scripts/bundle.sh" "$work/bundle" "$build" >"$work/bundle.log" 2>&1; then
+# Made the README's way, into a folder named relative to the working folder.
+if (cd "$work" && bash "$root/scripts/bundle.sh" bundle "$build") >"$work/bundle.log" 2>&1; then
   pass "scripts/bundle.sh makes the bundle"
 else
   fail "scripts/bundle.sh makes the bundle"; cat "$work/bundle.log"
@@ -262,14 +284,23 @@ mv "$work/bundle" "$moved" 2>/dev/null
 check "the program's RPATH is \$ORIGIN/../lib" bash -c "
   readelf -d '$moved/bin/zorvanta' | grep -E 'R(UN)?PATH' | grep -qF '[\$ORIGIN/../lib]'"
 
-check "the bundle carries its schemas, image loaders, print backends, GIO modules and licences" bash -c "
+check "the bundle carries its schemas, MIME database, icons, image loaders, print backends, GIO modules and licences" bash -c "
   test -s '$moved/share/glib-2.0/schemas/gschemas.compiled' &&
+  test -s '$moved/share/mime/mime.cache' &&
+  test -s '$moved/share/icons/Adwaita/icon-theme.cache' &&
+  test -s '$moved/share/icons/hicolor/scalable/apps/$desktop_id.svg' &&
   test -s '$moved/lib/gdk-pixbuf-2.0/2.10.0/loaders.cache' &&
   ! grep -q '^\"/.*\\.so\"' '$moved/lib/gdk-pixbuf-2.0/2.10.0/loaders.cache' &&
   test -e '$moved/lib/gtk-3.0/3.0.0/printbackends/libprintbackend-file.so' &&
   test -e '$moved/lib/gio/modules/libdconfsettings.so' &&
   cmp -s '$moved/LICENSE' '$root/LICENSE' &&
   test -s '$moved/share/doc/libgtk-3-0/copyright' && test -s '$moved/share/doc/libwebkit2gtk-4.1-0/copyright'"
+check "each library's licence is its package's, and the GPL and LGPL ones are offered in source" bash -c "
+  ! grep -q '^License: other' '$moved/share/doc/zorvanta/copyright' &&
+  grep -A2 '^ lib/libgtk-3.so.0' '$moved/share/doc/zorvanta/copyright' | grep -qx 'License: LGPL-2+ and LGPL-2.1+ and Expat' &&
+  grep -q '^  gtk+3.0 [0-9]' '$moved/share/doc/zorvanta/SOURCE-OFFER' &&
+  grep -q '^  webkit2gtk [0-9]' '$moved/share/doc/zorvanta/SOURCE-OFFER' &&
+  grep -q '^  glib2.0 [0-9]' '$moved/share/doc/zorvanta/SOURCE-OFFER'"
 check "the bundle's copyright file parses and names the licence of every library in it" \
   /usr/bin/python3 "$root/tests/install/copyright_check.py" "$moved/share/doc/zorvanta/copyright" \
   "$root/src/assets/fonts" "$moved"
@@ -282,12 +313,13 @@ cc -o "$probe" "$root/tests/install/pixbuf_probe.c" $(pkg-config --cflags --libs
 
 # Inside a private mount namespace the system's copies of GTK and WebKitGTK
 # (the libraries and the helper folder) and of everything a machine without
-# GTK lacks (settings schemas, image loaders, GTK's modules, GIO modules) are
-# covered up, so only the bundle's can be loaded. There the bundled program
-# draws the page, exports the year through the save dialog (which, with no
-# ~/Downloads, opens in the home folder), opens the print dialog and, in its
-# environment, an SVG image. Runs as a separate script so the mounts end with
-# it.
+# GTK lacks (settings schemas, image loaders, GTK's modules, GIO modules, the
+# MIME database, the icon themes) are covered up, so only the bundle's can be
+# loaded. There the bundled program, with no session bus to reach, draws the
+# page, exports the year through the save dialog (which, with no ~/Downloads,
+# opens in the home folder), opens the print dialog and, in its environment,
+# an SVG image, and writes nothing on standard error. Runs as a separate
+# script so the mounts end with it.
 cat >"$work/hidden.sh" <<'HIDDEN'
 set -eu
 libdir=/usr/lib/$(gcc -print-multiarch 2>/dev/null || echo x86_64-linux-gnu)
@@ -296,12 +328,16 @@ for f in $libdir/libwebkit2gtk-4.1.so* $libdir/libjavascriptcoregtk-4.1.so* \
   [ -L "$f" ] || mount --bind /dev/null "$f"
 done
 for d in $libdir/webkit2gtk-4.1 $libdir/gtk-3.0 $libdir/gdk-pixbuf-2.0 $libdir/gio/modules \
-         /usr/share/glib-2.0/schemas; do
+         /usr/share/glib-2.0/schemas /usr/share/mime /usr/share/icons; do
   [ -d "$d" ] && mount -t tmpfs tmpfs "$d"
 done
 if ldd "$moved/bin/zorvanta" | grep -E 'libwebkit2gtk|libgtk-3' | grep -v "$moved/bin/../lib/"; then
   echo "a library still comes from outside the bundle"; exit 1
 fi
+# No session bus: the settings go to GLib's key file, not to dconf.
+unset DBUS_SESSION_BUS_ADDRESS
+mkdir -m 700 "$work/runtime"
+export XDG_RUNTIME_DIR=$work/runtime
 cd /
 eval "$functions"
 run_program bundle "$moved/bin/zorvanta"
@@ -346,13 +382,19 @@ env=$(tr '\0' '\n' <"/proc/$helper/environ")
 for v in GSETTINGS_SCHEMA_DIR GDK_PIXBUF_MODULE_FILE GIO_MODULE_DIR GTK_PATH; do
   grep -q "^$v=$moved/" <<<"$env" || { echo "the program did not set $v to the bundle:"; grep "^$v=" <<<"$env"; exit 1; }
 done
+grep -q "^XDG_DATA_DIRS=.*:$moved/share$" <<<"$env" ||
+  { echo "the program did not add the bundle's share/ to XDG_DATA_DIRS:"; grep "^XDG_DATA_DIRS=" <<<"$env"; exit 1; }
+# gdk-pixbuf tells an image's format by its MIME type, from the bundle's database.
 size=$(cd "/proc/$helper/cwd" && env -i LD_LIBRARY_PATH="$moved/lib" \
-  "$(grep '^GDK_PIXBUF_MODULE_FILE=' <<<"$env")" "$probe" "$icon" 2>&1) ||
+  "$(grep '^GDK_PIXBUF_MODULE_FILE=' <<<"$env")" "$(grep '^XDG_DATA_DIRS=' <<<"$env")" "$probe" "$icon" 2>&1) ||
   { echo "the bundle's loaders cannot open $icon: $size"; exit 1; }
 stop_program
-# Warnings of the kind a missing schema, loader or module gives.
-if grep -E 'GLib-GIO|GSettings|[Ss]chema|GdkPixbuf|pixbuf|Gtk-(WARNING|CRITICAL)|dconf|Failed to load module' \
-     "$work/bundle.log"; then
+# Nothing on standard error: no missing schema, loader, module, MIME type or
+# icon, and no settings backend that cannot reach its service. One thing
+# belongs to the machine, not to the bundle: GTK's printer backend asks Avahi
+# for network printers and warns where Avahi does not run (so does the
+# system's own GTK; this machine has none).
+if grep -v -e '^$' -e 'The name org.freedesktop.Avahi was not provided' "$work/bundle.log"; then
   echo "(standard error of the bundled program)"; exit 1
 fi
 HIDDEN
@@ -360,11 +402,17 @@ ns=()
 if unshare -m true 2>/dev/null; then ns=(unshare -m)
 elif unshare -rm true 2>/dev/null; then ns=(unshare -rm)
 fi
+# A system bus as every desktop has one (GTK's printer backend asks it for
+# network printers and warns where there is none); a private one here.
+dbus-daemon --session --nofork --nopidfile --address="unix:path=$work/system-bus" \
+  --print-address=3 3>"$work/system-bus.address" >/dev/null 2>&1 &
+pids+=($!)
+for _ in $(seq 50); do [ -s "$work/system-bus.address" ] && break; sleep 0.1; done
 if [ ${#ns[@]} -eq 0 ]; then
   printf '  skip the bundle run: no mount namespace can be made here (needs root or user namespaces)\n'
 else
-  check "the moved bundle, with the system's GTK, WebKitGTK, schemas, loaders and modules hidden, draws the page, saves through the save dialog into the home folder, opens the print dialog and an SVG image" \
-    env moved="$moved" work="$work" shots="$shots" probe="$probe" icon="$build/data/icons/zorvanta.svg" \
+  check "the moved bundle, with the system's GTK, WebKitGTK, schemas, loaders, modules, MIME database and icons hidden and no session bus, draws the page, saves through the save dialog into the home folder, opens the print dialog and an SVG image, with nothing on standard error" \
+    env DBUS_SYSTEM_BUS_ADDRESS="unix:path=$work/system-bus" moved="$moved" work="$work" shots="$shots" probe="$probe" icon="$build/data/icons/zorvanta.svg" \
       functions="$(declare -f run_program stop_program)" "${ns[@]}" bash "$work/hidden.sh"
   check "the page is drawn" drawn "$shots/bundle.png"
   check "the save and print dialogs are drawn" bash -c "

@@ -6,6 +6,7 @@ import {
   monthCSV, yearCSV, readMonthCSV, readYearCSV, parseCSVRow, csvFileName, numText,
   csvRecords, detectSeparator, decodeCSV, importMessage,
 } from '../../src/io/csv.js';
+import { MAX_NAME, MAX_NOTE } from '../../src/core/lists.js';
 
 const fixture = (name) => readFileSync(new URL(`./fixtures/${name}`, import.meta.url), 'utf8');
 
@@ -115,7 +116,7 @@ describe('parseCSVRow', () => {
   test('records: line breaks inside quotes belong to the field; a quote that never closes stays on its line', () => {
     const text = '\uFEFFh1;h2\r\n"a";"one\r\ntwo\n\nthree"\r\n\r\n"b";x\r"c";"open\nd;e\n';
     assert.deepEqual(csvRecords(text).map((r) => [r.line, r.fields]), [
-      [1, ['h1', 'h2']], [2, ['a', 'one two three']], [6, ['']], [7, ['b', 'x']],
+      [1, ['h1', 'h2']], [2, ['a', 'one\ntwo\n\nthree']], [6, ['']], [7, ['b', 'x']],
       [8, ['c', 'open']], [9, ['d', 'e']],
     ]);
   });
@@ -244,7 +245,7 @@ describe('round trip', () => {
       assert.deepEqual(res.doc.ot[3].map((o) => [o.name, o.amount, o.day, o.type, o.note]), [...want, ...want], label);
       assert.equal(res.count, want.length, label);
       assert.deepEqual(res.doc.rec, src.rec, label);
-      assert.ok(res.doc.ot[3].slice(2).every((o) => o.id.startsWith('n') && !('cat' in o)), label);
+      assert.ok(res.doc.ot[3].slice(2).every((o) => o.id.startsWith('n') && o.cat === ''), label);
     }
   });
 });
@@ -283,10 +284,10 @@ describe('year file rules', () => {
       ['an empty month list is no months; odd entries are dropped',
         ['Recurring — Expenses', '"Nájem";"900";"months";"";"1"', '"B";"5";"months";" 3, x,12,1.5,-1, 3 ,0";"1"'],
         (d) => assert.deepEqual(d.rec.ven.map((r) => [r.months, 'from' in r, r.cat, r.note]),
-          [[[], false, undefined, undefined], [[0, 3], false, undefined, undefined]])],
+          [[[], false, '', undefined], [[0, 3], false, '', undefined]])],
       ['category by name, an unknown name is none; note replaced',
         ['Opakující se — Ven', '"Nájem";"900";"1";"2";"1";"Bydlení";"nová"', '"B";"5";"1";"2";"1";"bydleni"'],
-        (d) => assert.deepEqual(d.rec.ven.map((r) => [r.cat, r.note, r.id]), [['bydleni', 'nová', 'r1'], [undefined, undefined, 'n1']])],
+        (d) => assert.deepEqual(d.rec.ven.map((r) => [r.cat, r.note, r.id]), [['bydleni', 'nová', 'r1'], ['', undefined, 'n1']])],
       ['days: 0 and text read as 1, 45 stays 45',
         ['Opakující se — Dovnitř', '"A";"1";"";"";"0"', '"B";"1";"";"";"den"', '"C";"1";"";"";"45."'],
         (d) => assert.deepEqual(d.rec.dovnitr.map((r) => r.day), [1, 1, 45])],
@@ -299,9 +300,9 @@ describe('year file rules', () => {
       ['amount 0 and unknown month names skip the row; text amounts read as 0',
         ['Jednorázové položky', '"A";"1";"0";"Ven";"";"";"Leden"', '"B";"1";"abc";"Ven";"";"";"Leden"', '"C";"1";"5";"Ven";"";"";"Únor"', '"D";"0";"-7";"DOVNITŘ";"p";"Jídlo";"Prosinec"', '"E";"2";"3";"Income";"";"";" jan "', '"F";"2";"3";"Ven";"";"";"Smarch"'],
         (d) => assert.deepEqual(d.ot, {
-          1: [{ id: 'n1', name: 'C', amount: 5, day: 1, type: 'ven', note: '' }],
+          1: [{ id: 'n1', name: 'C', amount: 5, day: 1, type: 'ven', note: '', cat: '' }],
           11: [{ id: 'n2', name: 'D', amount: -7, day: 1, type: 'dovnitr', note: 'p', cat: 'jidlo' }],
-          0: [{ id: 'n3', name: 'E', amount: 3, day: 2, type: 'dovnitr', note: '' }],
+          0: [{ id: 'n3', name: 'E', amount: 3, day: 2, type: 'dovnitr', note: '', cat: '' }],
         })],
       ['names like header and summary words of either language are skipped, also as accounts',
         ['Opakující se — Ven', '"Income";"5"', '"Příjmy";"5"', '"Name";"5"', '"Month";"5"', '"recurring";"5"', '"Částka";"5"', '"Amount";"5"'],
@@ -345,7 +346,7 @@ describe('month file rules', () => {
       ['D1', 1, 5, 'dovnitr', ''],
       ['D2', 1, 5, 'dovnitr', 'n'],
       ['D3', 45, -5, 'dovnitr', ''],
-      ['V', 3, 1200, 'ven', ''],
+      ['V', 3, 1201, 'ven', ''],
     ]);
     assert.equal(res.count, 5);
   });
@@ -422,18 +423,18 @@ describe('files as spreadsheet programs save them', () => {
       ['Windows-1250, semicolons, CR LF, nothing quoted, amounts as shown',
         win1250('Název;Den;Částka;Typ;Poznámka;Kategorie;recurring\r\nŘízek;5;1 234,50 Kč;Ven;žluťoučký kůň;;no\r\n'
           + 'Příjem;10;-15,00 Kč;Dovnitř;;;no\r\nNájem;1;12 000 Kč;Ven;;;yes\r\n'),
-        [['Řízek', 5, 1234, 'ven', 'žluťoučký kůň'], ['Příjem', 10, -15, 'dovnitr', '']],
+        [['Řízek', 5, 1235, 'ven', 'žluťoučký kůň'], ['Příjem', 10, -15, 'dovnitr', '']],
         { recurring: { count: 1, lines: [4] } }, 0],
       ['commas, English grouping, a note over two lines',
         utf8('Name,Day,Amount,Type,Note,Category,recurring\nBooks,3,"1,234.00",Expense,"first line\nsecond line",,no\n'
           + 'Rent,1,"12,000",Expense,,,no\nGift,2,"$ 50",Income\n'),
-        [['Books', 3, 1234, 'ven', 'first line second line'], ['Rent', 1, 12000, 'ven', ''], ['Gift', 2, 50, 'dovnitr', '']],
+        [['Books', 3, 1234, 'ven', 'first line\nsecond line'], ['Rent', 1, 12000, 'ven', ''], ['Gift', 2, 50, 'dovnitr', '']],
         {}, 0],
       ['tabs; a grouping point the file does not explain',
         utf8('Name\tDay\tAmount\tType\nA\t1\t1.234\tExpense\nB\t2\t2.500\tExpense\nC\t3\t99\tExpense\n'),
         [['A', 1, 1234, 'ven', ''], ['B', 2, 2500, 'ven', ''], ['C', 3, 99, 'ven', '']], {}, 2],
       ['the same points beside a decimal comma are grouping, beside a decimal point decimals',
-        utf8('N;D;A;T\nA;1;1.234;Ven\nB;1;7,50;Ven\n'), [['A', 1, 1234, 'ven', ''], ['B', 1, 7, 'ven', '']], {}, 0],
+        utf8('N;D;A;T\nA;1;1.234;Ven\nB;1;7,50;Ven\n'), [['A', 1, 1234, 'ven', ''], ['B', 1, 8, 'ven', '']], {}, 0],
       ['every reason to skip a line, counted with its lines',
         utf8('N;D;A;T;P;K;recurring\nok;1;5;Ven\nshort;1\n;1;5;Ven\nx;1;abc;Ven\ny;1;12a5;Ven\nz;1;0;Ven\n'
           + 'big;1;1 000 000 000 000;Ven\nr;1;5;Ven;;;yes\n"quote never closes;1;5;Ven\nlast;2;6;Ven'),
@@ -590,4 +591,48 @@ test('random and damaged files never throw and always leave a document of the ri
     const m = readMonthCSV(base, i % 12, text, ctx({ lang }));
     if (m) assertShape(m.doc, `month #${i}`);
   }
+});
+
+test('a name or note longer than the program keeps is cut, and the message says where', () => {
+  const long = 'x'.repeat(1_000_000);
+  const month = `Název;Den;Částka;Typ;Poznámka\n${long};1;5;Výdaj;${long}\nkrátký;2;6;Výdaj;ok\n`;
+  const res = readMonthCSV(freshEmpty(2025), 4, month, ctx());
+  assert.deepEqual(res.doc.ot[4].map((o) => [o.name.length, o.note.length]), [[MAX_NAME, MAX_NOTE], [6, 2]]);
+  assert.deepEqual(res.cut, { count: 2, rows: 1, lines: [2] });
+  assert.match(importMessage(res, { lang: 'cs', kind: 'month', name: 'a.csv' }), /Zkrácená pole, delší, než program uchová \(název 200, poznámka 2000 znaků\): 2, řádek 2\./);
+  const year = readYearCSV(freshEmpty(2025), yearCSV({ ...freshEmpty(2025), tekute: [{ id: 't', name: long, v: Array(12).fill(1), note: long }] }, ctx()), ctx());
+  assert.equal(year.doc.tekute[0].name.length, MAX_NAME);
+  assert.equal(year.doc.tekute[0].note.length, MAX_NOTE);
+  assert.equal(year.cut.count, 2);
+});
+
+test('a note of several lines keeps its line breaks through a month and a year file; a name stays one line', () => {
+  const doc = freshEmpty(2025);
+  doc.ot[4] = [{ id: 'a', name: 'Kniha', amount: 5, day: 2, type: 'ven', note: 'první\ndruhý\r\ntřetí' }];
+  doc.tekute = [{ id: 't', name: 'Účet', v: Array(12).fill(1), note: 'a\nb' }];
+  const month = readMonthCSV(freshEmpty(2025), 4, monthCSV(doc, 4, ctx()), ctx());
+  assert.equal(month.doc.ot[4][0].note, 'první\ndruhý\ntřetí');
+  const year = readYearCSV(freshEmpty(2025), yearCSV(doc, ctx()), ctx());
+  assert.equal(year.doc.tekute[0].note, 'a\nb');
+  assert.equal(year.doc.ot[4][0].note, 'první\ndruhý\ntřetí');
+  const named = readMonthCSV(freshEmpty(2025), 4, 'Název;Den;Částka;Typ\n"dva\nřádky";1;5;Výdaj\n', ctx());
+  assert.equal(named.doc.ot[4][0].name, 'dva řádky');
+});
+
+test('a file whose columns are no month file\'s is refused for its columns, not row by row', () => {
+  const res = readMonthCSV(freshEmpty(2025), 4, 'Datum;Popis;Kurz\n1.1.;káva;abc\n2.1.;čaj;x\n', ctx());
+  assert.equal(res.wrongKind, 'columns');
+  assert.equal(importMessage(res, { lang: 'cs', kind: 'month', name: 'b.csv' }),
+    'Sloupce souboru „b.csv“ nejsou sloupce souboru měsíce, proto se z něj nic nenačetlo. '
+    + 'Soubor měsíce má sloupce Název, Den, Částka, Typ, Poznámka, Kategorie. Nic nebylo změněno.');
+  assert.match(importMessage(res, { lang: 'en', kind: 'month', name: 'b.csv' }), /A month file has the columns Name, Day, Amount, Type, Note, Category\. Nothing was changed\.$/);
+});
+
+test('a year file\'s import says that the liquid balances came in as one value for this month', () => {
+  const doc = freshEmpty(2025);
+  doc.tekute = [{ id: 't', name: 'Účet', v: [1, 2, 3, null, null, null, null, null, null, null, null, null], note: '' }];
+  const res = readYearCSV(freshEmpty(2025), yearCSV(doc, ctx()), ctx());
+  assert.deepEqual(res.liquid, { count: 1, month: 2 });
+  assert.match(importMessage(res, { lang: 'cs', kind: 'year', name: 'r.csv' }), /jen poslední stav\. Ten byl načten jako hodnota dnešního měsíce \(Březen\)/);
+  assert.match(importMessage(res, { lang: 'en', kind: 'year', name: 'r.csv' }), /as the value of this month \(March\)/);
 });

@@ -18,7 +18,9 @@ beforeEach(() => {
 const keys = () => Array.from({ length: s.length }, (_, i) => s.key(i)).sort();
 
 describe('load', () => {
-  test('an unreadable or missing document opens new, example only in "template", and writes nothing', () => {
+  test('an unreadable or missing document opens new, example only in "template"; an unreadable text is kept aside, once, and told', () => {
+    const told = [];
+    hooks.unreadableYear = (info) => told.push(info);
     const stored = [undefined, 'not json {', 'null', '42', '"text"', '[1,2]'];
     for (const profile of ['empty', 'template', 'Jana Nováková']) {
       for (const value of stored) {
@@ -29,9 +31,28 @@ describe('load', () => {
         const doc = load(2024);
         const want = profile === 'template' ? freshTemplate(2024) : freshEmpty(2024);
         assert.deepEqual(doc, want, `${profile}: ${value}`);
-        assert.deepEqual(keys(), before);
+        const key = `bgt4_${profile}_2024`;
+        const aside = `unreadable:${key}`;
+        if (value === undefined) {
+          assert.deepEqual(keys(), before);
+          continue;
+        }
+        assert.deepEqual(keys(), [...before, aside].sort(), `${profile}: ${value}`);
+        assert.equal(s.getItem(aside), value);
+        assert.deepEqual(told.at(-1), { key, year: 2024, profile, aside });
+        load(2024);
+        assert.deepEqual(keys(), [...before, aside].sort(), 'kept once');
+        // A save of the year goes to the year; the kept text stays.
+        ui.data = load(2024);
+        save();
+        assert.equal(s.getItem(aside), value);
+        // Another damaged text of the same year is kept beside the first.
+        s.setItem(key, 'cut {');
+        load(2024);
+        assert.equal(s.getItem(`${aside}:2`), 'cut {');
       }
     }
+    hooks.unreadableYear = () => {};
   });
 
   test('defaults of fixed and liquid rows; stored values kept', () => {
@@ -208,6 +229,45 @@ test('uid starts at the clock of module load plus one and counts up', () => {
   assert.equal(uid(), 'i1700000000002');
 });
 
+test('a run started at once after a large import hands out none of its ids again', async () => {
+  const { importYearCSV, yearCSV } = await import('../../src/io/csv.js');
+  const { saveOtItem, saveRecItem } = await import('../../src/core/items.js');
+  const T = new Date(2026, 2, 20, 12).getTime();
+  // The first run starts at T and imports a file of many rows: its ids run
+  // far ahead of the clock.
+  resetUid(T);
+  ui.data = load(2026);
+  const file = freshEmpty(2026);
+  file.rec.ven.push({ id: 'x', name: 'rent', amount: 900, day: 1, from: 0, to: 11 });
+  file.ot[3] = Array.from({ length: 1500 }, (_, i) => ({ id: `x${i}`, name: `row ${i}`, amount: i + 1, day: 1, type: 'ven', note: '' }));
+  const ctx = { lang: 'en', cats: [], NM: 2, when: { current: true, NM: 2, ND: 20 }, newId: () => 'unused' };
+  const res = importYearCSV(yearCSV(file, ctx), 'big.csv');
+  assert.equal(res.count, 1501);
+  const imported = new Set(JSON.parse(s.getItem('bgt4_empty_2026')).ot[3].map((o) => o.id));
+  assert.equal(imported.size, 1500);
+
+  // The next run starts a second later: a module of its own, its counter
+  // taken from the clock then.
+  setToday(new Date(T + 1000));
+  const run2 = await import(new URL('../../src/core/data.js?second-run', import.meta.url).href);
+  ui.data = run2.load(2026);
+  const made = [];
+  for (let i = 0; i < 20; i++) made.push(saveOtItem(ui.data, 3, null, { name: `new ${i}`, amount: 5, day: 2, type: 'ven' }, run2.uid()).id);
+  made.push(saveRecItem(ui.data, 'dovnitr', null, { name: 'pay', amount: 5, day: 2, mode: 'range', from: 0, to: 11 }, run2.uid()).id);
+  const all = [...ui.data.rec.dovnitr, ...ui.data.rec.ven, ...ui.data.ot[3]].map((x) => x.id);
+  assert.equal(new Set(all).size, all.length, 'every id of the document is its own');
+  assert.ok(made.every((id) => !imported.has(id)), 'no new item takes an imported id');
+
+  // Skips, overrides, notes and links of a removed item name ids too; one
+  // past the exact integers moves nothing.
+  s.setItem('bgt4_empty_2027', JSON.stringify({ ...freshEmpty(2027),
+    recSkip: { 0: ['i9000000000001'] }, recOverrides: { 1: { i9000000000002: { amount: 1 } } },
+    recNotes: { 2: { i9000000000003: 'a' } }, pevne: [{ id: 'p', name: 'p', v: [], linkedRecId: 'i9000000000004' }],
+    tekute: [{ id: 'i99999999999999999999', name: 't', v: [] }] }));
+  run2.load(2027);
+  assert.equal(run2.uid(), 'i9000000000005');
+});
+
 test('the example document', () => {
   const d = freshTemplate(2031);
   assert.equal(d.year, 2031);
@@ -266,6 +326,24 @@ describe('hostile stored documents', () => {
     assert.deepEqual(late.months, [], 'a range that starts after December is active in no month');
     assert.deepEqual([wide.from, wide.to, wide.day], [0, 11, 31]);
     assert.deepEqual([set.months, set.day], [[0, 2], 1]);
+  });
+
+  test('a stored fraction keeps its whole part, truncated towards zero, wherever a whole number is read', () => {
+    const d = stored({ ...base(),
+      rec: { dovnitr: [{ id: 'a', amount: 12.9, day: 5.7, from: 1.9, to: 10.99 }], ven: [{ id: 'b', amount: '-12.9', day: '28.9', months: [2.5, 3.99] }] },
+      ot: { 0: [{ id: 'o', amount: 999.99, day: 1.5, type: 'ven' }] },
+      tekute: [{ id: 't', name: 't', v: [1200.6, -0.5, '-7.8', null] }],
+      pevne: [{ id: 'p', name: 'p', v: [100.9], vday: { 0: 30.9 } }],
+      recOverrides: { 0: { a: { amount: -0.9, day: 2.9 } } } });
+    const [a] = d.rec.dovnitr;
+    const [b] = d.rec.ven;
+    assert.deepEqual([a.amount, a.day, a.from, a.to], [12, 5, 1, 10]);
+    assert.deepEqual([b.amount, b.day, b.months], [-12, 28, [2, 3]]);
+    assert.deepEqual([d.ot[0][0].amount, d.ot[0][0].day], [999, 1]);
+    assert.deepEqual(d.tekute[0].v.slice(0, 4), [1200, 0, -7, null]);
+    assert.ok(Object.is(d.tekute[0].v[1], 0), 'no negative zero');
+    assert.deepEqual([d.pevne[0].v[0], d.pevne[0].vday[0]], [100, 30]);
+    assert.deepEqual(d.recOverrides[0].a, { amount: 0, day: 2 });
   });
 
   test('names, categories and notes that are not texts read as texts, and the month draws from them', async () => {

@@ -3,7 +3,7 @@ import assert from 'node:assert/strict';
 import { setStorage, setToday, listKeys, readItem } from '../../src/core/state.js';
 import { initProfiles, migrateData } from '../../src/core/data.js';
 import {
-  packAll, unpackAll, packContents, replacePlan, addMissingPlan, PACK_VERSION,
+  packAll, unpackAll, packContents, replacePlan, replaceSummary, addMissingPlan, PACK_VERSION,
 } from '../../src/core/pack.js';
 import { memStorage } from './memstore.js';
 
@@ -22,7 +22,7 @@ const doc = (y, extra = {}) => JSON.stringify({ year: y, pevne: [], tekute: [], 
 // of a surrogate pair, markup, a name that is also a key prefix.
 function richItems() {
   return {
-    profiles: JSON.stringify([{ name: 'empty', pwd: '' }, { name: 'Jana "J" <b>', pwd: '', pwdHash: 'pbkdf2-sha256$1$c2FsdA==$aGFzaA==' }, { name: 'a_2026', pwd: '' }]),
+    profiles: JSON.stringify([{ name: 'empty', pwd: '' }, { name: 'Jana "J" <b>', pwd: '', pwdHash: 'pbkdf2-sha256$1$c2FsdA==$BwcHBwcHBwcHBwcHBwcHBwcHBwcHBwcHBwcHBwcHBwc=' }, { name: 'a_2026', pwd: '' }]),
     activeProfile: 'Jana "J" <b>',
     globalSettings: JSON.stringify({ lang: 'en' }),
     'bgt4_Jana "J" <b>_2026': doc(2026, { note: 'řádek\nřádek 2 \u2028 😀 \ud800 </script>' }),
@@ -99,6 +99,14 @@ describe('pack and unpack', () => {
     }
   });
 
+  test('a profile whose password hash cannot be read refuses the whole file, naming it', () => {
+    for (const pwdHash of ['pbkdf2-sha256$1$c2FsdA==$aGFzaA==', 'sha1$x', 42]) {
+      const items = richItems();
+      items.profiles = JSON.stringify([{ name: 'empty', pwd: '' }, { name: 'Eva', pwd: '', pwdHash }]);
+      assert.throws(() => unpackAll(packAll(items)), (err) => err.code === 'badHash' && err.profile === 'Eva');
+    }
+  });
+
   test('a key such as __proto__ stays an item and changes no object', () => {
     const items = { ...richItems() };
     Object.defineProperty(items, '__proto__', { value: '{}', enumerable: true });
@@ -122,9 +130,9 @@ describe('taking a file in', () => {
 
   test('the contents list each profile once with its years and whether it is here', () => {
     assert.deepEqual(packContents(file, here), [
-      { name: 'empty', protected: false, years: [], exists: true },
-      { name: 'Jana "J" <b>', protected: true, years: [2026], exists: false },
-      { name: 'a_2026', protected: false, years: [2027], exists: false },
+      { name: 'empty', protected: false, years: [], exists: true, adds: [] },
+      { name: 'Jana "J" <b>', protected: true, years: [2026], exists: false, adds: [2026] },
+      { name: 'a_2026', protected: false, years: [2027], exists: false, adds: [2027] },
     ]);
   });
 
@@ -138,7 +146,8 @@ describe('taking a file in', () => {
 
   test('adding keeps every record of this machine and brings the missing profiles whole', () => {
     const plan = addMissingPlan(file, here);
-    assert.deepEqual(plan.added, ['Jana "J" <b>', 'a_2026']);
+    assert.deepEqual(plan.added, [
+      { name: 'Jana "J" <b>', years: [2026], whole: true }, { name: 'a_2026', years: [2027], whole: true }]);
     const after = { ...here };
     for (const k of plan.remove) delete after[k];
     for (const [k, v] of plan.write) after[k] = v;
@@ -149,7 +158,40 @@ describe('taking a file in', () => {
     assert.equal(after.bgt4_2024, undefined, 'a record of no profile stays behind');
     const list = JSON.parse(after.profiles);
     assert.deepEqual(list.map((p) => p.name), ['empty', 'mine', 'Jana "J" <b>', 'a_2026']);
-    assert.equal(list[2].pwdHash, 'pbkdf2-sha256$1$c2FsdA==$aGFzaA==');
+    assert.equal(list[2].pwdHash, 'pbkdf2-sha256$1$c2FsdA==$BwcHBwcHBwcHBwcHBwcHBwcHBwcHBwcHBwcHBwcHBwc=');
     assert.deepEqual(addMissingPlan(after, after).write, [], 'a second time adds nothing');
+  });
+
+  // Another computer with its own profile "mine" and a year of "empty" the
+  // file lacks; the file has a year of "empty" this machine lacks.
+  const other = {
+    ...file,
+    bgt4_empty_2025: doc(2025, { from: 'file' }),
+    bgt4_empty_2026: doc(2026, { from: 'file' }),
+  };
+  const mineHere = {
+    ...here,
+    bgt4_mine_2025: doc(2025),
+    bgt4_empty_2024: doc(2024),
+  };
+
+  test('before a replace, every profile and year that exists only here is named, and what is overwritten', () => {
+    const s = replaceSummary(other, { profiles: mineHere.profiles }, Object.keys(mineHere));
+    assert.deepEqual(s.removed, [
+      { name: 'empty', years: [2024], whole: false },
+      { name: 'mine', years: [2025, 2026], whole: true },
+    ]);
+    assert.deepEqual(s.overwritten, [{ name: 'empty', years: [2026] }]);
+    assert.deepEqual(replaceSummary(other, { profiles: other.profiles }, Object.keys(other)).removed, []);
+  });
+
+  test('adding brings the missing years of a profile both have and never writes over a year here', () => {
+    const plan = addMissingPlan(other, mineHere);
+    assert.deepEqual(plan.added[0], { name: 'empty', years: [2025], whole: false });
+    const written = new Map(plan.write);
+    assert.equal(written.get('bgt4_empty_2025'), other.bgt4_empty_2025);
+    assert.equal(written.has('bgt4_empty_2026'), false);
+    const contents = packContents(other, { profiles: mineHere.profiles }, Object.keys(mineHere));
+    assert.deepEqual(contents.find((p) => p.name === 'empty').adds, [2025], 'the list says what will be added');
   });
 });

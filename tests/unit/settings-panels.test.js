@@ -162,11 +162,11 @@ test('About shows only what the build supplies', () => {
   assert.deepEqual(full.actions.map((a) => a.label), ['User manual', 'Advanced settings']);
 });
 
-test('the manual has the same eleven sections in both languages', () => {
+test('the manual has the same thirteen sections in both languages', () => {
   assert.deepEqual(MANUAL_CS.map((x) => x.title), ['Profily', 'Pevné účty', 'Tekuté účty', 'Opakující se položky',
-    'Jednorázové položky', 'Nová platba', 'Bilance', 'Import / Export / Tisk', 'Nastavení', 'Klávesnice',
-    'Zpět, zálohy a přenos']);
-  assert.equal(MANUAL_EN.length, 11);
+    'Jednorázové položky', 'Nová platba', 'Bilance', 'Roky', 'Import / Export / Tisk', 'Importovat výpis', 'Nastavení',
+    'Klávesnice', 'Zpět, zálohy a přenos']);
+  assert.equal(MANUAL_EN.length, 13);
   // Same shape: bold runs and line breaks in the same places.
   const shape = (m) => m.map((x) => x.body.map((r) => (r === BR ? 'br' : typeof r === 'string' ? 't' : 'b')).join(''));
   assert.deepEqual(shape(MANUAL_EN), shape(MANUAL_CS));

@@ -4,6 +4,7 @@ import { shortcutFor, isEditing, withShortcut, gridMove } from '../../src/toolki
 
 const DASH = { view: 'dash', viewMo: 3, editing: false, layerOpen: false, locked: false };
 const MONTH = { ...DASH, view: 'month' };
+const YEARS = { ...DASH, view: 'years' };
 const key = (k, mods = '', extra = {}) => ({
   key: k,
   code: extra.code || (k.length === 1 ? `Key${k.toUpperCase()}` : k),
@@ -32,6 +33,13 @@ test('keys and the action they ask for in each view', () => {
     ['Home', 'a', MONTH, 'back'],
     ['Escape', '', MONTH, 'back'],
     ['Home', 'a', DASH, null], // already there
+    // The years view: back as from a month; no year to walk, no year's file.
+    ['Escape', '', YEARS, 'back'],
+    ['Home', 'a', YEARS, 'back'],
+    ['PageDown', '', YEARS, null],
+    ['e', 'c', YEARS, null],
+    ['n', 'c', YEARS, null],
+    ['p', 'c', YEARS, 'print'],
     ['Escape', '', DASH, null],
     // Other modifiers are other commands (or the engine's).
     ['n', 'cs', DASH, null],
@@ -75,6 +83,26 @@ test('nothing fires behind a dialog, while typing or before unlocking; Escape on
   assert.equal(shortcutFor(key('n', 'c', { repeat: true }), DASH), null);
   assert.equal(shortcutFor(key('PageDown', '', { repeat: true }), DASH), 'nextYear');
   assert.equal(shortcutFor(key('z', 'c', { repeat: true }), DASH), 'undo');
+});
+
+test('Ctrl+Q and Ctrl+W close from anywhere, F1 opens the manual where other shortcuts work', () => {
+  const anywhere = [DASH, { ...MONTH, editing: true }, { ...DASH, layerOpen: true }, { ...DASH, locked: true }];
+  for (const ctx of anywhere) {
+    assert.equal(shortcutFor(key('q', 'c'), ctx), 'quit', JSON.stringify(ctx));
+    assert.equal(shortcutFor(key('w', 'c'), ctx), 'close', JSON.stringify(ctx));
+  }
+  assert.equal(shortcutFor(key('й', 'c', { code: 'KeyQ' }), DASH), 'quit');
+  for (const [ev, ctx, want] of [
+    [key('F1'), DASH, 'manual'],
+    [key('F1'), { ...MONTH, editing: true }, 'manual'],
+    [key('F1'), { ...DASH, layerOpen: true }, null],
+    [key('F1'), { ...DASH, locked: true }, null],
+    [key('F1', 's'), DASH, null],
+    [key('q', 'cs'), DASH, null],
+    [key('w', 'ca'), DASH, null],
+    [key('q', 'c', { repeat: true }), DASH, null],
+    [key('q', 'c', { defaultPrevented: true }), DASH, null],
+  ]) assert.equal(shortcutFor(ev, ctx), want, `${ev.key} ${JSON.stringify(ctx)}`);
 });
 
 test('which focused elements take typed keys', () => {

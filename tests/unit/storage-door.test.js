@@ -129,6 +129,28 @@ describe('the storage door and the host', () => {
     assert.equal(globalThis.localStorage.length, 0, 'the engine\'s storage holds nothing of it');
   });
 
+  test('a removal the host refuses is not reported done, at once or after a refusal', async () => {
+    const host = fakeHost({ items: { a: '1', b: '2' } });
+    const write = globalThis.hostBridge.store.write;
+    globalThis.hostBridge.store.write = () => { throw new Error('gone'); };
+    assert.equal(removeItem('a'), false, 'a bridge that throws');
+    assert.equal(told.length, 1);
+
+    globalThis.hostBridge.store.write = write;
+    host.answer = new Error('store.write: the disk holding /d is full: 0 B free');
+    assert.equal(removeItem('b'), false, 'still refused from the throw');
+    await tick();
+    assert.equal(told.length, 2);
+    assert.equal(removeItem('b'), false, 'the host refused the last one');
+    assert.equal(readItem('b'), null, 'the page still reads what it removed');
+    await tick();
+    host.answer = 'ok';
+    assert.equal(removeItem('b'), false, 'not known to be kept when sent');
+    await tick();
+    assert.equal(removeItem('b'), true, 'kept again');
+    assert.equal('b' in host.stored, false);
+  });
+
   test('without the host (the page opened elsewhere) writes need nothing', () => {
     setStorage(memStorage());
     assert.equal(writeItem('doc', 'x'), true);
