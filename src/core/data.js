@@ -316,7 +316,7 @@ export function withDefaults(doc, y) {
 
 // Never fails: a year without a readable document opens as a new one that
 // lives in memory until the first save. A stored text that cannot be read
-// (cut short, a compact form that does not inflate) is first kept aside
+// (cut short, or no document at all) is first kept aside
 // under its own key, which nothing writes over, and hooks.unreadableYear
 // tells the user which year it was.
 /** @returns {YearDoc} */
@@ -423,8 +423,7 @@ export function undoableStep() {
   return whole !== null && (top === null || whole > top) ? whole : top;
 }
 
-// Whether key holds text now (null: is absent), without inflating a compact
-// value the door wrote itself.
+// Whether key holds text now (null: is absent).
 const stillHolds = (key, text) => (text === null ? readItem(key) === null : holdsText(key, text));
 
 // Undo and redo of a change of many keys (an import of everything): its
