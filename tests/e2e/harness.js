@@ -507,7 +507,8 @@ export async function inPage(app, fn, ...args) {
 /**
  * Writes entries into the engine's localStorage, the way older versions
  * stored them, and reloads: the page's start moves them into the program's
- * store. With clear, the program's store is emptied first.
+ * store. What the engine's quota refuses goes into the program's store
+ * directly. With clear, the program's store is emptied first.
  */
 export async function seedStorage(app, entries, { clear = false } = {}) {
   await app.driver.executeAsyncScript(async (entries, clear, done) => {
@@ -518,7 +519,15 @@ export async function seedStorage(app, entries, { clear = false } = {}) {
         await Promise.all([...Object.keys(items), ...later].map((k) => store.write(k, undefined)));
         localStorage.clear();
       }
-      for (const [k, v] of Object.entries(entries)) localStorage.setItem(k, v);
+      for (const [k, v] of Object.entries(entries)) {
+        try {
+          localStorage.setItem(k, v);
+        } catch {
+          // Past the engine's quota (which older versions were held to): the
+          // value goes into the program's store directly.
+          await window.hostBridge.store.write(k, v);
+        }
+      }
     } finally {
       done();
     }
