@@ -39,7 +39,8 @@ bool print_to_pdf(WebKitWebView*, WebKitPrintOperation* operation) {
     char* uri = g_filename_to_uri(pdf, nullptr, nullptr);
     if (!uri) return false;
     GtkPrintSettings* settings = gtk_print_settings_new();
-    gtk_print_settings_set_printer(settings, "Print to File");
+    // GTK's file printer is named in the desktop's language.
+    gtk_print_settings_set_printer(settings, g_dgettext("gtk30", "Print to File"));
     gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, "pdf");
     gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_URI, uri);
     webkit_print_operation_set_print_settings(operation, settings);

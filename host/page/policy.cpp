@@ -2,6 +2,7 @@
 
 #include "identity.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
@@ -368,6 +369,23 @@ std::string about_json(const AboutInfo& info) {
     return "{\"version\":" + json_string(info.version) + ",\"makerName\":" + json_string(info.maker_name)
            + ",\"makerUrl\":" + json_string(url(info.maker_url))
            + ",\"donationUrl\":" + json_string(url(info.donation_url)) + "}";
+}
+
+std::vector<std::string> preferred_languages(const std::vector<std::string>& names) {
+    std::vector<std::string> out;
+    for (const auto& name : names) {
+        if (name.empty() || name == "C" || name == "POSIX") continue;
+        if (name.find_first_of(".@") != std::string::npos) continue;
+        std::string tag;
+        for (char c : name) {
+            const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+            if (!letter && c != '_' && c != '-') { tag.clear(); break; }
+            tag += c == '_' ? '-' : c;
+        }
+        if (tag.empty() || tag.front() == '-') continue;
+        if (std::find(out.begin(), out.end(), tag) == out.end()) out.push_back(tag);
+    }
+    return out;
 }
 
 }  // namespace zv::policy

@@ -150,4 +150,14 @@ struct AboutInfo {
 // that could not work.
 std::string about_json(const AboutInfo& info);
 
+// --- The desktop's language --------------------------------------------------------
+
+// The languages the engine is told the user prefers (navigator.languages),
+// from GLib's list of the desktop's language names, most wanted first
+// ("cs_CZ.UTF-8", "cs_CZ", "cs.UTF-8", "cs", "C"): the plain names as
+// language tags ("cs-CZ", "cs"), without the "C" and "POSIX" locales and
+// without repeats. GLib reads them from the environment as set, so they hold
+// even where the locale itself is not installed.
+std::vector<std::string> preferred_languages(const std::vector<std::string>& names);
+
 }  // namespace zv::policy

@@ -3,10 +3,14 @@
 #include "identity.hpp"
 #include "launch.hpp"
 #include "operations.hpp"
+#include "policy.hpp"
 #include "scheme.hpp"
 #include "store.hpp"
 #include "variant.hpp"
 #include "view_settings.hpp"
+
+#include <string>
+#include <vector>
 
 namespace zv {
 namespace {
@@ -239,6 +243,31 @@ gboolean on_edge_press(GtkWidget*, GdkEventButton* event, gpointer data) {
     return TRUE;
 }
 
+// While the page has asked for no tooltip (op_window_hide_tooltip): where
+// the pointer was then; the first motion away from it gives the view its
+// tooltips back.
+struct TooltipHold {
+    bool held = false;
+    double x = 0, y = 0;
+};
+TooltipHold tooltip_hold;
+
+void hold_tooltips(GtkWidget* view) {
+    tooltip_hold.held = true;
+    GdkWindow* window = gtk_widget_get_window(view);
+    GdkSeat* seat = gdk_display_get_default_seat(gtk_widget_get_display(view));
+    GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
+    if (window && pointer) gdk_window_get_device_position_double(window, pointer, &tooltip_hold.x, &tooltip_hold.y, nullptr);
+}
+
+gboolean on_tooltip_motion(GtkWidget* view, GdkEventMotion* event, gpointer) {
+    if (tooltip_hold.held && (event->x != tooltip_hold.x || event->y != tooltip_hold.y)) {
+        tooltip_hold.held = false;
+        gtk_widget_set_has_tooltip(view, TRUE);
+    }
+    return FALSE;
+}
+
 void show_page(App& app) {
     webkit_web_view_load_uri(app.view, entry_uri().c_str());
     gtk_widget_show_all(GTK_WIDGET(app.window));
@@ -263,6 +292,19 @@ void create_main_window(App& app) {
     g_object_unref(data);
     // One local page: no need for the memory a browsing cache takes.
     webkit_web_context_set_cache_model(app.context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+    // The page takes its first language from the desktop's; the engine's own
+    // guess goes by the installed locale alone.
+    {
+        std::vector<std::string> names;
+        for (const gchar* const* n = g_get_language_names(); n && *n; ++n) names.emplace_back(*n);
+        const auto tags = policy::preferred_languages(names);
+        if (!tags.empty()) {
+            std::vector<const gchar*> list;
+            for (const auto& tag : tags) list.push_back(tag.c_str());
+            list.push_back(nullptr);
+            webkit_web_context_set_preferred_languages(app.context, list.data());
+        }
+    }
     register_page_scheme(app.context, app);
     kVariant.context_created(app.context);
     install_downloads(app);
@@ -314,6 +356,7 @@ void create_main_window(App& app) {
         g_signal_connect(app.view, "scroll-event", G_CALLBACK(on_scroll), nullptr);
         g_signal_connect(app.view, "notify::zoom-level", G_CALLBACK(on_zoom_changed), nullptr);
     }
+    g_signal_connect(app.view, "motion-notify-event", G_CALLBACK(on_tooltip_motion), nullptr);
     g_signal_connect(app.view, "context-menu", G_CALLBACK(on_context_menu), nullptr);
     g_signal_connect(app.view, "script-dialog", G_CALLBACK(on_script_dialog), &app);
     install_navigation_policy(app);
@@ -357,19 +400,22 @@ void op_window_start_dragging(App& app, JSCValue*, const ReplyPtr& reply) {
     reply->null();
 }
 
-// A tooltip the view shows stays up until the pointer moves: when the page
-// opens something over it from the keyboard (the profile popover under its
-// button's tooltip), it asks for the tooltip to go. Turning the view's
-// tooltip off hides the one shown; turned on again, the next tooltip shows
-// as usual.
+// A tooltip the view shows stays up until the pointer moves, and one whose
+// delay is running comes up even when the page took the title away in the
+// meantime: the engine learns of that only at the next move. When the page
+// opens something over a control (the profile popover under its button,
+// clicked or opened from the keyboard), it asks for the tooltip to go: the
+// view's tooltips are off, which takes the shown one down and cancels a
+// coming one, until the pointer really moves; by then the engine knows what
+// is under it.
 void op_window_hide_tooltip(App& app, JSCValue*, const ReplyPtr& reply) {
     GtkWidget* view = GTK_WIDGET(app.view);
     if (gtk_widget_get_has_tooltip(view)) {
         // Asked again while the view has none, GTK takes the shown one down.
         gtk_widget_set_has_tooltip(view, FALSE);
         gtk_widget_trigger_tooltip_query(view);
-        gtk_widget_set_has_tooltip(view, TRUE);
     }
+    hold_tooltips(view);
     reply->null();
 }
 

@@ -12,6 +12,11 @@ export const MO_EN = Object.freeze(['January', 'February', 'March', 'April', 'Ma
 // month's name is inside a Czech sentence. English has no such form.
 export const MO_GEN_CS = Object.freeze(['ledna', 'února', 'března', 'dubna', 'května', 'června',
   'července', 'srpna', 'září', 'října', 'listopadu', 'prosince']);
+// The locative, as after "v" ("Upravit v lednu", "smazána v březnu").
+export const MO_LOC_CS = Object.freeze(['lednu', 'únoru', 'březnu', 'dubnu', 'květnu', 'červnu',
+  'červenci', 'srpnu', 'září', 'říjnu', 'listopadu', 'prosinci']);
+// Inside a sentence a Czech month's name is in lower case ("pro leden").
+export const MO_LOWER_CS = Object.freeze(MO_CS.map((m) => m.toLowerCase()));
 export const MS_CS = Object.freeze(['Led', 'Úno', 'Bře', 'Dub', 'Kvě', 'Čvn',
   'Čvc', 'Srp', 'Zář', 'Říj', 'Lis', 'Pro']);
 export const MS_EN = Object.freeze(['Jan', 'Feb', 'Mar', 'Apr', 'May', 'Jun',
@@ -23,6 +28,14 @@ export const MS_EN = Object.freeze(['Jan', 'Feb', 'Mar', 'Apr', 'May', 'Jun',
 // never disagree with the language.
 export function langCode(code) {
   return code === 'en' ? 'en' : 'cs';
+}
+
+// The interface language a first start takes from the desktop's languages
+// (navigator.languages, most wanted first): Czech for Czech and Slovak,
+// English for anything else, the C locale's "C" too.
+export function systemLang(tags) {
+  const first = String((Array.isArray(tags) ? tags[0] : tags) || '').toLowerCase();
+  return /^(cs|sk)(\b|[-_])/.test(first) ? 'cs' : 'en';
 }
 
 export function monthListsFor(code) {

@@ -9,7 +9,7 @@ import { ui, readJSON, writeItem, readRecCollapsed } from './state.js';
 import { getActiveProfile, mayWriteProfile } from './profiles-core.js';
 import { GLOBAL_SETTINGS_KEY, REC_COLLAPSED_KEY, profileSettingsKey } from './keys.js';
 import { SETTINGS, DEFAULT_CATEGORIES, copyDefaultCategories, defaultOf } from './settings-table.js';
-import { langCode, monthListsFor } from './lists.js';
+import { langCode, monthListsFor, systemLang } from './lists.js';
 
 export { DEFAULT_CATEGORIES, copyDefaultCategories, SETTINGS };
 
@@ -24,6 +24,15 @@ export function getGlobalSettings() {
 
 export function saveGlobalSettings(s) {
   return writeItem(GLOBAL_SETTINGS_KEY, JSON.stringify(s));
+}
+
+// A first start (no profile list yet) speaks the desktop's language: it goes
+// into the global record, which every profile follows until it has a
+// language of its own. A language already there stays.
+export function takeSystemLanguage(tags) {
+  const g = getGlobalSettings();
+  if (g.lang != null) return;
+  saveGlobalSettings({ ...g, lang: systemLang(tags) });
 }
 
 export function getProfileSettings(name) {

@@ -33,6 +33,7 @@ export function openModal(title, subtitle, bodyFn) {
 
   modal.style.display = 'flex';
   box.replaceChildren();
+  box.style.top = '';
 
   // A screen reader announces the box as a modal dialog named by its title,
   // and the page behind it as out of reach.
@@ -47,6 +48,7 @@ export function openModal(title, subtitle, bodyFn) {
     box.setAttribute('aria-describedby', 'modal-subtitle');
   }
   box.append(header);
+  enterPressesDefault(box);
 
   // Bound before the body builder runs, so a builder can clear or replace it
   // for a dialog that must not close on a stray click (the password prompt).
@@ -77,6 +79,27 @@ export function openModal(title, subtitle, bodyFn) {
   }, FOCUS_DELAY_MS);
 }
 
+// Enter in a one-line field presses the dialog's default button (its Save or
+// OK), as in the desktop's own dialogs; not in a multi-line field (a
+// textarea, where Enter is a new line), a list, a button or a box, and not when the field
+// used the key itself (a password field's own Enter, a composing input
+// method). Bound once on the one dialog box, which every dialog is drawn into.
+const ONE_LINE = new Set(['text', 'search', 'number', 'email', 'url', 'tel', 'password', 'date', 'month']);
+function enterPressesDefault(box) {
+  if (box.dataset.enterDefault) return;
+  box.dataset.enterDefault = '1';
+  box.addEventListener('keydown', (e) => {
+    if (e.key !== 'Enter' || e.defaultPrevented || e.isComposing) return;
+    if (e.altKey || e.ctrlKey || e.metaKey || e.shiftKey) return;
+    const field = e.target;
+    if (!(field instanceof HTMLInputElement) || !ONE_LINE.has(field.type)) return;
+    const ok = box.querySelector('.modal-actions .btn-ok');
+    if (!ok || ok.disabled) return;
+    e.preventDefault();
+    ok.click();
+  });
+}
+
 // A label that stands beside its field instead of around it names nothing;
 // tie each row's label to the row's first field, so a screen reader says what
 // the field is for (and a click on the label focuses it).
@@ -89,6 +112,24 @@ function nameFields(body) {
     if (!field.id) field.id = `mf-${++fieldSeq}`;
     label.htmlFor = field.id;
   }
+}
+
+/**
+ * Runs change (which shows or hides rows of the shown dialog) with the
+ * dialog's top edge kept where it is: the box is centred, so a row more
+ * would move it up by half a row, and a second click at the same spot would
+ * miss. Only a growth that would push its foot off the window moves it up.
+ */
+export function keepingTop(change) {
+  const box = el('modal-box');
+  const before = box.getBoundingClientRect().top;
+  change();
+  const shift = parseFloat(box.style.top) || 0;
+  const now = box.getBoundingClientRect();
+  let next = shift + (before - now.top);
+  const over = now.bottom + (next - shift) - (window.innerHeight - 8);
+  if (over > 0) next -= over;
+  box.style.top = next ? `${next}px` : '';
 }
 
 export function closeModal() {
@@ -242,12 +283,15 @@ export function makeCatBtn(currentVal, onSelect) {
     overlay.append(box);
     let layer = null;
 
+    // The picker goes first, handing the focus back to the button; then the
+    // choice is taken, whose redraw may put a new button in its place, which
+    // the redraw then hands the focus to.
     const choose = (chosen) => {
       cat = chosen;
       state = chosen ? chosen.key : '';
       showCatOnButton(btn, chosen);
-      if (onSelect) onSelect(state);
       closeLayer(layer);
+      if (onSelect) onSelect(state);
     };
 
     let selected = null;

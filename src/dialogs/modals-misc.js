@@ -6,7 +6,7 @@
 import { h } from '../toolkit/utils.js';
 import { t, pN, curLabel, pick } from '../toolkit/i18n.js';
 import { removedText } from '../toolkit/removed.js';
-import { DAY_OPTIONS } from '../core/lists.js';
+import { DAY_OPTIONS, MO_LOWER_CS } from '../core/lists.js';
 import { showMonth } from '../toolkit/nav.js';
 import { focusItemRow } from '../toolkit/a11y.js';
 import { ui } from '../core/state.js';
@@ -14,7 +14,7 @@ import { load, commit, freshEmpty, replaceDocument } from '../core/data.js';
 import {
   addOneTimePayment, addRecurringPayment, transferFromPrev, clearMonth,
 } from '../core/year-edits.js';
-import { openModal, closeModal, makeCatBtn } from './modals-core.js';
+import { openModal, closeModal, makeCatBtn, keepingTop } from './modals-core.js';
 import { triggerFileImport } from '../io/csv.js';
 import { triggerStatementImport } from './modals-statement.js';
 import { formRow, select, amountField } from './form-parts.js';
@@ -125,9 +125,10 @@ export function openNewPaymentModal() {
       toRow.hidden = !rec;
       catRow.hidden = dir.value !== 'ven';
     };
-    otBtn.onclick = () => { v.mode = 'ot'; sync(); };
-    recBtn.onclick = () => { v.mode = 'rec'; sync(); };
-    dir.onchange = sync;
+    // The rows change, the dialog's top edge stays (keepingTop).
+    otBtn.onclick = () => keepingTop(() => { v.mode = 'ot'; sync(); });
+    recBtn.onclick = () => keepingTop(() => { v.mode = 'rec'; sync(); });
+    dir.onchange = () => keepingTop(sync);
 
     body.append(
       formRow(pick('Typ platby', 'Payment type'), modeBtns),
@@ -260,7 +261,7 @@ export function openDeleteMonthModal() {
     const block = pick(
       infoBlock('modal-info-block danger',
         para(null, { b: 'Smazání lze vrátit zpět (Zpět, Ctrl+Z) jen do zavření programu.' }),
-        para(null, 'Smaže se: jednorázové položky, přeskočení a úpravy opakujících se položek pro měsíc ', { b: `${mname} ${year}` }, '.'),
+        para(null, 'Smaže se: jednorázové položky, přeskočení a úpravy opakujících se položek pro měsíc ', { b: `${MO_LOWER_CS[mi]} ${year}` }, '.'),
         para('modal-info-sub', 'Opakující se položky samotné zůstanou zachovány (pokud nezaškrtnete možnost níže).')),
       infoBlock('modal-info-block danger',
         para(null, { b: 'It can be undone (Undo, Ctrl+Z) only until the program is closed.' }),

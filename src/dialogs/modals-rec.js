@@ -11,7 +11,7 @@ import {
 } from '../core/items.js';
 import { t, curLabel, pick } from '../toolkit/i18n.js';
 import { removedText } from '../toolkit/removed.js';
-import { DAY_OPTIONS, MO_GEN_CS, MO_EN } from '../core/lists.js';
+import { DAY_OPTIONS, MO_GEN_CS, MO_LOC_CS, MO_EN } from '../core/lists.js';
 import { h } from '../toolkit/utils.js';
 import { openModal, closeModal, buildFormModal, makeCatBtn } from './modals-core.js';
 import { openChoiceModal } from './modals-choice.js';
@@ -170,7 +170,7 @@ export function openRecOverrideModal(type, item, mi) {
     ? () => { deleteRecOverride(ui.data, mi, item.id); commit({ removed: removedText.override(item.name, mi) }); }
     : undefined;
   buildFormModal(
-    pick(`Upravit pro ${ui.MO[mi]}`, `Edit for ${ui.MO[mi]}`),
+    pick(`Upravit v ${MO_LOC_CS[mi]}`, `Edit for ${MO_EN[mi]}`),
     item.name,
     [
       { key: 'name', label: t('name'), value: val('name') },

@@ -225,10 +225,11 @@ function paidItemName(d, m, match) {
 
 const two = (n) => String(n).padStart(2, '0');
 
-// "20250315-2025-03.csv" for a month, "20250315-2025-rocni.csv" for a year.
-export function csvFileName(date, year, mi) {
+// "20250315-2025-03.csv" for a month, "20250315-2025-rocni.csv" for a year
+// ("…-2025-annual.csv" in English): the name is in the interface's language.
+export function csvFileName(date, year, mi, lang) {
   const stamp = `${date.getFullYear()}${two(date.getMonth() + 1)}${two(date.getDate())}`;
-  return `${stamp}-${year}-${mi == null ? 'rocni' : two(mi + 1)}.csv`;
+  return `${stamp}-${year}-${mi == null ? pick('rocni', 'annual', lang) : two(mi + 1)}.csv`;
 }
 
 // ---- reading -------------------------------------------------------------------
@@ -1130,11 +1131,11 @@ export function downloadCSV(text, name) {
 }
 
 export function exportMonthCSV(mi) {
-  return downloadCSV(monthCSV(ui.data, mi, pageContext()), csvFileName(now(), ui.yr, mi));
+  return downloadCSV(monthCSV(ui.data, mi, pageContext()), csvFileName(now(), ui.yr, mi, ui.lang));
 }
 
 export function exportYearCSV() {
-  return downloadCSV(yearCSV(ui.data, pageContext()), csvFileName(now(), ui.yr));
+  return downloadCSV(yearCSV(ui.data, pageContext()), csvFileName(now(), ui.yr, undefined, ui.lang));
 }
 
 const FILE_FIELD_ID = 'csv-file';

@@ -18,7 +18,7 @@
 // progress line.
 
 import { decodeCSV, csvRecords } from './csv.js';
-import { parseMarkup, child, children, textOf, descendants } from './xml-lite.js';
+import { parseMarkup, child, children, textOf, descendants } from './xml-read.js';
 import { pick } from '../toolkit/i18n.js';
 import { fold, vsInText } from '../core/bank.js';
 

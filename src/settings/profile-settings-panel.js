@@ -147,12 +147,6 @@ function rebuild(ctl) {
       section(themeLabel, themeRow(themeLabel)),
       section(t('currencyLabel'), currencyGrid(t('currencyLabel'))),
     );
-    if (!isUnlocked()) {
-      box.querySelector('.prof-title').after(lockedNote(pick(
-        'Profil je zamčený (heslo nebylo zadáno): jeho nastavení se nedá měnit.',
-        'The profile is locked (its password was not entered): its settings cannot be changed.')));
-      for (const b of box.querySelectorAll('.ps-section button')) b.disabled = true;
-    }
     const adv = h('div', 'ps-section');
     const advBtn = h('button', 'ps-adv-btn', {
       type: 'button',
@@ -163,6 +157,20 @@ function rebuild(ctl) {
     advBtn.dataset.ctl = 'advanced';
     adv.append(advBtn);
     box.append(adv);
+    // Locked, the advanced settings are held with the rest: the note says so,
+    // and every button of the panel, the way on to them too, is disabled and
+    // described by it. (The manual stays at hand in the About dialog.)
+    if (!isUnlocked()) {
+      const note = lockedNote(pick(
+        'Profil je zamčený (heslo nebylo zadáno): jeho nastavení ani pokročilé nastavení se nedají měnit.',
+        'The profile is locked (its password was not entered): neither its settings nor the advanced settings can be changed.'));
+      note.id = 'ps-locked-note';
+      box.querySelector('.prof-title').after(note);
+      for (const b of box.querySelectorAll('.ps-section button')) {
+        b.disabled = true;
+        b.setAttribute('aria-describedby', note.id);
+      }
+    }
   }, { ctl });
 }
 

@@ -4,7 +4,8 @@
 
 import { ui, hooks } from '../core/state.js';
 import { migrateData, initProfiles } from '../core/data.js';
-import { loadRecCollapsed } from '../core/settings-io.js';
+import { loadRecCollapsed, takeSystemLanguage } from '../core/settings-io.js';
+import { getProfiles } from '../core/profiles-core.js';
 import { applyTheme } from '../settings/theme-apply.js';
 import { applyProfile } from '../settings/apply-profile.js';
 import { checkStartupAuth } from '../dialogs/modals-auth.js';
@@ -75,7 +76,9 @@ function start() {
   // the active profile exist, then the active profile's settings, look and
   // document of the shown year are loaded.
   migrateData();
+  const firstStart = getProfiles().length === 0;
   initProfiles();
+  if (firstStart) takeSystemLanguage(navigator.languages?.length ? navigator.languages : [navigator.language]);
   // A password an older version stored in the clear is hashed now, not only
   // when it is next typed. It runs in the background; password tests wait
   // for it.

@@ -12,6 +12,18 @@ import { exportMonthCSV, exportYearCSV, triggerFileImport } from '../io/csv.js';
 import { undoChange, redoChange } from './undo-notice.js';
 import { closeWindow } from '../toolkit/wincontrols.js';
 import { openAdvancedSettingsPanel } from '../settings/adv-settings.js';
+import { openShownMonthSearch } from '../views/render-month.js';
+
+// From the dashboard, Ctrl+F searches the month of the focused tile, else
+// the month the view last showed (at start, this month).
+function searchMonth() {
+  if (ui.view !== 'month') {
+    const tiles = [...document.querySelectorAll('.mo-btn')];
+    const at = tiles.indexOf(document.activeElement);
+    showMonth(at >= 0 ? at : ui.viewMo);
+  }
+  openShownMonthSearch();
+}
 
 const ACTIONS = {
   newPayment: () => openNewPaymentModal(),
@@ -25,6 +37,7 @@ const ACTIONS = {
   back: () => showDash(),
   undo: () => undoChange(),
   redo: () => redoChange(),
+  search: () => searchMonth(),
   // One window: closing it ends the program, after the same close.
   quit: () => closeWindow(),
   close: () => closeWindow(),

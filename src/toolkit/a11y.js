@@ -144,16 +144,17 @@ export function watchIconButtons(doc = globalThis.document) {
 
 // After a payment is entered, the focus goes to its row, where the user goes
 // on (to edit it, or past it): the month table row's edit button, or the
-// recurring list's row itself. A long list draws the rows near the screen
+// recurring list's row itself (`part` names another control of a month row:
+// its category, after one was chosen). A long list draws the rows near the screen
 // only, so the row is drawn first; one that is still not there (the view is
 // being drawn anew) is waited for a moment, as long as the focus stays where
 // it was.
-export function focusItemRow(id, doc = globalThis.document) {
+export function focusItemRow(id, doc = globalThis.document, part = '.act-edit') {
   const content = doc?.getElementById('content');
   if (!content || id == null) return;
   const find = () => {
     const row = content.querySelector(`[data-id="${CSS.escape(String(id))}"]`);
-    return row && (row.matches('tr') ? row.querySelector('.act-edit') : row);
+    return row && (row.matches('tr') ? row.querySelector(part) : row.querySelector('.ri-open') || row);
   };
   // A long list draws only the rows near the screen: the new row is drawn
   // first wherever it stands.

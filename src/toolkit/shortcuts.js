@@ -19,12 +19,13 @@ export const SHORTCUT_KEYS = Object.freeze({
   back: 'Esc, Alt+Home',
   undo: 'Ctrl+Z',
   redo: 'Ctrl+Shift+Z, Ctrl+Y',
+  search: 'Ctrl+F',
   quit: 'Ctrl+Q',
   close: 'Ctrl+W',
   manual: 'F1',
 });
 
-const CTRL_LETTERS = { n: 'newPayment', p: 'print', e: 'export', i: 'import' };
+const CTRL_LETTERS = { n: 'newPayment', p: 'print', e: 'export', i: 'import', f: 'search' };
 
 // The letter of a Ctrl combination. With a non-Latin layout the key reports
 // that layout's letter; the physical key still says which one was meant.
@@ -42,7 +43,8 @@ function letterOf(ev) {
  *          editable element has the focus), layerOpen (any dialog, picker,
  *          popover or panel is open), locked (the profile is not unlocked) }
  * Actions: newPayment, print, export, import, prevYear, nextYear, prevMonth,
- * nextMonth, back, undo, redo, quit, close, manual.
+ * nextMonth, back, undo, redo, quit, close, manual, search (the month
+ * view's search; from the dashboard, of the month it shows).
  */
 export function shortcutFor(ev, ctx) {
   if (!ev || ev.defaultPrevented) return null;

@@ -249,15 +249,24 @@ function renderRecCol(type, totals) {
       keyOf: (i) => recRowKey(list, i),
       drawRow: (i) => {
         const it = list[i];
-        const row = h('div', 'rec-item', { onclick: () => openRecModal(type, it) });
+        // The row holds two controls, side by side: the drag handle and the
+        // rest of the row, which opens the item's dialog and is named by what
+        // it shows and does. (A row that was itself the button would fold the
+        // handle into its name.) A click on the row's padding opens it too.
+        const open = () => openRecModal(type, it);
+        const row = h('div', 'rec-item');
+        row.addEventListener('click', (e) => { if (e.target === row) open(); });
         if (it && it.id != null) row.dataset.id = it.id;
         const sched = scheduleText(it, ui.MS, ui.lang);
-        row.append(
-          h('span', 'drag-handle', { textContent: '⠿', onclick: (e) => e.stopPropagation() }),
-          h('span', 'ri-name', { textContent: it.name, title: it.name == null ? '' : String(it.name) }),
+        const name = it.name == null ? '' : String(it.name);
+        const main = h('span', 'ri-open', { onclick: open });
+        main.setAttribute('aria-label', `${name}, ${fmt(it.amount)}, ${sched} — ${pick('upravit', 'edit')}`);
+        main.append(
+          h('span', 'ri-name', { textContent: name, title: name }),
           h('span', 'ri-amt', { textContent: fmt(it.amount) }),
           h('span', 'ri-meta', { textContent: sched, title: sched }),
         );
+        row.append(h('span', 'drag-handle', { textContent: '⠿', onclick: (e) => e.stopPropagation() }), main);
         drag.add(row, i);
         return row;
       },

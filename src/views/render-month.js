@@ -27,7 +27,8 @@ import {
 } from './month-rows.js';
 import { serialOf } from './row-keys.js';
 import { windowRows, spacerRow } from '../toolkit/row-window.js';
-import { reachClickables } from '../toolkit/a11y.js';
+import { reachClickables, focusItemRow } from '../toolkit/a11y.js';
+import { withShortcut } from '../toolkit/shortcuts.js';
 import { monthStates, stateBadge, stateText, importStatementButton, renderBankSection } from './render-bank.js';
 
 const fmt0 = (v) => fmt(v) || '0';
@@ -86,7 +87,9 @@ function patchSummary(vals, sums) {
 // shown.rows: the rows of the latest render or patch.
 function renderAddBar(el, mi, shown) {
   const bar = h('div', 'mo-add-bar');
-  const search = h('button', 'mo-search-btn', { type: 'button', onclick: () => openSearch(mi, shown.rows) });
+  const search = h('button', 'mo-search-btn', {
+    type: 'button', title: withShortcut(t('searchItems'), 'search'), onclick: () => openSearch(mi, shown.rows),
+  });
   search.innerHTML = MAGNIFIER; // our own constant icon
   search.append(h('span', null, { textContent: t('searchItems') }));
   bar.append(
@@ -152,7 +155,11 @@ function storeCat(row, key) {
   const target = row.isRec ? list.find((it) => it && it.id === row.id) : row.item;
   if (!target) return;
   setItemCat(target, key);
+  const hadFocus = document.activeElement?.matches('.cat-assign-btn');
   commit();
+  // The row is drawn anew with its new category (and may move with a sort by
+  // category): the focus stays on its category control.
+  if (hadFocus) focusItemRow(row.id, document, '.cat-assign-btn');
 }
 
 function catCell(row) {
@@ -412,6 +419,11 @@ function openSearch(mi, rows) {
     body.append(input, holder);
     setTimeout(() => input.focus(), SEARCH_FOCUS_MS);
   });
+}
+
+/** Opens the search of the month the view shows (Ctrl+F). */
+export function openShownMonthSearch() {
+  if (shown && shown.wrap.isConnected) openSearch(shown.mi, shown.rows);
 }
 
 // What the month view drew last, for patchMonth: its element, month, the

@@ -77,6 +77,12 @@ describe('the accessibility tree', { skip: !existsSync(LAUNCHER) && 'no AT-SPI b
       for (const name of NAMES[lang]) assert.ok(buttons.includes(name), `${lang}: no button named "${name}" in ${JSON.stringify(buttons)}`);
       // No button is left without a name, or with a sign for one.
       assert.deepEqual(buttons.filter(wordless), [], lang);
+      // A recurring row says what it is and does; its drag handle has a name
+      // of its own and is not folded into the row's.
+      const edit = lang === 'cs' ? 'upravit' : 'edit';
+      assert.ok(buttons.some((n) => /^mzda, .+, .+ — /.test(n) && n.endsWith(` — ${edit}`)), `${lang}: the row "mzda" in ${JSON.stringify(buttons)}`);
+      const move = NAMES[lang].at(-1);
+      assert.deepEqual(buttons.filter((n) => n.includes(move) && n !== move), [], lang);
     }
 
     await setLook(app, 'en', 'month', 0);

@@ -34,7 +34,8 @@
 //   seed: { key: stringValue } written into localStorage as older versions
 //   did, then the page is reloaded so its start-up moves them into the
 //   program's store; clear: true empties the store first.
-//   env: extra environment (GTK_THEME: 'Adwaita:dark', LANG: 'en_US.UTF-8');
+//   env: extra environment (GTK_THEME: 'Adwaita:dark', LANGUAGE: 'en'; without
+//   a language variable the desktop's list is LANGUAGE=cs, its messages C);
 //   a value of null removes the variable. home: start on the folders of an
 //   earlier app or of makeHome(). ready: a page expression waited for after
 //   every start and every app.seed(). today: 'YYYY-MM-DD' (or with 'THH:MM')
@@ -131,6 +132,14 @@ function buildEnv(dirs, extra = {}) {
   for (const k of ['XDG_DATA_HOME', 'XDG_CACHE_HOME', 'XDG_CONFIG_HOME']) env[k] = dirs[k];
   // The test runner's own variables would leak into the program otherwise.
   for (const k of Object.keys(env)) if (k.startsWith('NODE_TEST')) delete env[k];
+  // The desktop's language list says Czech, the tests' language, unless a
+  // test says otherwise: a first start takes the interface language from it.
+  // The messages of the system and of GTK stay those of the C locale (which
+  // makes gettext pass over LANGUAGE), as the tests read them.
+  if (!['LANGUAGE', 'LC_ALL', 'LC_MESSAGES', 'LANG'].some((k) => k in extra)) {
+    env.LANGUAGE = 'cs';
+    env.LC_MESSAGES = 'C';
+  }
   for (const [k, v] of Object.entries(extra)) {
     if (v === null || v === undefined) delete env[k];
     else env[k] = String(v);

@@ -74,7 +74,7 @@ describe('the focus after a new payment', () => {
       cls: document.activeElement.className,
       name: document.activeElement.querySelector('.ri-name')?.textContent,
     }));
-    assert.deepEqual(at, { cls: 'rec-item', name: 'Posilovna' });
+    assert.deepEqual(at, { cls: 'ri-open', name: 'Posilovna' });
   });
 });
 
@@ -84,7 +84,7 @@ describe('the focus after a new payment in a long list', () => {
   test('the row at the end of a list that draws only the rows near the screen is drawn and gets the focus', async () => {
     await newPayment(app, 'Posilovna', '900', { recurring: true });
     await waitFor(app, `document.activeElement?.querySelector?.('.ri-name')?.textContent === 'Posilovna'`);
-    const list = await inPage(app, () => [...document.querySelectorAll('.rec-col-out .rec-item')].map((r) => r.tabIndex));
+    const list = await inPage(app, () => [...document.querySelectorAll('.rec-col-out .rec-item .ri-open')].map((r) => r.tabIndex));
     assert.ok(list.length < 400, `only the rows around it are drawn (${list.length})`);
     assert.deepEqual([...new Set(list)], [0], 'every drawn row of the list, the later ones too, is in the Tab order');
   });

@@ -87,14 +87,27 @@ test('opening replaces the shown dialog; the builder gets the body and the box',
   assert.equal(await title(), 'Two');
 });
 
-test('Escape closes from anywhere without running a callback; Enter confirms nothing', async () => {
-  await page(`m.buildFormModal('F', '', [{ key: 'a', label: 'A' }], (v) => log.push(['save', v]), () => log.push(['del']));`);
+test('Escape closes from anywhere without running a callback; Enter in a one-line field is Save', async () => {
+  const open = () => page(`m.buildFormModal('F', '', [{ key: 'a', label: 'A' }, { key: 'b', label: 'B', type: 'select', options: [['x', 'X'], ['y', 'Y']] }],
+    (v) => log.push(['save', v]), () => log.push(['del']));`);
+  await open();
   await settle();
-  // Enter in a field neither saves nor closes.
+  // Enter in the text field presses the default button, as in the desktop's dialogs.
   await app.driver.switchTo().activeElement().sendKeys('typed', Key.ENTER);
-  assert.equal(await modalShown(), true);
-  assert.deepEqual(await log(), []);
+  assert.equal(await modalShown(), false);
+  assert.deepEqual(await log(), [['save', { a: 'typed', b: 'x' }]]);
+  // Enter on a button is that button's own, here Delete's.
+  await page(`log.length = 0;`);
+  await open();
+  await settle();
+  await page(`document.querySelector('#modal-box .btn-del').focus();`);
+  await app.driver.switchTo().activeElement().sendKeys(Key.ENTER);
+  assert.deepEqual(await log(), [['del']]);
 
+  await page(`log.length = 0;`);
+  await open();
+  await settle();
+  await app.driver.switchTo().activeElement().sendKeys('typed');
   await app.driver.switchTo().activeElement().sendKeys(Key.ESCAPE);
   assert.equal(await modalShown(), false);
   assert.deepEqual(await log(), []);
@@ -105,7 +118,7 @@ test('Escape closes from anywhere without running a callback; Enter confirms not
   assert.equal(await modalShown(), false);
 
   // Closing leaves the content in place until the next opening.
-  assert.equal(await page(`return document.querySelectorAll('#modal-box .form-row').length;`), 1);
+  assert.equal(await page(`return document.querySelectorAll('#modal-box .form-row').length;`), 2);
 });
 
 test('backdrop click closes, unless the builder cleared the binding; Escape still closes that one', async () => {

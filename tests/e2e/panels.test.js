@@ -5,7 +5,7 @@
 import { test, describe } from 'node:test';
 import assert from 'node:assert/strict';
 import { Key } from 'selenium-webdriver';
-import { useApp, inPage, waitFor, readStorage } from './harness.js';
+import { useApp, inPage, waitFor, readStorage, screenshot } from './harness.js';
 
 const READY = `document.querySelectorAll('.mo-btn').length === 12`;
 const PROFILE = 'template';
@@ -154,8 +154,18 @@ describe('a locked profile in the settings panels', () => {
     await openProfilePanel(app);
     const prof = await state('.prof-settings-box');
     assert.match(prof.note, /zamčený/);
-    assert.deepEqual(prof.enabled, ['advanced'], 'only the way on to the advanced panel is open');
+    assert.deepEqual(prof.enabled, [], 'the way on to the advanced panel is held too');
+    assert.deepEqual(await inPage(app, () => {
+      const b = document.querySelector('.prof-settings-box [data-ctl="advanced"]');
+      return [b.disabled, document.getElementById(b.getAttribute('aria-describedby'))?.className];
+    }), [true, 'ps-locked-note'], 'and described by the note');
+    assert.match(prof.note, /pokročilé nastavení/);
+    await new Promise((r) => setTimeout(r, 300));
+    await waitFor(app, 'document.getAnimations().length === 0');
+    await screenshot(app, 'first-hour/locked-profile-panel.png');
 
+    // The About dialog's way to the advanced panel stays: its global scope
+    // and the manual do not touch the profile's record.
     await openAdvanced(app);
     let adv = await state('.adv-settings-box');
     assert.match(adv.note, /zamčený/);

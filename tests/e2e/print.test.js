@@ -4,9 +4,9 @@
 import { test, describe } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
-import { existsSync, readFileSync, rmSync, statSync } from 'node:fs';
+import { existsSync, mkdirSync, readFileSync, rmSync, statSync } from 'node:fs';
 import { join } from 'node:path';
-import { startApp, makeHome, inPage, waitFor } from './harness.js';
+import { startApp, makeHome, inPage, waitFor, ARTIFACTS } from './harness.js';
 import { largeProfileEntries, LARGE_PROFILE } from '../../bench/large-doc.mjs';
 
 const YEAR = new Date().getFullYear();
@@ -220,6 +220,43 @@ describe('print layout', () => {
       assert.ok(wrapped > 10, `the names do wrap in the ${view} (${wrapped})`);
       assertInsideMargins(pdf);
     }
+  });
+
+  test('a month of many names wrapped over two or three lines keeps each row whole: its name, day, amount and note on one page', async () => {
+    // January holds 70 one-time items whose names wrap, each with a note of
+    // its own (one line) to find the rest of its row by. The engine moves a
+    // table cell's lines to the next page one by one: a tall name went over
+    // while the row's one-line cells stayed at the foot of the page before.
+    const entries = largeProfileEntries(YEAR);
+    const key = `bgt4_${LARGE_PROFILE}_${YEAR}`;
+    const doc = JSON.parse(entries[key]);
+    doc.rec.dovnitr = doc.rec.dovnitr.slice(0, 10);
+    doc.rec.ven = doc.rec.ven.slice(0, 30);
+    doc.ot['0'] = Array.from({ length: 70 }, (_, i) => ({
+      id: `w${i}`, name: `Zacatek${i} ${'dlouhý název platby, který se zalomí '.repeat(1 + (i % 3))}Konec${i}`,
+      amount: 1000 + i, type: 'ven', day: 1 + (i % 28), note: `Pozn${i}`,
+    }));
+    entries[key] = JSON.stringify(doc);
+    const { pdf } = await printed(entries, {
+      prepare: async (app) => {
+        await inPage(app, async () => (await import('/toolkit/nav.js')).showMonth(0, { freshSort: true }));
+        await waitFor(app, `document.querySelector('.it-table') !== null`);
+      },
+    });
+    assert.ok(pagesOf(pdf) >= 4, 'the month takes several pages');
+    const words = wordsOf(pdf);
+    const pageOf = (w) => words.filter((x) => x.text === w).map((x) => x.page);
+    const cut = [];
+    for (let i = 0; i < 70; i++) {
+      const pages = [...pageOf(`Zacatek${i}`), ...pageOf(`Konec${i}`), ...pageOf(`Pozn${i}`)];
+      assert.equal(pages.length, 3, `row ${i} is printed once`);
+      if (new Set(pages).size > 1) cut.push(`${i}: ${pages.join('/')}`);
+    }
+    assert.deepEqual(cut, [], 'no row is split across pages');
+    assertInsideMargins(pdf);
+    // Two pages as pictures, to look at the columns.
+    mkdirSync(ARTIFACTS, { recursive: true });
+    run('pdftoppm', ['-f', '1', '-l', '2', '-r', '60', '-png', pdf, join(ARTIFACTS, 'print-month-wrapped')]);
   });
 
   test('printing right after a draw prints every recurring row of a long year', async () => {

@@ -106,7 +106,7 @@ test('month override: equal is applied without a badge, a change shows one, dele
 
   await editRow('telefon & internet');
   let dlg = await dialog(app);
-  assert.deepEqual([dlg.title, dlg.subtitle, dlg.buttons], ['Upravit pro Březen', 'telefon & internet', ['Zrušit', 'Uložit']]);
+  assert.deepEqual([dlg.title, dlg.subtitle, dlg.buttons], ['Upravit v březnu', 'telefon & internet', ['Zrušit', 'Uložit']]);
   await save(app);
   let doc = await stored(app);
   assert.deepEqual(doc.recOverrides[2], { rvt1: { name: 'telefon & internet', amount: 900, day: 20 } });

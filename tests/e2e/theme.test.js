@@ -114,9 +114,10 @@ describe('on a light system', () => {
     const dark = await inPage(app, applyAndRead, { themeMode: 'dark' }, TOKENS);
     assert.equal(auto.colorScheme, 'light');
     assert.deepEqual(auto.tokens, light.tokens);
-    // Every colour but the negative one has its own dark value.
+    // Every colour has its own dark value (the negative one too, which keeps
+    // its contrast on the dark surfaces only when lighter).
     const same = TOKENS.filter((k) => dark.tokens[k] === light.tokens[k]);
-    assert.deepEqual(same, ['--neg']);
+    assert.deepEqual(same, []);
   });
 });
 

@@ -345,3 +345,13 @@ TEST(AboutInfo, HandsOverOnlyAddressesTheHostWouldOpen) {
     EXPECT_EQ(about_json({"0.1.0", "", "", ""}),
               "{\"version\":\"0.1.0\",\"makerName\":\"\",\"makerUrl\":\"\",\"donationUrl\":\"\"}");
 }
+
+TEST(DesktopLanguage, GLibNamesBecomeTheEnginesLanguageTags) {
+    using V = std::vector<std::string>;
+    EXPECT_EQ(preferred_languages({"cs_CZ.UTF-8", "cs_CZ", "cs.UTF-8", "cs", "C"}), (V{"cs-CZ", "cs"}));
+    EXPECT_EQ(preferred_languages({"sk", "en_GB", "en", "C"}), (V{"sk", "en-GB", "en"}));
+    EXPECT_EQ(preferred_languages({"sr_RS@latin", "sr_RS", "sr"}), (V{"sr-RS", "sr"}));
+    // The C locale alone says nothing: the engine keeps its own default.
+    EXPECT_EQ(preferred_languages({"C.UTF-8", "C"}), V{});
+    EXPECT_EQ(preferred_languages({"POSIX", "", "x;y", "_x"}), V{});
+}

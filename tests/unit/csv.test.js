@@ -89,7 +89,9 @@ describe('writing', () => {
     const d = new Date(2025, 2, 5);
     assert.equal(csvFileName(d, 2025, 2), '20250305-2025-03.csv');
     assert.equal(csvFileName(d, 2024, 11), '20250305-2024-12.csv');
-    assert.equal(csvFileName(d, 2025), '20250305-2025-rocni.csv');
+    assert.equal(csvFileName(d, 2025, undefined, 'cs'), '20250305-2025-rocni.csv');
+    assert.equal(csvFileName(d, 2025, undefined, 'en'), '20250305-2025-annual.csv');
+    assert.equal(csvFileName(d, 2025, 0, 'en'), '20250305-2025-01.csv');
   });
 });
 

@@ -220,3 +220,23 @@ test('every Czech month has its genitive, in lower case, with the same stem', ()
     assert.equal(g.slice(0, 3), MO_CS[i].toLowerCase().slice(0, 3), g);
   });
 });
+
+describe('month names inside a sentence', () => {
+  test('the removal notices use the form each Czech sentence asks for, in lower case', async () => {
+    const { removedText } = await import('../../src/toolkit/removed.js');
+    const texts = () => [removedText.itemInMonth('nájem', 0), removedText.itemFromMonth('nájem', 11),
+      removedText.override('nájem', 6), removedText.month(8, 2027)];
+    assert.deepEqual(texts(), ['Položka „nájem“ byla smazána v lednu.', 'Položka „nájem“ byla smazána od prosince.',
+      'Úprava položky „nájem“ pro červenec byla zrušena.', 'Měsíc září 2027 byl vymazán.']);
+    ui.lang = 'en';
+    assert.deepEqual(texts(), ['The item “nájem” was deleted in January.', 'The item “nájem” was deleted from December on.',
+      'The change of “nájem” for July was removed.', 'September 2027 was cleared.']);
+  });
+});
+
+test('a first start takes Czech from a Czech or Slovak desktop, English from any other', async () => {
+  const { systemLang } = await import('../../src/core/lists.js');
+  const cases = [[['cs-CZ'], 'cs'], [['cs'], 'cs'], [['sk'], 'cs'], ['sk-SK', 'cs'], [['en-US', 'cs'], 'en'],
+    [['de-DE'], 'en'], [['C'], 'en'], [[], 'en'], [undefined, 'en'], [['csb'], 'en']];
+  for (const [tags, want] of cases) assert.equal(systemLang(tags), want, JSON.stringify(tags));
+});

@@ -22,6 +22,8 @@ test('keys and the action they ask for in each view', () => {
     ['N', 'c', MONTH, 'newPayment'], // Caps Lock
     ['p', 'c', DASH, 'print'],
     ['e', 'c', MONTH, 'export'],
+    ['f', 'c', DASH, 'search'],
+    ['f', 'c', MONTH, 'search'],
     ['i', 'c', DASH, 'import'],
     ['PageUp', '', DASH, 'prevYear'],
     ['PageDown', '', DASH, 'nextYear'],
