@@ -5,7 +5,7 @@
 //
 // One copy of the page is built with timers around the parts of commit():
 // the save (the history's look-up, JSON.stringify, the storage write, the
-// journal's send, the history's record) and the redraw (render(), building
+// host's send, the history's record) and the redraw (render(), building
 // the DOM). The page's mark adds the event's own time and the first
 // animation frame, so the rest splits into the input's delivery, the
 // handler around commit(), and the frame (style, layout, paint) up to the
@@ -100,9 +100,9 @@ export function commit({ removed = null, text = null } = {}) {
   }
   keptContext = context;
 `);
-  replaceOnce(state, '  return journal(key, raw, prev);\n}',
+  replaceOnce(state, '  return kept(key, text);\n}',
     `  const benchJ = performance.now();
-  const benchOk = journal(key, raw, prev);
+  const benchOk = kept(key, text);
   const benchP = (globalThis.benchParts ||= {});
   benchP.journal = (benchP.journal || 0) + performance.now() - benchJ;
   return benchOk;

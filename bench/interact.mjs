@@ -57,8 +57,9 @@ export function docs(year, mi) {
     { name: 'example', entries: { activeProfile: 'template' } },
     { name: 'large', entries: largeProfileEntries(year) },
     { name: 'month of 10 000 items', entries: largeProfileEntries(year, bigMonthDoc(year, mi)) },
-    // Past the storage quota of today: saves would be refused, so only the
-    // actions that write nothing run here.
+    // Only the actions that write nothing run here, as in the runs before
+    // the program kept its own store (the engine's quota refused its saves),
+    // so the figures stay comparable.
     { name: '16 × large', entries: largeProfileEntries(year, largeDoc(year, undefined, 16)), readOnly: true },
   ];
 }

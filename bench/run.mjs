@@ -13,8 +13,7 @@ import { execFileSync } from 'node:child_process';
 import { fileURLToPath } from 'node:url';
 import { summary, row, fixed, median } from './stats.mjs';
 import { measureOnce, makeLargeTemplate, makeTemplate, copyHome, freshHome, retried, stalls } from './startup.mjs';
-import { largeProfileEntries, largeDoc } from './large-doc.mjs';
-import { toStored } from '../src/core/stored-form.js';
+import { largeDoc, largeProfileEntries } from './large-doc.mjs';
 
 const ROOT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
 const BUILD = path.resolve(ROOT, process.env.ZORVANTA_BUILD_DIR || 'build');
@@ -57,26 +56,30 @@ async function benchStartup() {
   say(`Interleaved ours/floor, 1 warm-up pair then ${RUNS} counted pairs per case; each run on its own fresh data folder, ` +
     `Pss of the whole process tree after settling, CPU ticks of the tree over the idle window.`);
   say();
-  // The large template holds plain records, as an older version left them
-  // (the first start of this version compacts them); the compact one holds
-  // what this version stores, so its start is the everyday start.
+  // The large profile in the program's own store (the everyday start), and
+  // in the engine's store as an older version left it (the first start of
+  // this version moves it in).
   const template = await makeLargeTemplate(OURS, YEAR);
-  const compactOf = (entries) => makeTemplate(OURS, Object.fromEntries(
-    Object.entries(entries).map(([k, v]) => [k, toStored(v)])));
-  const compact = await compactOf(largeProfileEntries(YEAR));
-  const compact16 = await compactOf(largeProfileEntries(YEAR, largeDoc(YEAR, undefined, 16)));
+  const older = await makeTemplate(OURS, largeProfileEntries(YEAR), { engine: true });
+  // Twenty large years of the profile, the shown one among them.
+  const twenty = { ...largeProfileEntries(YEAR) };
+  for (let y = YEAR - 19; y < YEAR; y++) twenty[`bgt4_large_${y}`] = JSON.stringify(largeDoc(y));
+  const years20 = await makeTemplate(OURS, twenty);
+  // The shown year sixteen times as large.
+  const large16 = await makeTemplate(OURS, largeProfileEntries(YEAR, largeDoc(YEAR, undefined, 16)));
   try {
-    await startupCases({ large: template, 'large-compact': compact, 'large16-compact': compact16 });
+    await startupCases({ large: template, 'large-older': older, 'large-20-years': years20, large16 });
   } finally {
-    for (const t of [template, compact, compact16]) fs.rmSync(t, { recursive: true, force: true });
+    for (const t of [template, older, years20, large16]) fs.rmSync(t, { recursive: true, force: true });
   }
 }
 
 const PROFILE_TITLES = {
   fresh: 'Fresh data folder',
-  large: 'Large profile (stored plain, as an older version left it)',
-  'large-compact': 'Large profile stored compact (as this version stores it)',
-  'large16-compact': '16 × the large year stored compact',
+  large: 'Large profile (in the program\'s own store)',
+  'large-older': 'Large profile in the engine\'s store, as an older version left it (moved in at this start)',
+  'large-20-years': 'Large profile with twenty large years (in the program\'s own store)',
+  large16: '16 × the large year (in the program\'s own store)',
 };
 
 async function startupCases(templates) {
@@ -84,9 +87,9 @@ async function startupCases(templates) {
   // The last case shows what the overlay scrollbars' fade-out costs once the
   // page is tall enough to scroll: GTK's classic scrollbars do not animate.
   const cases = [];
-  // BENCH_PROFILES=fresh,large-compact,… picks some of them.
+  // BENCH_PROFILES=fresh,large16,… picks some of them.
   const pick = process.env.BENCH_PROFILES?.split(',');
-  for (const mode of MODES) for (const profile of ['fresh', 'large', 'large-compact', 'large16-compact']) cases.push({ mode, profile, env: {} });
+  for (const mode of MODES) for (const profile of ['fresh', 'large', 'large-older', 'large-20-years', 'large16']) cases.push({ mode, profile, env: {} });
   cases.push({ mode: MODES[0], profile: 'large', env: { GTK_OVERLAY_SCROLLING: '0' }, note: ', classic scrollbars (GTK_OVERLAY_SCROLLING=0)', key: 'classic' });
   for (let i = cases.length - 1; i >= 0; i--) if (pick && !pick.includes(cases[i].key || cases[i].profile)) cases.splice(i, 1);
   for (const { mode, profile, env, note = '' } of cases) {

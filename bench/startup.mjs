@@ -134,28 +134,42 @@ export async function startOnce(bin, { home, env = {} }) {
 }
 
 // A data folder holding one profile with the large year, made by the real
-// engine: the program writes its first-run storage, and the large profile is
-// then put into that same SQLite file, so its schema is WebKit's own.
+// program: it writes its first-run storage, and the large profile is then
+// put into that same store, so its schema is the program's own.
 export async function makeLargeTemplate(bin, year) {
   return makeTemplate(bin, largeProfileEntries(year));
 }
 
-// A data folder whose storage holds exactly `entries` (key → text).
-export async function makeTemplate(bin, entries) {
+// A data folder whose storage holds exactly `entries` (key → text): the
+// program's own store (budget.sqlite), or with `engine` the engine's store
+// as an older version left it (moved into the program's at the first start).
+export async function makeTemplate(bin, entries, { engine = false } = {}) {
   const home = freshHome('template');
   const r = await launch(bin, envFor(home, null));
   const pids = processTree(r.child.pid).map((p) => p.pid);
-  await sleep(1500); // WebKit commits storage writes about 0.5 s later
+  await sleep(1500);
   r.child.removeAllListeners('exit');
   await stop(r.child, pids);
-  const db = path.join(home, 'data', 'Zorvanta', 'localstorage', 'zorvanta_localhost_0.localstorage');
-  if (!fs.existsSync(db)) throw new Error(`no storage file at ${db}`);
-  // Values are UTF-16LE blobs; keys are text.
+  const data = path.join(home, 'data', 'Zorvanta');
+  const db = engine ? path.join(data, 'localstorage', 'zorvanta_localhost_0.localstorage') : path.join(data, 'budget.sqlite');
   const esc = (s) => s.replace(/'/g, "''");
-  const hex = (s) => Buffer.from(s, 'utf16le').toString('hex');
-  let sql = 'BEGIN;\nDELETE FROM ItemTable;\n';
-  for (const [k, v] of Object.entries(entries)) {
-    sql += `INSERT INTO ItemTable (key, value) VALUES ('${esc(k)}', X'${hex(v)}');\n`;
+  let sql = 'BEGIN;\n';
+  if (engine) {
+    // Values are UTF-16LE blobs; keys are text.
+    fs.mkdirSync(path.dirname(db), { recursive: true });
+    sql += 'CREATE TABLE IF NOT EXISTS ItemTable (key TEXT UNIQUE ON CONFLICT REPLACE, value BLOB NOT NULL ON CONFLICT FAIL);\n';
+    sql += 'DELETE FROM ItemTable;\n';
+    for (const [k, v] of Object.entries(entries)) {
+      sql += `INSERT INTO ItemTable (key, value) VALUES ('${esc(k)}', X'${Buffer.from(v, 'utf16le').toString('hex')}');\n`;
+    }
+    // The program's own store starts empty then, as in an older version's folder.
+    for (const x of ['', '-wal', '-shm']) fs.rmSync(path.join(data, `budget.sqlite${x}`), { force: true });
+  } else {
+    if (!fs.existsSync(db)) throw new Error(`no storage file at ${db}`);
+    sql += 'DELETE FROM items;\n';
+    for (const [k, v] of Object.entries(entries)) {
+      sql += `INSERT INTO items (key, value) VALUES ('${esc(k)}', CAST(X'${Buffer.from(v, 'utf8').toString('hex')}' AS TEXT));\n`;
+    }
   }
   sql += 'COMMIT;\nPRAGMA wal_checkpoint(TRUNCATE);\n';
   execFileSync('sqlite3', [db], { input: sql, stdio: ['pipe', 'ignore', 'inherit'] });

@@ -127,7 +127,7 @@ export const VARIANTS = {
   'JavaScript interpreted only (JSC_useJIT=0)': { env: { JSC_useJIT: '0' }, profiles: ['fresh', 'large'] },
   'system malloc for the engine (Malloc=1)': { env: { Malloc: '1' }, profiles: ['fresh', 'large'] },
   // The engine's set-up of GPU buffer sharing, which the program skips when
-  // it does not composite (host/window.cpp): as before, and the floor spared
+  // it does not composite (host/window/window.cpp): as before, and the floor spared
   // it too, to tell the program's own gain from the engine's.
   'engine sets up GPU buffer sharing, as before (WEBKIT_DISABLE_DMABUF_RENDERER=0)': {
     env: { WEBKIT_DISABLE_DMABUF_RENDERER: '0' }, profiles: ['fresh', 'large'],

@@ -23,7 +23,6 @@ import { processTree } from './proc.mjs';
 import { largeDoc, LARGE_PROFILE } from './large-doc.mjs';
 import { start, windowOf, TARGETS } from './interact.mjs';
 import { summary } from './stats.mjs';
-import { toStored } from '../src/core/stored-form.js';
 import { setStorage, setToday } from '../src/core/state.js';
 import { profileYears, forgetYearFigures, yearFiguresOf } from '../src/views/years-figures.js';
 
@@ -34,14 +33,14 @@ export const YEARS = 30;
 export const GOAL_MS = 150;
 
 // The large profile with YEARS years ending with `year`, each a large
-// document of its own seed, stored compact as this version stores them.
+// document of its own seed, stored as its plain text.
 export function yearsEntries(year) {
   const out = {
     profiles: JSON.stringify([{ name: LARGE_PROFILE, pwd: '' }]),
     activeProfile: LARGE_PROFILE,
   };
   for (let y = year - YEARS + 1; y <= year; y++) {
-    out[`bgt4_${LARGE_PROFILE}_${y}`] = toStored(JSON.stringify(largeDoc(y, 20261220 + y)));
+    out[`bgt4_${LARGE_PROFILE}_${y}`] = JSON.stringify(largeDoc(y, 20261220 + y));
   }
   return out;
 }

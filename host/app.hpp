@@ -3,7 +3,8 @@
 
 #include "config.hpp"
 #include "desktop_rules.hpp"
-#include "journal_file.hpp"
+#include "item_store.hpp"
+#include "store_files.hpp"
 
 #include <memory>
 #include <optional>
@@ -28,12 +29,13 @@ struct App {
     std::string bridge_token;          // carried by every request of our bridge script
     std::vector<long long> crashes;    // monotonic times the page process ended
     int width = 0, height = 0;  // last size seen, to report only real changes
-    bool restart = false;       // a backup is to be restored: start again once the window is gone
-    // store_guard.cpp and journal.cpp: the journal of the page's writes, what
-    // the page is told about its store at start, and the script that tells it.
-    std::unique_ptr<store::Journal> journal;
+    // store_guard.cpp, store_bridge.cpp, backups.cpp: the store of the page's
+    // items, what the page is told about it at its next load, and the number
+    // of the store's restores in this run: a write from a page loaded before
+    // the last restore is refused, as it was built on the state replaced.
+    std::unique_ptr<store::ItemStore> items;
     std::optional<store::Notice> store_notice;
-    WebKitUserScript* store_script = nullptr;
+    unsigned store_epoch = 0;
     bool quitting = false;  // a quit signal came; the window closes shortly
 };
 
@@ -92,9 +94,6 @@ void use_report_page_setup(WebKitPrintOperation* operation);
 // bridge.cpp
 void install_bridge(App& app, WebKitUserContentManager* content);
 void notify_resized(App& app);
-// backups.cpp: after the event loop, when a restore asked for it: the
-// program replaces itself with a fresh start of the same binary.
-void restart_program(char** argv);
 // shell.cpp: opens an allowed outside address in the user's browser.
 bool open_external(GtkWindow* parent, const std::string& url, std::string& error);
 

@@ -22,8 +22,9 @@ inline constexpr std::string_view kDesktopId = "org.zorvanta.Zorvanta";
 inline constexpr std::string_view kVersion = build::kVersion;
 inline constexpr std::string_view kDescription = "Personal budget planner";
 
-// The page's origin. localStorage is keyed by it
-// (localstorage/zorvanta_localhost_0.localstorage), so it must never change.
+// The page's origin. The engine's own storage of older versions is keyed by
+// it (localstorage/zorvanta_localhost_0.localstorage, moved into our store at
+// start), so it must never change.
 inline constexpr std::string_view kScheme = "zorvanta";
 inline constexpr std::string_view kHost = "localhost";
 inline constexpr std::string_view kEntryDocument = "index.html";

@@ -38,10 +38,6 @@ struct VariantHooks {
     // Takes over a print request; false leaves it to the system print dialog.
     bool (*print)(WebKitWebView* view, WebKitPrintOperation* operation) =
         [](WebKitWebView*, WebKitPrintOperation*) { return false; };
-    // Whether a restart (after a restore was asked for) replaces the process
-    // with a fresh start; false only ends it, for a driver that starts the
-    // program again itself.
-    bool (*restart_in_place)() = []() { return true; };
     // Whether every file of the page carries the Content-Security-Policy
     // header. A test build can leave it off, to show that the network block
     // keeps the page off the network on its own.

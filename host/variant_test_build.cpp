@@ -142,14 +142,6 @@ SaveDialogAnswer scripted_save_answer() {
     return std::optional<std::string>{answer};
 }
 
-// A driver loses its program when the program replaces itself, so the test
-// build only ends, and the tests start it again, unless asked to start again
-// itself (the test of the restart itself).
-bool restart_in_place() {
-    const char* how = std::getenv("ZORVANTA_TEST_RESTART");
-    return how && std::string_view(how) == "exec";
-}
-
 bool send_page_policy() { return std::getenv("ZORVANTA_TEST_NO_PAGE_POLICY") == nullptr; }
 
 }  // namespace
@@ -160,7 +152,6 @@ constinit const VariantHooks kVariant{
     .setup = setup,
     .save_dialog_answer = scripted_save_answer,
     .print = print_to_pdf,
-    .restart_in_place = restart_in_place,
     .send_page_policy = send_page_policy,
     .composites = []() { return true; },
     .ignore_unknown_arguments = true,

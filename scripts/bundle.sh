@@ -28,14 +28,14 @@
 # without an icon theme, offers no printer (not even a file) without its
 # print backends and falls back to settings it cannot keep without the dconf
 # module; a machine without GTK has none of them, so the bundle carries its
-# own and the program points GLib at them (host/bundle.cpp).
+# own and the program points GLib at them (host/start/bundle.cpp).
 #
 # WebKit starts its helpers from a folder compiled into libwebkit2gtk, and a
 # release build of the engine honours no variable to change it (only
 # developer builds read WEBKIT_EXEC_PATH). The bundled copy of the library has
 # that folder rewritten to the relative name "webkit2gtk-4.1", which the
 # program, seeing it runs from a bundle, resolves by working in lib/ (see
-# host/bundle.cpp). Needs patchelf, perl and dpkg (the licences are looked up
+# host/start/bundle.cpp). Needs patchelf, perl and dpkg (the licences are looked up
 # by the package each file comes from).
 set -euo pipefail
 

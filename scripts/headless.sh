@@ -29,6 +29,14 @@ start_headless() {
   export GDK_BACKEND=x11
   log "display $DISPLAY"
 
+  # The accessibility bus the engine asks the session bus for puts its socket
+  # under the runtime folder, named by the display number; without one of
+  # this run's own it is ~/.cache/at-spi, where another run of the same user
+  # on a display of that number replaces or removes it (and the engine then
+  # warns that it cannot connect).
+  mkdir -p -m 0700 "$work/runtime"
+  export XDG_RUNTIME_DIR="$work/runtime"
+
   # Without a session bus, GLib and WebKit try to reach one and print warnings
   # (or wait); a private bus also keeps the programs away from the user's desktop.
   if command -v dbus-daemon >/dev/null 2>&1; then

@@ -5,7 +5,7 @@
 // (ui.data); every change is made there and ends with commit(), which writes
 // it back whole and redraws. The writers below change the document only.
 
-import { ui, now, hooks, readItem, writeItem, removeItem, redraw, compactStore, holdsText } from './state.js';
+import { ui, now, hooks, readItem, writeItem, removeItem, redraw, holdsText } from './state.js';
 import { getProfiles, saveProfiles, getActiveProfile, setActiveProfile, isUnlocked } from './profiles-core.js';
 import { docKey, legacyDocKey, ACTIVE_PROFILE_KEY, unreadableKey } from './keys.js';
 import { bankRules } from './bank.js';
@@ -316,7 +316,7 @@ export function withDefaults(doc, y) {
 
 // Never fails: a year without a readable document opens as a new one that
 // lives in memory until the first save. A stored text that cannot be read
-// (cut short, a compact form that does not inflate) is first kept aside
+// (cut short, or no document at all) is first kept aside
 // under its own key, which nothing writes over, and hooks.unreadableYear
 // tells the user which year it was.
 /** @returns {YearDoc} */
@@ -423,8 +423,7 @@ export function undoableStep() {
   return whole !== null && (top === null || whole > top) ? whole : top;
 }
 
-// Whether key holds text now (null: is absent), without inflating a compact
-// value the door wrote itself.
+// Whether key holds text now (null: is absent).
 const stillHolds = (key, text) => (text === null ? readItem(key) === null : holdsText(key, text));
 
 // Undo and redo of a change of many keys (an import of everything): its
@@ -448,7 +447,7 @@ function storeStep(plan) {
 }
 
 // Undo and redo of the shown document: the text the history names is stored
-// like any change (so it reaches the journal and the backups) and the year is
+// like any change (so it reaches the host's store and the backups) and the year is
 // loaded from it again. Returns what the step had removed ({ label }), or
 // null when there was nothing to undo or storage refused.
 function step(plan) {
@@ -532,8 +531,6 @@ export function migrateData() {
     if (readItem(key)) continue;
     if (!writeItem(key, legacy)) return; // storage refuses: one message is enough
   }
-  // Large records of older versions take the compact stored form now.
-  compactStore();
 }
 
 export function initProfiles() {

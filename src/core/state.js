@@ -6,9 +6,7 @@
 import { MO_CS, MS_CS } from './lists.js';
 import { initialSettings } from './settings-table.js';
 import { REC_COLLAPSED_KEY } from './keys.js';
-import {
-  COMPACT_MARK, STORAGE_QUOTA, fromStored, mayCompact, storedBytes, toStored, toStoredSteps,
-} from './stored-form.js';
+import { fromStored } from './stored-form.js';
 
 // "Today" is read through this function so tests can pin it (setToday); the
 // check for the current year must see the same pinned clock.
@@ -109,12 +107,12 @@ export const hooks = {
   // After every commit: { key, step, removed }, where removed says what the
   // change removed (the frame then offers to take it back).
   changed() {},
-  // The store is getting full: told once a run for each step of WARN_AT.
+  // The disk is getting full: told once a run for each step of WARN_AT.
   storageWarning({ used, quota }) {
     const pct = Math.round((100 * used) / quota);
     const msg = pick(
-      `Úložiště je zaplněno z ${pct} %. Než dojde místo, smažte nebo vyexportujte roky či profily, které už nepotřebujete.`,
-      `Storage is ${pct} % full. Remove years or profiles you no longer need, or export them, before it runs out.`,
+      `Místo pro rozpočet je zaplněno z ${pct} %: na disku dochází volné místo. Uvolněte místo na disku, nebo smažte či vyexportujte roky a profily, které už nepotřebujete.`,
+      `The room for the budget is ${pct} % full: the disk is running out of free space. Free some disk space, or remove or export years and profiles you no longer need.`,
     );
     globalThis.alert?.(msg);
   },
@@ -140,9 +138,13 @@ export function redraw(how) {
 
 let storage = null;
 
-// Reaching localStorage can itself throw where storage is disabled.
+// The store the door reads and writes: in the program, the host's items
+// (hostItems below); a store set by a test; outside the program, the
+// browser's localStorage.
 export function store() {
   if (storage) return storage;
+  if (hostItems === undefined) hostItems = openHostItems();
+  if (hostItems) return hostItems;
   try {
     return globalThis.localStorage;
   } catch {
@@ -171,85 +173,142 @@ function countWrite(key) {
   writeSerials.set(key, (writeSerials.get(key) || 0) + 1);
 }
 
-// Reads never fail: an unreachable store reads as an absent key. The value
-// comes back as it was written, whatever form it is kept in (stored-form.js).
+// The program keeps the items in a store of its own (the host's SQLite
+// database in the data folder). The page reads them from a copy it is
+// handed at its first read, so reads stay synchronous; a very large store
+// hands over what the start needs and the other values when first read
+// (`later`). Writes go into the copy at once and to the host, whose answer
+// comes once the write is committed and synced.
+let hostItems;
+let freeBytes = Infinity; // free on the host's disk when the copy was handed over
+
+function openHostItems() {
+  const bridge = globalThis.hostBridge?.store;
+  if (typeof bridge?.items !== 'function') return null;
+  let start;
+  try {
+    start = bridge.items();
+  } catch (err) {
+    // The host's store out of reach: nothing to read, every write refused
+    // (never the engine's storage in its place).
+    const refuse = () => { throw new Error(`storage unavailable: ${err && err.message}`); };
+    return { getItem: () => null, setItem: refuse, removeItem: refuse, keys: () => [] };
+  }
+  const copy = new Map(Object.entries(start.items || {}));
+  const later = new Set(start.later || []);
+  if (Number.isFinite(start.free)) freeBytes = start.free;
+  if (Number.isFinite(start.used)) used = start.used;
+  if (start.notice && !('__zorvantaStoreNotice' in globalThis)) {
+    Object.defineProperty(globalThis, '__zorvantaStoreNotice', { value: Object.freeze({ ...start.notice }) });
+  }
+  const items = {
+    getItem(k) {
+      if (later.has(k)) {
+        const v = bridge.item(k); // throws when out of reach: asked again at the next read
+        later.delete(k);
+        if (v != null) copy.set(k, v);
+      }
+      return copy.has(k) ? copy.get(k) : null;
+    },
+    setItem(k, v) { later.delete(k); copy.set(k, String(v)); },
+    removeItem(k) { later.delete(k); copy.delete(k); },
+    keys() { return [...copy.keys(), ...later]; },
+  };
+  hostItems = items;
+  adoptEngineItems(items);
+  return items;
+}
+
+// Records written into the engine's own storage (by an older version this
+// run, or a test that seeds the page that way) move into the store, then
+// leave the engine's storage once the host has them. The host moves what the
+// engine's storage held at start itself, before the page loads.
+function adoptEngineItems(items) {
+  let ls;
+  try {
+    ls = globalThis.localStorage;
+    if (!ls || ls.length === 0) return;
+  } catch {
+    return;
+  }
+  const found = [];
+  for (let i = 0; i < ls.length; i++) {
+    const k = ls.key(i);
+    if (k != null) found.push([k, ls.getItem(k)]);
+  }
+  for (const [k, raw] of found) {
+    const text = fromStored(raw);
+    const before = items.getItem(k);
+    items.setItem(k, text);
+    countChange(k, before, text);
+    let answer;
+    try { answer = send(k, text); } catch { continue; }
+    answer.then(() => {
+      try { if (ls.getItem(k) === raw) ls.removeItem(k); } catch { /* stays; moved again next time */ }
+    }, () => {});
+  }
+}
+
+// Reads never fail: an unreachable store reads as an absent key.
 export function readItem(key) {
   try {
     const s = store();
-    return s ? fromStored(s.getItem(key)) : null;
+    return s ? s.getItem(key) : null;
   } catch {
     return null;
   }
 }
 
-// The text last written under each key, with the stored form it was given,
-// so that holdsText can tell whether a key still holds a text without
-// inflating a compact value again (the undo history asks at every save).
-const lastWritten = new Map(); // key → { raw, text }
-
 /** Whether `key` holds exactly `text` now (false when absent). */
 export function holdsText(key, text) {
-  try {
-    const s = store();
-    const raw = s ? s.getItem(key) : null;
-    if (raw == null || typeof text !== 'string') return false;
-    const last = lastWritten.get(key);
-    if (last && last.raw === raw) return last.text === text;
-    return fromStored(raw) === text;
-  } catch {
-    return false;
-  }
+  return typeof text === 'string' && readItem(key) === text;
 }
 
-// Space used in the store against the engine's quota, in the engine's unit.
-// Counted in full once, then kept up to date by every write and removal.
+// What the budget takes (UTF-8 bytes of keys and values, as the host keeps
+// them), counted in full once, then kept up to date by every write and
+// removal; and the room it has: that plus the disk's free space when the
+// page was handed its copy, less what each write took since.
 let used = null;
+const utf8 = (s) => (s == null ? 0 : new TextEncoder().encode(s).length);
 
 function countUsed(s) {
   let total = 0;
-  for (let i = 0; i < s.length; i++) {
-    const k = s.key(i);
-    if (k != null) total += storedBytes(k, s.getItem(k));
-  }
+  for (const k of keysOf(s)) total += utf8(k) + utf8(s.getItem(k));
   return total;
 }
+
+function room() {
+  return used + (Number.isFinite(freeBytes) ? freeBytes : STORAGE_ROOM_OUTSIDE);
+}
+// Outside the program (tests, a plain browser) the page does not know the disk.
+const STORAGE_ROOM_OUTSIDE = 1 << 30;
 
 export function storageUse() {
   try {
     const s = store();
-    if (!s) return { used: 0, quota: STORAGE_QUOTA };
+    if (!s) return { used: 0, quota: STORAGE_ROOM_OUTSIDE };
     if (used == null) used = countUsed(s);
-    return { used, quota: STORAGE_QUOTA };
+    return { used, quota: room() };
   } catch {
-    return { used: 0, quota: STORAGE_QUOTA };
+    return { used: 0, quota: STORAGE_ROOM_OUTSIDE };
   }
 }
 
-// Warn when a write takes the store past one of these shares of the quota,
-// once a run each: early enough to clear space while every save still works.
+// Warn when a write takes the budget past one of these shares of its room
+// (the disk filling), once a run each.
 export const WARN_AT = [0.8, 0.95];
 let warnedUpTo = 0;
 
 function countChange(key, before, after) {
   if (used == null) return;
-  const cost = (raw) => (raw == null ? 0 : storedBytes(key, raw));
-  used += cost(after) - cost(before);
-}
-
-function afterStoredChange(key, before, after) {
-  countChange(key, before, after);
-  // A large value still plain is counted at its plain size for a moment;
-  // the warning waits until it has its compact form.
-  if (waitingCompact.size === 0) warnIfFilling();
-}
-
-function warnIfFilling() {
-  if (used == null) return;
-  const share = used / STORAGE_QUOTA;
+  const grew = (after == null ? 0 : utf8(key) + utf8(after)) - (before == null ? 0 : utf8(key) + utf8(before));
+  used += grew;
+  if (Number.isFinite(freeBytes)) freeBytes -= grew;
+  const share = used / room();
   const step = WARN_AT.filter((w) => share >= w).length;
   if (step > warnedUpTo) {
     warnedUpTo = step;
-    try { hooks.storageWarning({ used, quota: STORAGE_QUOTA }); } catch { /* a warning must not break a save */ }
+    try { hooks.storageWarning({ used, quota: room() }); } catch { /* a warning must not break a save */ }
   } else if (step < warnedUpTo) {
     warnedUpTo = step; // space came back: warn again should it fill up anew
   }
@@ -259,325 +318,119 @@ function tellStorageError(err) {
   try { hooks.storageError(err); } catch { /* a failing notifier must not break drawing either */ }
 }
 
-// The host's journal. The web view commits a write to disk about half a
-// second late, in a helper process that a logout ends together with the
-// host; the host keeps every write on disk at once and puts back at the next
-// start what the store missed. It also sees a store that accepts writes but
-// cannot keep them (read-only, full disk), which the web view does not report.
-//
-// The door stays synchronous: the value goes into storage now, so the page
-// reads it back at once, and the journal's answer comes later. A failure
-// that arrives after the write was reported as saved is told then. Until a
-// journal write succeeds again, every further write returns false (it is
-// not known to be kept) and its answer is told when it comes: a refusal as
-// a failure, the first write kept as the end of the trouble (the change
-// stays in memory, and each write sends its whole value to the journal, so
-// the one that gets through carries everything).
-let journalBroken = false;
+// The door stays synchronous: the value goes into the copy now, so the page
+// reads it back at once, and the host's answer comes later. A failure that
+// arrives after the write was reported as saved is told then. Until a write
+// is kept again, every further write returns false (it is not known to be
+// kept) and its answer is told when it comes: a refusal as a failure, the
+// first write kept as the end of the trouble (the change stays in memory,
+// and each save sends its whole document, so the one that gets through
+// carries everything).
+let saveBroken = false;
 
-// The fingerprint of a stored value as the host's journal makes it: 64-bit
-// FNV-1a over the text's UTF-8 bytes, in hex; an absent value has its own.
-// In 16-bit parts, as the page's numbers hold 53 bits.
-export function valueFingerprint(text) {
-  if (text == null) return 'absent';
-  let h0 = 0x2325, h1 = 0x8422, h2 = 0x9ce4, h3 = 0xcbf2;
-  const add = (b) => {
-    h0 ^= b;
-    // × 0x100000001b3 = × 0x1b3 plus a shift by 40 bits.
-    const t0 = h0 * 0x1b3;
-    let t1 = h1 * 0x1b3;
-    let t2 = h2 * 0x1b3 + (h0 << 8);
-    const t3 = h3 * 0x1b3 + (h1 << 8);
-    t1 += t0 >>> 16;
-    t2 += t1 >>> 16;
-    h0 = t0 & 0xffff;
-    h1 = t1 & 0xffff;
-    h3 = (t3 + (t2 >>> 16)) & 0xffff;
-    h2 = t2 & 0xffff;
-  };
-  for (let i = 0; i < text.length; i++) {
-    let c = text.charCodeAt(i);
-    if (c >= 0xd800 && c <= 0xdbff && i + 1 < text.length) {
-      const d = text.charCodeAt(i + 1);
-      if (d >= 0xdc00 && d <= 0xdfff) {
-        c = 0x10000 + ((c - 0xd800) << 10) + (d - 0xdc00);
-        i++;
-      }
-    }
-    if (c >= 0xd800 && c <= 0xdfff) c = 0xfffd;
-    if (c < 0x80) add(c);
-    else if (c < 0x800) { add(0xc0 | (c >> 6)); add(0x80 | (c & 63)); } else if (c < 0x10000) {
-      add(0xe0 | (c >> 12)); add(0x80 | ((c >> 6) & 63)); add(0x80 | (c & 63));
-    } else {
-      add(0xf0 | (c >> 18)); add(0x80 | ((c >> 12) & 63)); add(0x80 | ((c >> 6) & 63)); add(0x80 | (c & 63));
-    }
-  }
-  return [h3, h2, h1, h0].map((x) => x.toString(16).padStart(4, '0')).join('');
+// Hands a write to the host: a promise of its answer. Outside the program
+// there is no host and nothing to wait for.
+function send(key, text) {
+  if (!hostItems || storage) return Promise.resolve();
+  return Promise.resolve(globalThis.hostBridge.store.write(key, text));
 }
 
-// Keys this page has already told the journal what it replaced. The first
-// write of a key says what the page saw there: a page shown another store
-// than the one on disk (one the engine could not open reads as empty) must
-// never have its values put back over the real ones.
-const chained = new Set();
+// A store restored while this page was still saving: the page is loaded anew
+// on it, and writes built on the state before are refused without a word.
+const isRestored = (err) => /store was restored/.test(String(err && err.message));
 
-function journal(key, text, prev) {
-  const send = globalThis.hostBridge?.store?.journal;
-  if (typeof send !== 'function') return true; // the page outside the program
-  const reportedOk = !journalBroken;
+function kept(key, text) {
+  if (!hostItems || storage) return true; // the page outside the program
+  const reportedOk = !saveBroken;
   let answer;
   try {
-    answer = chained.has(key) ? send(key, text) : send(key, text, prev);
-    chained.add(key);
+    answer = send(key, text);
   } catch (err) {
-    journalBroken = true;
+    saveBroken = true;
     tellStorageError(err);
     return false;
   }
-  Promise.resolve(answer).then(
+  answer.then(
     () => {
-      const recovered = journalBroken && !reportedOk;
-      journalBroken = false;
+      const recovered = saveBroken && !reportedOk;
+      saveBroken = false;
       if (recovered) {
         try { hooks.storageRecovered(); } catch { /* as for storageError */ }
       }
     },
     (err) => {
-      const first = !journalBroken;
-      journalBroken = true;
+      if (isRestored(err)) return;
+      const first = !saveBroken;
+      saveBroken = true;
       if (!reportedOk || first) tellStorageError(err);
     });
   return reportedOk;
 }
 
-// A refused write (quota, storage switched off, a journal that cannot keep
-// it) must not break the action that caused it: the in-memory value stays,
-// the user is told, and the caller learns it through the result.
-//
-// A large document is stored plain first and takes its compact form a moment
-// later (compactSoon): deflating a large year costs a few frames, which a
-// save must not wait for. Only when the store is full is it done at once.
+// A refused write (the store unreachable, a disk that cannot keep it) must
+// not break the action that caused it: the in-memory value stays, the user
+// is told, and the caller learns it through the result.
 export function writeItem(key, text) {
-  let raw = text;
-  let prev;
-  countWrite(key);
-  try {
-    const s = store();
-    if (!s) throw new Error('storage unavailable');
-    if (!chained.has(key)) prev = valueFingerprint(s.getItem(key));
-    let before = used == null ? null : s.getItem(key);
-    const ready = takeMeasured(key, text);
-    try {
-      if (ready != null) raw = ready;
-      s.setItem(key, raw);
-    } catch (err) {
-      // Full: the values still waiting for their compact form get it now,
-      // and this one too.
-      if (waitingCompact.size === 0 && !mayCompact(text)) throw err;
-      if (compactWaiting() > 0 && used != null) before = s.getItem(key);
-      raw = toStored(text);
-      s.setItem(key, raw);
-    }
-    afterStoredChange(key, before, raw);
-    lastWritten.set(key, { raw, text });
-    if (raw === text && mayCompact(text)) compactSoon(key);
-  } catch (err) {
-    tellStorageError(err);
-    return false;
-  }
-  // The journal keeps the stored form: what it puts back at the next start
-  // goes into the store as it is.
-  return journal(key, raw, prev);
-}
-
-// Large values waiting for their compact form, rewritten together once the
-// writes have paused. Each is read again then, so a later write always wins.
-const COMPACT_AFTER_MS = 1500;
-const waitingCompact = new Set();
-let compactTimer = null;
-
-function compactSoon(key) {
-  waitingCompact.add(key);
-  if (compactTimer != null) clearTimeout(compactTimer);
-  compactTimer = setTimeout(compactWaiting, COMPACT_AFTER_MS);
-}
-
-// The rewrite changes only the form, so nothing is told when it is refused:
-// the plain value stays, as good as before, and is tried again at the next
-// start.
-export function compactWaiting() {
-  if (compactTimer != null) clearTimeout(compactTimer);
-  compactTimer = null;
-  const keys = [...waitingCompact];
-  waitingCompact.clear();
-  let s;
-  try {
-    s = store();
-    if (!s) return 0;
-  } catch {
-    return 0;
-  }
-  let n = 0;
-  for (const key of keys) {
-    try {
-      const raw = s.getItem(key);
-      const packed = toStored(raw);
-      if (packed === raw) continue;
-      s.setItem(key, packed);
-      countChange(key, raw, packed);
-      const last = lastWritten.get(key);
-      if (last && last.raw === raw) last.raw = packed;
-      journal(key, packed, chained.has(key) ? undefined : valueFingerprint(raw));
-      n++;
-    } catch { /* stays plain; see above */ }
-  }
-  warnIfFilling();
-  return n;
-}
-
-// Like writeItem, journal included: a refusal is told to the user and
-// reported as false.
-export function removeItem(key) {
-  let prev;
   countWrite(key);
   try {
     const s = store();
     if (!s) throw new Error('storage unavailable');
     const before = used == null ? null : s.getItem(key);
-    if (!chained.has(key)) prev = valueFingerprint(s.getItem(key));
-    s.removeItem(key);
-    lastWritten.delete(key);
-    takeMeasured(key, null);
-    afterStoredChange(key, before, null);
+    s.setItem(key, text);
+    countChange(key, before, text);
   } catch (err) {
     tellStorageError(err);
     return false;
   }
-  return journal(key, undefined, prev);
+  return kept(key, text);
 }
 
-// Test seam: forget an earlier journal failure and the counted space.
-export function resetJournalState() {
-  journalBroken = false;
-  chained.clear();
+// Like writeItem: a refusal is told to the user and reported as false.
+export function removeItem(key) {
+  countWrite(key);
+  try {
+    const s = store();
+    if (!s) throw new Error('storage unavailable');
+    const before = used == null ? null : s.getItem(key);
+    s.removeItem(key);
+    countChange(key, before, null);
+  } catch (err) {
+    tellStorageError(err);
+    return false;
+  }
+  return kept(key, undefined);
+}
+
+// Test seam: forget an earlier refused save, the counted space and the copy
+// the host handed over (the next read asks for it again).
+export function resetStoreState() {
+  saveBroken = false;
+  hostItems = undefined;
+  freeBytes = Infinity;
   used = null;
   warnedUpTo = 0;
-  waitingCompact.clear();
-  if (compactTimer != null) clearTimeout(compactTimer);
-  compactTimer = null;
-  measured.clear();
 }
 
-// Values written before the compact form existed are rewritten in it once,
-// soon after start-up: with the other large values, once the first view is
-// painted, rather than deflating megabytes before it. A save refused for
-// space before then takes them compact first (writeItem). The host has
-// copied the whole store into backups/ before the page loaded, so the values
-// as they were stay at hand. Answers how many wait for their compact form.
-export function compactStore() {
-  // One pass over the store finds the plain large values and counts the
-  // space, so the first write that fills the store past a mark warns; the
-  // rewrites below keep the count.
-  let total = 0;
-  for (const key of listKeys()) {
-    let raw;
-    try { raw = store().getItem(key); } catch { continue; }
-    total += storedBytes(key, raw);
-    if (mayCompact(raw)) waitingCompact.add(key);
-  }
-  if (used == null) used = total;
-  if (waitingCompact.size && compactTimer == null) compactTimer = setTimeout(compactWaiting, COMPACT_AFTER_MS);
-  return waitingCompact.size;
-}
-
-// The space the store uses besides `key`'s own value, and that value.
-function usedBesides(key) {
-  const { used: now, quota } = storageUse();
-  let before = null;
-  try { before = store()?.getItem(key) ?? null; } catch { /* read as absent */ }
-  return { base: now - (before == null ? 0 : storedBytes(key, before)), before, quota };
-}
-
-// Compact forms made ahead of their write, by key: the room check's when it
-// found a text to fit, and those an import made in steps (prepareStored).
-// The caller writes exactly that text next, and deflating megabytes a second
-// time would cost as much again. The next write of the key uses its form or
-// drops it.
-const measured = new Map(); // key → { text, raw }
-
-function takeMeasured(key, text) {
-  const m = measured.get(key);
-  if (!m) return null;
-  measured.delete(key);
-  return m.text === text ? m.raw : null;
-}
-
-// Makes the compact form of `text` for a write of `key` to come, in steps
-// (a generator yielding the share done, 0–1): a whole data folder taken in
-// at once would otherwise deflate year after year in the task of its writes.
-export function* prepareStored(key, text) {
-  if (!mayCompact(text)) return;
-  const raw = yield* toStoredSteps(text);
-  if (raw !== text) measured.set(key, { text, raw });
-}
-
-// Drops the forms made ahead that no write took (an import that wrote only
-// some of what it prepared).
-export function forgetPrepared() {
-  measured.clear();
-}
-
-// A very large text is first judged by how well a slice of it deflates:
-// far out of reach even at twice that ratio, it is refused without
-// deflating megabytes for a figure. Returns the estimate when it refuses.
-const SAMPLE = 1 << 18;
-function farTooLarge(base, key, text, quota) {
-  if (text.length <= 4 * SAMPLE) return null;
-  const estimate = base + storedBytes(key, toStored(text.slice(0, SAMPLE))) * (text.length / SAMPLE);
-  return base + (estimate - base) / 2 > quota ? Math.round(estimate) : null;
-}
-
-// Whether writing `text` under `key` stays within the quota, counted in the
-// form the door would store it; a write that does not fit is refused as a
-// whole, so a caller can refuse a large change before making it. A text
-// that fits plain needs no deflate.
+// Whether writing `text` under `key` leaves the budget within its room (the
+// disk's free space), so a caller can refuse a large change before making
+// it. { fits, bytes, quota }.
 export function storageRoom(key, text) {
-  return runToEnd(storageRoomSteps(key, text));
-}
-
-// storageRoom in steps (a generator yielding the share done, 0–1), for a
-// text whose deflate takes more than a frame: the page draws between the
-// steps and may stop there.
-export function* storageRoomSteps(key, text) {
-  const { base, quota } = usedBesides(key);
-  const plain = base + storedBytes(key, text);
-  if (plain <= quota || !mayCompact(text)) return { fits: plain <= quota, bytes: plain, quota };
-  const far = farTooLarge(base, key, text, quota);
-  if (far != null) return { fits: false, bytes: far, quota };
-  const raw = yield* toStoredSteps(text);
-  const bytes = base + storedBytes(key, raw);
-  if (bytes <= quota) measured.set(key, { text, raw });
+  const { used: now, quota } = storageUse();
+  const bytes = now - utf8(key) - utf8(readItem(key)) + utf8(key) + utf8(text);
   return { fits: bytes <= quota, bytes, quota };
 }
 
-function runToEnd(steps) {
-  for (;;) {
-    const r = steps.next();
-    if (r.done) return r.value;
-  }
+// storageRoom as a generator, for callers that run their checks in steps.
+export function* storageRoomSteps(key, text) {
+  return storageRoom(key, text);
 }
 
-// About what the store would hold with `key`'s value as it is now and, on
-// top of it, `times` × the compact size of `sample`: how a file is judged
-// before it is read, from a part of it read on its own. { now, bytes,
-// quota }: the space used now (the value in its compact form) and with the
-// addition.
+// About what the budget would take with `key`'s value as it is now and, on
+// top of it, `times` × `sample`: how a file is judged before it is read,
+// from a part of it read on its own. { now, bytes, quota }.
 export function storageRoomGuess(key, sample, times) {
-  const { base, before, quota } = usedBesides(key);
-  let own = 0;
-  if (before != null) own = storedBytes(key, before.startsWith(COMPACT_MARK) ? before : toStored(before));
-  const now = base + own;
-  return { now, bytes: now + storedBytes('', toStored(sample)) * times, quota };
+  const { used: now, quota } = storageUse();
+  return { now, bytes: now + utf8(sample) * times, quota };
 }
 
 // Parsed JSON under key, or null when absent or unreadable.
@@ -591,20 +444,23 @@ export function readJSON(key) {
   }
 }
 
+function keysOf(s) {
+  if (typeof s.keys === 'function') return s.keys();
+  const out = [];
+  for (let i = 0; i < s.length; i++) {
+    const k = s.key(i);
+    if (k != null) out.push(k);
+  }
+  return out;
+}
+
 // Every stored key, in no particular order. Renaming and deleting a profile
 // need them all: a profile's records are found by their keys (keys.js).
 export function listKeys() {
   try {
     const s = store();
-    if (!s) return [];
-    const out = [];
-    for (let i = 0; i < s.length; i++) {
-      const k = s.key(i);
-      if (k != null) out.push(k);
-    }
-    return out;
+    return s ? keysOf(s) : [];
   } catch {
     return [];
   }
 }
-

@@ -4,7 +4,7 @@
 // they meet the storage door, the save dialog and the file field.
 
 import {
-  now, listKeys, readItem, writeItem, removeItem, prepareStored, forgetPrepared,
+  now, listKeys, readItem, writeItem, removeItem,
 } from '../core/state.js';
 import {
   packAll, unpackAll, unpackSteps, packContents, replacePlan, replaceSummary, addMissingPlan,
@@ -213,32 +213,6 @@ function carryOut(plan, here) {
 }
 
 /**
- * Before importEverything: the stored forms of a large file's values, made
- * in slices under a progress line with a Cancel, so that the writes, which
- * stay in one task (a folder half taken in must never be left behind), do
- * not deflate year after year there. Resolves true, or false when the user
- * cancelled (nothing was changed). A small file has nothing to prepare.
- */
-export function prepareEverything(items, fileName) {
-  const values = Object.entries(items);
-  const total = values.reduce((n, [, v]) => n + v.length, 0);
-  if (total < SLICED_FROM_CHARS) return Promise.resolve(true);
-  function* all() {
-    let done = 0;
-    for (const [k, v] of values) {
-      const steps = prepareStored(k, v);
-      let r;
-      while (!(r = steps.next()).done) yield (done + r.value * v.length) / total;
-      done += v.length;
-    }
-  }
-  return readInSlices(all(), fileName, { label: pick('Importovat vše', 'Import everything'), abovePanels: true }).then((r) => {
-    if (r.cancelled) forgetPrepared();
-    return !r.cancelled;
-  });
-}
-
-/**
  * Takes the file's items in: mode 'replace' (this machine then holds exactly
  * the file) or 'add' (what is missing here: profiles, and years of the
  * profiles both have). Returns { ok, added, summary, step }: what was
@@ -251,7 +225,6 @@ export function importEverything(items, mode, fileName = '') {
   const here = storedItems();
   const plan = mode === 'replace' ? replacePlan(items, here) : addMissingPlan(items, here);
   const ok = carryOut(plan, here);
-  forgetPrepared();
   const res = { ok, added: plan.added || [], summary, step: null, label: '' };
   if (!ok) return res;
   // One step of the undo history, as any change of the documents is; the

@@ -23,7 +23,7 @@ import { FONTS, applyFont, applyCompact, applyFontSize, logoSrc } from './theme-
 import { optionButton, optionGroup, rebuildKeepingFocus, lockedNote } from './panel-controls.js';
 import { announce } from '../toolkit/a11y.js';
 import {
-  exportEverything, pickEverythingFile, readEverythingFile, importEverything, prepareEverything,
+  exportEverything, pickEverythingFile, readEverythingFile, importEverything,
   replaceSummaryHere, profileYearsText, backupBeforeImport,
 } from '../io/everything.js';
 
@@ -41,8 +41,12 @@ export function storageLine({ used, quota }, lang) {
   // Below a tenth of a megabyte the figure is told in kilobytes, so a
   // little data does not read as none.
   const kb = new Intl.NumberFormat(langCode(lang), { maximumFractionDigits: 0 });
-  const u = used < 1e5 ? `${kb.format(Math.ceil(used / 1e3))} kB` : `${mb.format(used / 1e6)} MB`;
-  const q = `${mb.format(quota / 1e6)} MB`;
+  const size = (n) => {
+    if (n < 1e5) return `${kb.format(Math.ceil(n / 1e3))} kB`;
+    return n < 1e9 ? `${mb.format(n / 1e6)} MB` : `${mb.format(n / 1e9)} GB`;
+  };
+  const u = size(used);
+  const q = size(quota);
   return {
     text: pick(`Využité místo: ${u} z ${q} (${pct} %)`, `Storage used: ${u} of ${q} (${pct} %)`, lang),
     share,
@@ -201,6 +205,8 @@ const BACKUP_KINDS = Object.freeze({
   daily: pair('Denní záloha', 'Daily backup'),
   lastStart: pair('Při posledním spuštění', 'At the last start'),
   beforeRestore: pair('Stav před obnovením', 'State before a restore'),
+  lastClose: pair('Při posledním zavření', 'At the last close'),
+  beforeMove: pair('Úložiště starší verze', 'Storage of an older version'),
   beforeImport: pair('Stav před importem', 'Before import'),
 });
 
@@ -513,11 +519,10 @@ const importFailed = () => ({
   tone: 'err',
 });
 
-// The steps of an import once chosen: the values prepared (a Cancel there
-// changes nothing), the host's copy of the state before it, the writes, and
+// The steps of an import once chosen: the host's copy of the state before
+// it, the writes, and
 // the store taken in again with the notice that offers the undo.
 async function runImport(imp, mode) {
-  if (!(await prepareEverything(imp.items, imp.fileName))) return;
   const copy = await backupBeforeImport();
   if (!panel) return;
   if (!copy.ok) {
@@ -702,7 +707,7 @@ function backupRow(r) {
   const acts = h('div', 'cat-reset-acts');
   const yes = h('button', 'act-btn act-del', {
     type: 'button',
-    textContent: pick('Obnovit a spustit znovu', 'Restore and start again'),
+    textContent: pick('Obnovit a načíst znovu', 'Restore and load again'),
     onclick: () => {
       yes.disabled = true;
       bridgeBackups().restore(r.name).catch((err) => {
@@ -718,8 +723,8 @@ function backupRow(r) {
     yes,
   );
   box.append(h('div', 'cat-reset-msg', {
-    textContent: pick(`Současný stav se nejdřív uloží jako záloha, pak se obnoví záloha z ${r.when} a program se spustí znovu.`,
-      `The current state is backed up first, then the backup of ${r.when} is restored and the program starts again.`),
+    textContent: pick(`Současný stav se nejdřív uloží jako záloha, pak se obnoví záloha z ${r.when} a stránka se načte znovu.`,
+      `The current state is backed up first, then the backup of ${r.when} is restored and the page loads again.`),
   }), acts);
   li.append(box);
   return li;
@@ -858,7 +863,7 @@ function draw() {
   content.scrollTop = scrolled;
 }
 
-// Every profile and year share the store: the panel shows what is left.
+// Every profile and year share the disk: the panel shows what is left.
 function storageRow() {
   const use = storageUse();
   const line = storageLine(use, ui.lang);

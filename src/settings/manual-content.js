@@ -48,7 +48,7 @@ export const MANUAL_CS = Object.freeze([
     'Šipky přecházejí mezi dlaždicemi měsíců, Tab a Shift+Tab mezi ovládacími prvky, Enter a mezerník je stisknou, Enter v jednořádkovém poli dialogu jej uloží, Esc zavře dialog. Zkratky nepůsobí, když píšeš do pole nebo je otevřený dialog (kromě ', { b: K.quit }, ' a ', { b: K.close }, '). Na úzkém okně najdeš skrytá tlačítka hlavičky pod ⋯.'),
   sec('Zpět, zálohy a přenos',
     { b: K.undo }, ' vrátí poslední změnu zobrazeného roku (až 100 kroků, každý rok a profil zvlášť), ', { b: K.redo }, ' ji provede znovu; po smazání nabídne totéž tlačítko Zpět dole v okně. Po zavření programu už vrátit nelze.', BR,
-    'Program si při každém spuštění zálohuje data do složky ~/.local/share/Zorvanta/backups (kopie posledního spuštění a sedm denních kopií). Pokročilé nastavení → Zálohy je ukáže a Obnovit vybranou vrátí: současný stav se nejdřív uloží jako další záloha a program se spustí znovu.', BR,
+    'Program si při každém spuštění a zavření zálohuje data do složky ~/.local/share/Zorvanta/backups (kopie posledního spuštění, posledního zavření a sedm denních kopií). Pokročilé nastavení → Zálohy je ukáže a Obnovit vybranou vrátí: současný stav se nejdřív uloží jako další záloha a stránka se načte znovu.', BR,
     'Exportovat vše uloží všechny profily, roky a nastavení do jednoho souboru zorvanta-RRRRMMDD.json; na jiném počítači jej načte Importovat vše (nahradit tamní data, nebo přidat jen chybějící profily; hesla profilů se přenesou). Když se program nespustí, postup obnovy ručně popisuje soubor README.'),
 ]);
 
@@ -91,7 +91,7 @@ export const MANUAL_EN = Object.freeze([
     'Arrow keys move between the month tiles, Tab and Shift+Tab between controls, Enter and Space press them, Enter in a one-line field of a dialog saves it, Esc closes a dialog. Shortcuts do nothing while you type in a field or a dialog is open (except ', { b: K.quit }, ' and ', { b: K.close }, '). In a narrow window the header buttons that do not fit wait under ⋯.'),
   sec('Undo, backups and moving',
     { b: K.undo }, ' undoes the last change of the shown year (up to 100 steps, each year and profile on its own), ', { b: K.redo }, ' does it again; after a deletion the Undo button at the bottom of the window does the same. Once the program is closed, nothing can be undone.', BR,
-    'At every start the program backs up the data into ~/.local/share/Zorvanta/backups (a copy of the last start and seven daily copies). Advanced settings → Backups lists them, and Restore puts the chosen one back: the current state is kept as another backup first and the program starts again.', BR,
+    'At every start and close the program backs up the data into ~/.local/share/Zorvanta/backups (a copy of the last start, of the last close and seven daily copies). Advanced settings → Backups lists them, and Restore puts the chosen one back: the current state is kept as another backup first and the page loads again.', BR,
     'Export everything saves every profile, year and setting in one file, zorvanta-YYYYMMDD.json; on another computer Import everything reads it (replacing the data there, or adding only the missing profiles; profile passwords travel with them). When the program will not start, the README file tells how to restore a backup by hand.'),
 ]);
 

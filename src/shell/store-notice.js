@@ -1,13 +1,13 @@
 // What the host found wrong with the storage at start, told once the page
-// has drawn. The host leaves the finding on window.__zorvantaStoreNotice
-// before any page script runs: kind "restored" (the damaged store was moved
-// aside and the newest good backup put in its place) or "lost" (moved
-// aside, no good backup to restore, the program starts empty); after a
-// restore the person asked for, "userRestored" (`backup` restored, taken at
-// `taken`; `damaged` names the copy of the state it replaced) or
-// "restoreFailed" (nothing was changed); and `backups`, why no backup could
-// be taken at this start. (A store that cannot be written is no notice: the
-// host does not start on it.)
+// has drawn. The host hands the finding over with the page's items, and the
+// storage door leaves it on window.__zorvantaStoreNotice at its first read:
+// kind "restored" (the damaged store was moved aside and the newest good
+// backup put in its place) or "lost" (moved aside, no good backup to
+// restore, the program starts empty); after a restore the person asked for,
+// "userRestored" (`backup` restored, taken at `taken`; `damaged` names the
+// copy of the state it replaced) or "restoreFailed" (nothing was changed);
+// and `backups`, why no backup could be taken at this start. (A store that
+// cannot be written is no notice: the host does not start on it.)
 
 import { ui } from '../core/state.js';
 import { pick } from '../toolkit/i18n.js';

@@ -1,5 +1,5 @@
-// A stored year that cannot be read (its text cut short, a compact form that
-// does not inflate): data.js keeps the text aside and opens the year empty;
+// A stored year that cannot be read (its text cut short or otherwise
+// damaged): data.js keeps the text aside and opens the year empty;
 // here the user is told which year it is and offered the newest backup that
 // holds a readable copy of it, which puts that year alone back.
 

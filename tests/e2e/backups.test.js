@@ -1,19 +1,17 @@
-// The automatic backups a person can reach: the list, and a restore that
-// keeps the state it replaces and starts the program again on the backup.
+// The automatic backups a person can reach: the list, and a restore while
+// running that keeps the state it replaces and loads the page anew on it.
 // Reads the date (today's month, day or year): scripts/test.sh runs it again on 2 January.
 import { test, describe } from 'node:test';
 import assert from 'node:assert/strict';
-import { existsSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { existsSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { spawnSync } from 'node:child_process';
 import { By } from 'selenium-webdriver';
-import { useApp, inPage, readStorage, descendants, startApp, windowOf, waitFor, screenshot } from './harness.js';
+import { useApp, inPage, readStorage, waitFor, screenshot } from './harness.js';
 
 const READY = "document.querySelectorAll('.mo-btn').length === 12";
 const YEAR = new Date().getFullYear();
 const DOC_KEY = `bgt4_empty_${YEAR}`;
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-const xdo = (...args) => (spawnSync('xdotool', args, { encoding: 'utf8' }).stdout || '').trim();
 
 function saveMarker(app, name) {
   return inPage(app, async (n) => {
@@ -31,38 +29,34 @@ async function markers(app) {
 
 const listBackups = (app) => inPage(app, () => window.hostBridge.backups.list());
 
-// Asks for the restore; the test build then ends, and the test starts it
-// again on the same folders, as a person starting it again would.
-async function restoreAndStartAgain(app, name) {
-  const pid = app.hostPid();
-  // Not waited for in the page: the window goes right after the answer.
+// Asks for the restore: the host swaps its store and loads the page anew,
+// which tells of the restore in a message box.
+async function restore(app, name) {
   await app.driver.executeScript((n) => { window.hostBridge.backups.restore(n); }, name);
-  const end = Date.now() + 60000;
-  while (Date.now() < end && descendants(app.driverProc.pid).includes(pid)) await sleep(50);
-  await app.restart({ ready: null }); // its message box is read from the test build's log
 }
 
 describe('restoring a backup', () => {
   const app = useApp({ seed: { activeProfile: 'empty' }, ready: READY });
 
-  test('lists the backups newest first, restores one and keeps the state it replaced', async () => {
+  test('lists the backups newest first, restores one while running and keeps the state it replaced', async () => {
     await saveMarker(app, 'earlier');
-    await app.restart(); // the start takes the backups, "earlier" in them
+    await app.restart(); // the close and the start take the backups, "earlier" in them
     await saveMarker(app, 'later');
     const { folder, backups } = await listBackups(app);
     assert.equal(folder, join(app.dataDir, 'backups'));
-    assert.deepEqual(backups.map((b) => b.kind).sort(), ['daily', 'lastStart']);
+    assert.deepEqual(backups.map((b) => b.kind).sort(), ['daily', 'lastClose', 'lastStart']);
     for (const b of backups) assert.ok(b.size > 0 && b.mtime > 0, JSON.stringify(b));
     assert.ok(backups[0].mtime >= backups[1].mtime);
 
+    const pid = app.hostPid();
     let boxes = app.messageBoxes().length;
-    await restoreAndStartAgain(app, 'localstorage-last-start.sqlite');
+    await restore(app, 'localstorage-last-start.sqlite');
     const told = await app.waitMessageBox(boxes);
     await waitFor(app, READY, 15000);
+    assert.equal(app.hostPid(), pid, 'the same program, not started again');
     assert.match(told, /localstorage-last-start\.sqlite/);
     assert.match(told, /before-restore/);
     assert.deepEqual(await markers(app), ['earlier']);
-    assert.ok(!existsSync(join(app.dataDir, 'restore-request')));
 
     // The state replaced is a backup of its own, and restoring it brings
     // the later change back.
@@ -76,23 +70,50 @@ describe('restoring a backup', () => {
     assert.equal(rows.length, again.backups.length);
     const at = again.backups.indexOf(before);
     assert.match(await rows[at].getText(), /Stav před obnovením/);
-    const pid = app.hostPid();
-    boxes = app.messageBoxes().length;
     await rows[at].findElement(By.css('.bk-restore')).click();
     const yes = await app.driver.findElement(By.css('.bk-confirm .act-del'));
-    assert.equal(await yes.getText(), 'Obnovit a spustit znovu');
-    // Pressed from a timer: the window goes before a driver's click returns.
+    assert.equal(await yes.getText(), 'Obnovit a načíst znovu');
+    // Pressed from a timer: the page goes before a driver's click returns.
+    boxes = app.messageBoxes().length;
     await app.driver.executeScript((b) => { setTimeout(() => b.click(), 0); }, yes);
-    const end = Date.now() + 60000;
-    while (Date.now() < end && descendants(app.driverProc.pid).includes(pid)) await sleep(50);
-    await app.restart({ ready: null });
     assert.match(await app.waitMessageBox(boxes), /byla obnovena/);
     await waitFor(app, READY, 15000);
     assert.deepEqual(await markers(app), ['earlier', 'later']);
+    // And it lasts: the next start opens the restored store.
+    await app.restart();
+    assert.deepEqual(await markers(app), ['earlier', 'later']);
+  });
+
+  test('a restore while the page is still saving: nothing the page sent after it lands on the restored store', async () => {
+    await app.seed({}, {});
+    await saveMarker(app, 'kept');
+    await app.restart();
+    // A page busy saving: a change every few milliseconds, each sent to the
+    // host, and the restore asked for in the middle of them.
+    await inPage(app, async () => {
+      const { ui } = await import('/core/state.js');
+      const { commit } = await import('/core/data.js');
+      let n = 0;
+      window.__busy = setInterval(() => {
+        ui.data.tekute.push({ id: `busy${n}`, name: `busy${n}`, v: Array(12).fill(null), note: '' });
+        n += 1;
+        commit();
+      }, 5);
+    });
+    await sleep(300);
+    const boxes = app.messageBoxes().length;
+    await restore(app, 'localstorage-last-start.sqlite');
+    await app.waitMessageBox(boxes);
+    await waitFor(app, READY, 15000);
+    await sleep(500);
+    assert.deepEqual((await markers(app)).filter((m) => m.startsWith('busy')), []);
+    await app.restart();
+    assert.deepEqual((await markers(app)).filter((m) => m.startsWith('busy')), [], 'nor on disk');
+    assert.ok((await markers(app)).includes('kept'));
   });
 
   test('refuses a name that is no backup of the folder, and a damaged copy, changing nothing', async () => {
-    for (const name of ['../localstorage/zorvanta_localhost_0.localstorage', '/etc/passwd', 'notes.txt', '']) {
+    for (const name of ['../budget.sqlite', '/etc/passwd', 'notes.txt', '']) {
       await assert.rejects(inPage(app, (n) => window.hostBridge.backups.restore(n), name), /backups\.restore/);
     }
     await assert.rejects(inPage(app, () => window.hostBridge.backups.restore(42)), /must be a string/);
@@ -100,67 +121,25 @@ describe('restoring a backup', () => {
     writeFileSync(join(app.dataDir, 'backups', 'localstorage-2000-01-01.sqlite'), 'not a database '.repeat(100));
     const { backups } = await listBackups(app);
     assert.ok(backups.some((b) => b.name === 'localstorage-2000-01-01.sqlite'));
+    const before = await markers(app);
     await assert.rejects(inPage(app, () => window.hostBridge.backups.restore('localstorage-2000-01-01.sqlite')),
       /cannot be restored/);
-    assert.ok(!existsSync(join(app.dataDir, 'restore-request')));
     assert.ok(app.hostPid(), 'the program runs on');
+    assert.deepEqual(await markers(app), before);
+    assert.equal(await saveMarker(app, 'after a refused restore'), true);
   });
 });
 
-describe('the restart itself', () => {
-  const app = useApp({ seed: { activeProfile: 'empty' }, ready: READY, env: { ZORVANTA_TEST_RESTART: 'exec' } });
-
-  test('the program replaces itself and comes up again on the restored store', async () => {
-    await saveMarker(app, 'kept');
-    await app.restart();
-    await saveMarker(app, 'dropped');
-    const pid = app.hostPid();
-    await app.driver.executeScript(() => { window.hostBridge.backups.restore('localstorage-last-start.sqlite'); });
-    // The same process, started afresh: its window comes back.
-    const end = Date.now() + 20000;
-    await sleep(1500);
-    while (Date.now() < end && !(existsSync(`/proc/${pid}`) && windowOf(pid))) await sleep(100);
-    assert.ok(windowOf(pid), 'a window again');
-    assert.ok(existsSync(`/proc/${pid}`), 'the program still runs');
-    assert.ok(!existsSync(join(app.dataDir, 'restore-request')), 'the restore was carried out');
-    const names = readdirSync(join(app.dataDir, 'backups'));
-    assert.ok(names.some((n) => n.startsWith('localstorage-before-restore-')), names.join(' '));
-    // The program that came up tells of the restore in its own message box.
-    const main = String(Number(windowOf(pid)));
-    let box = null;
-    const until2 = Date.now() + 15000;
-    while (!box && Date.now() < until2) {
-      box = xdo('search', '--pid', String(pid), '--name', '.').split('\n')
-        .filter((id) => id && id !== main).find((id) => xdo('getwindowname', id) === 'Zorvanta');
-      if (!box) await sleep(100);
-    }
-    assert.ok(box, 'a message box of the program');
-    // Ended before the box was answered: the next start tells it again.
-    process.kill(pid, 'SIGTERM');
-    const gone = Date.now() + 10000;
-    while (Date.now() < gone && existsSync(`/proc/${pid}`) && !isZombie(pid)) await sleep(50);
-    const boxes = app.messageBoxes().length;
-    const later = await startApp({ home: app.home, ready: null });
-    try {
-      assert.match(await later.waitMessageBox(boxes), /localstorage-last-start\.sqlite[^]*byla obnovena[^]*Stav před obnovením/);
-      await waitFor(later, READY, 15000);
-      assert.deepEqual(await markers(later), ['kept']);
-    } finally {
-      await later.quit();
-    }
-  });
-});
-
-describe('a start killed before the restore was told', () => {
+describe('a program killed before the restore was told', () => {
   const app = useApp({ seed: { activeProfile: 'empty' }, ready: READY });
 
   test('tells it at the next start, and only until it was shown', async () => {
     await saveMarker(app, 'earlier');
     await app.restart();
     await saveMarker(app, 'later');
+    // The message box is up and not yet answered: the program is killed.
     let boxes = app.messageBoxes().length;
-    await restoreAndStartAgain(app, 'localstorage-last-start.sqlite');
-    // The message box is up and not yet answered: the start is killed.
+    await restore(app, 'localstorage-last-start.sqlite');
     await waitFor(app, () => app.messageBoxes().length > boxes);
     assert.ok(existsSync(join(app.dataDir, 'restore-notice')));
     process.kill(app.hostPid(), 'SIGKILL');
@@ -179,14 +158,6 @@ describe('a start killed before the restore was told', () => {
   });
 });
 
-const isZombie = (pid) => {
-  try {
-    return /\) Z /.test(readFileSync(`/proc/${pid}/stat`, 'utf8'));
-  } catch {
-    return true;
-  }
-};
-
 describe('a stored year that cannot be read', () => {
   const app = useApp({ seed: { activeProfile: 'empty' }, ready: READY });
 
@@ -195,11 +166,13 @@ describe('a stored year that cannot be read', () => {
     await app.restart(); // the start's backups hold the readable year
     await saveMarker(app, 'after the backup');
     const other = `bgt4_empty_${YEAR - 1}`;
-    // The year cut short, as a crash or a faulty copy leaves it.
-    const cut = await inPage(app, (k, o) => {
-      const t = localStorage.getItem(k);
-      localStorage.setItem(k, t.slice(0, 40));
-      localStorage.setItem(o, '{"year":1}');
+    // The year cut short in the program's store, as a crash or a faulty
+    // copy leaves it.
+    const cut = await inPage(app, async (k, o) => {
+      const store = window.hostBridge.store;
+      const t = store.item(k);
+      await store.write(k, t.slice(0, 40));
+      await store.write(o, '{"year":1}');
       return t.slice(0, 40);
     }, DOC_KEY, other);
     await app.restart({ ready: null });
@@ -210,7 +183,9 @@ describe('a stored year that cannot be read', () => {
     assert.match(shown, new RegExp(`Vrátit rok ${YEAR} ze zálohy z`));
     assert.equal(await readStorage(app, `unreadable:${DOC_KEY}`), cut, 'the damaged text is kept aside');
     await app.driver.findElement(By.css('#modal-box .choice-btn')).click();
-    await waitFor(app, `(() => { try { return JSON.parse(localStorage.getItem('${DOC_KEY}')).tekute.some((r) => r.name === 'in the backup'); } catch { return false; } })()`, 10000);
+    await waitFor(app, async () => {
+      try { return JSON.parse(await readStorage(app, DOC_KEY)).tekute.some((r) => r.name === 'in the backup'); } catch { return false; }
+    }, 10000);
     assert.deepEqual(await markers(app), ['in the backup']);
     assert.equal(await readStorage(app, other), '{"year":1}', 'nothing else changed');
     assert.equal(await readStorage(app, `unreadable:${DOC_KEY}`), cut);

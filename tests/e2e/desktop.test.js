@@ -5,7 +5,8 @@ import { test, describe, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn, spawnSync } from 'node:child_process';
 import { once } from 'node:events';
-import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { useApp, makeHome, inPage, waitFor, wm, screenshot } from './harness.js';
@@ -50,7 +51,12 @@ describe('a settings portal runs', () => {
   let bus = null;
   let portal = null;
   const app = useApp(async () => {
-    const r = spawnSync('dbus-daemon', ['--session', '--fork', '--print-address=1', '--print-pid=1'], { encoding: 'utf8' });
+    // Its runtime folder is its own too: the accessibility bus it starts for
+    // this display would otherwise take the socket of the run's own bus
+    // and remove it when it ends, and later programs could not connect.
+    const runtime = mkdtempSync(join(tmpdir(), 'zv-bus-'));
+    const r = spawnSync('dbus-daemon', ['--session', '--fork', '--print-address=1', '--print-pid=1'],
+      { encoding: 'utf8', env: { ...process.env, XDG_RUNTIME_DIR: runtime } });
     const [address, pid] = r.stdout.trim().split('\n');
     bus = Number(pid);
     const env = { ...process.env, DBUS_SESSION_BUS_ADDRESS: address };

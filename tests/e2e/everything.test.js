@@ -31,7 +31,7 @@ const addProtected = (app) => inPage(app, async (y) => {
   const ops = await import('/core/profile-ops.js');
   ops.hashing.iterations = 1000;
   await ops.createProfile('Jana "J" <b>', 'tajné heslo', null);
-  localStorage.setItem(`bgt4_Jana "J" <b>_${y}`, JSON.stringify({ year: y, tekute: [{ id: 'a', name: 'řádek\n😀', v: [1] }] }));
+  (await import('/core/state.js')).writeItem(`bgt4_Jana "J" <b>_${y}`, JSON.stringify({ year: y, tekute: [{ id: 'a', name: 'řádek\n😀', v: [1] }] }));
 }, YEAR);
 
 const saveTo = join(makeHome().home, 'zorvanta-export.json');
@@ -119,12 +119,12 @@ describe('import everything', () => {
 
     // Ctrl+Z takes the whole import back.
     await app.driver.findElement(By.css('body')).sendKeys(Key.CONTROL, 'z');
-    await waitFor(app, "JSON.parse(localStorage.getItem('profiles')).some((p) => p.name === 'mine')", 10000);
+    await waitFor(app, async () => JSON.parse(await readStorage(app, 'profiles')).some((p) => p.name === 'mine'), 10000);
     assert.deepEqual(await readStorage(app), before);
     assert.equal(await inPage(app, async () => (await import('/core/profiles-core.js')).getActiveProfile()), 'mine');
     // And Ctrl+Shift+Z brings it again.
     await app.driver.findElement(By.css('body')).sendKeys(Key.CONTROL, Key.SHIFT, 'z');
-    await waitFor(app, "!JSON.parse(localStorage.getItem('profiles')).some((p) => p.name === 'mine')", 10000);
+    await waitFor(app, async () => !JSON.parse(await readStorage(app, 'profiles')).some((p) => p.name === 'mine'), 10000);
     assert.deepEqual(await readStorage(app), fileItems());
   });
 
@@ -168,10 +168,9 @@ describe('import everything', () => {
     assert.equal(after[`bgt4_template_${YEAR}`], file[`bgt4_template_${YEAR}`]);
   });
 
-  test('a large file is prepared under a progress line: a Cancel changes nothing, left to run it replaces', async () => {
+  test('a large file is checked between frames, and replaces this machine\'s data whole', async () => {
     await reset();
-    const before = await readStorage(app);
-    // Twenty large years: far past the size that is prepared in slices.
+    // Twenty large years: far past the size that is read in slices.
     const items = { ...here };
     for (let y = YEAR - 19; y <= YEAR; y++) items[`bgt4_mine_${y}`] = JSON.stringify(largeDoc(y));
     const path = join(app.home, 'large.json');
@@ -185,25 +184,12 @@ describe('import everything', () => {
     writeFileSync(path, good);
     await pickFile(path);
     await waitFor(app, "!!document.querySelector('.bk-import')", 20000);
-    const replace = 'Nahradit data tohoto počítače';
-    // The first slice runs in the click's own task, so the box is there when
-    // the click returns.
-    await (await button(app, replace)).click();
-    const shown = await inPage(app, (label) => {
-      [...document.querySelectorAll('.adv-settings-box button')].find((b) => b.textContent === label).click();
-      const line = document.querySelector('.import-progress-line')?.textContent;
-      // Over the panel, where it can be seen and reached.
-      const over = Number(getComputedStyle(document.querySelector('.import-progress-overlay')).zIndex)
-        > Number(getComputedStyle(document.querySelector('.adv-settings-overlay')).zIndex);
-      document.querySelector('.import-progress .btn-cc').click();
-      return `${line} ${over}`;
-    }, 'Nahradit');
-    assert.match(shown, /large\.json.*% true$/);
-    assert.deepEqual(await readStorage(app), before);
-    assert.deepEqual(await inPage(app, () => [!!document.querySelector('.bk-import'), !!document.querySelector('.adv-settings-box'), !!document.querySelector('.import-progress')]), [true, true, false]);
+    await (await button(app, 'Nahradit data tohoto počítače')).click();
     await (await button(app, 'Nahradit')).click();
     await waitFor(app, "!!document.querySelector('.undo-notice') && !document.querySelector('.adv-settings-box')", 30000);
     await waitFor(app, READY, 20000);
+    // Read back after a restart, the older years handed over when read.
+    await app.restart();
     const back = await inPage(app, async (keys) => {
       const { readItem } = await import('/core/state.js');
       return Object.fromEntries(keys.map((k) => [k, readItem(k)]));

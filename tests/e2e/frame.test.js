@@ -52,7 +52,7 @@ function setUi(fields) {
 }
 
 test('first start: dashboard of the current year of profile empty', async () => {
-  const page = await inPage(app, () => ({
+  const page = await inPage(app, async () => ({
     lang: document.documentElement.lang,
     title: document.title,
     noCache: [...document.querySelectorAll('meta[http-equiv]')].map((m) => `${m.httpEquiv}: ${m.content}`),
@@ -68,7 +68,7 @@ test('first start: dashboard of the current year of profile empty', async () => 
     logoAlt: document.getElementById('hdr-logo').alt,
     win: ['win-min', 'win-cls'].map((id) => [document.getElementById(id).textContent, document.getElementById(id).title]),
     modal: ['modal-bg', 'modal-box'].map((id) => document.getElementById(id).parentElement.id),
-    storedKeys: Object.keys(localStorage).sort(),
+    storedKeys: (await import('/core/state.js')).listKeys().sort(),
   }));
   assert.equal(page.lang, 'cs');
   assert.equal(page.title, 'Zorvanta');

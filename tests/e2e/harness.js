@@ -31,8 +31,9 @@
 //
 // Options (useApp and startApp): {seed, clear, env, args, binary, home, ready,
 // today}, and for useApp also setUp (above).
-//   seed: { key: stringValue } written into localStorage, then the page is
-//   reloaded so its start-up sees them; clear: true empties storage first.
+//   seed: { key: stringValue } written into localStorage as older versions
+//   did, then the page is reloaded so its start-up moves them into the
+//   program's store; clear: true empties the store first.
 //   env: extra environment (GTK_THEME: 'Adwaita:dark', LANGUAGE: 'en'; without
 //   a language variable the desktop's list is LANGUAGE=cs, its messages C);
 //   a value of null removes the variable. home: start on the folders of an
@@ -512,29 +513,53 @@ export async function inPage(app, fn, ...args) {
   return res.value;
 }
 
-/** Writes entries into localStorage and reloads so the page starts on them. */
+/**
+ * Writes entries into the engine's localStorage, the way older versions
+ * stored them, and reloads: the page's start moves them into the program's
+ * store. What the engine's quota refuses goes into the program's store
+ * directly. With clear, the program's store is emptied first.
+ */
 export async function seedStorage(app, entries, { clear = false } = {}) {
-  await app.driver.executeScript((entries, clear) => {
-    if (clear) localStorage.clear();
-    for (const [k, v] of Object.entries(entries)) localStorage.setItem(k, v);
+  await app.driver.executeAsyncScript(async (entries, clear, done) => {
+    try {
+      if (clear) {
+        const store = window.hostBridge.store;
+        const { items, later } = store.items();
+        await Promise.all([...Object.keys(items), ...later].map((k) => store.write(k, undefined)));
+        localStorage.clear();
+      }
+      for (const [k, v] of Object.entries(entries)) {
+        try {
+          localStorage.setItem(k, v);
+        } catch {
+          // Past the engine's quota (which older versions were held to): the
+          // value goes into the program's store directly.
+          await window.hostBridge.store.write(k, v);
+        }
+      }
+    } finally {
+      done();
+    }
   }, entries, clear);
   await app.driver.navigate().refresh();
   await waitPageReady(app.driver);
 }
 
-/** One stored value (null when absent), or every entry when no key is given. */
+/**
+ * One stored value (null when absent), or every entry when no key is given,
+ * as the page's storage door reads them (the built page, whose modules
+ * cannot be imported, asks the host).
+ */
 export async function readStorage(app, key) {
-  if (key === undefined) {
-    return app.driver.executeScript(() => {
-      const all = {};
-      for (let i = 0; i < localStorage.length; i++) {
-        const k = localStorage.key(i);
-        all[k] = localStorage.getItem(k);
-      }
-      return all;
-    });
-  }
-  return app.driver.executeScript((k) => localStorage.getItem(k), key);
+  return inPage(app, async (k) => {
+    let door = null;
+    try { door = await import('/core/state.js'); } catch { /* the built page */ }
+    const host = window.hostBridge.store;
+    const read = (x) => (door ? door.readItem(x) : host.item(x));
+    if (k !== null) return read(k);
+    const keys = door ? door.listKeys() : (() => { const r = host.items(); return [...Object.keys(r.items), ...r.later]; })();
+    return Object.fromEntries(keys.map((x) => [x, read(x)]));
+  }, key === undefined ? null : key);
 }
 
 /**

@@ -13,7 +13,7 @@ import {
   useApp, makeHome, readStorage, inPage, waitFor, screenshot, runHost, wm, SHIPPED_BINARY,
 } from './harness.js';
 
-const STORAGE_FILE = join('localstorage', 'zorvanta_localhost_0.localstorage');
+const STORAGE_FILE = 'budget.sqlite';
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 // Calls straight into the message channel, below the bridge object, the way
@@ -29,7 +29,7 @@ describe('storage', () => {
     assert.ok(existsSync(app.dataDir), `${app.dataDir} exists after the first start`);
 
     const value = 'Žluťoučký kůň — 1 200 Kč ✓';
-    await inPage(app, (v) => localStorage.setItem('e2e-probe', v), value);
+    await inPage(app, async (v) => (await import('/core/state.js')).writeItem('e2e-probe', v), value);
     await app.restart();
     assert.equal(await readStorage(app, 'e2e-probe'), value);
     assert.ok(existsSync(join(app.dataDir, STORAGE_FILE)), 'the page storage file is where the data folder promises');
@@ -69,10 +69,14 @@ describe('bridge', () => {
     for (const msg of ['window.close', 42, null, [], { op: 7 }, { args: {} },
       { op: 'fs.writeTextFile', args: { path: 5, text: 'x' } },
       { op: 'fs.writeTextFile', args: 'x' },
-      { op: 'store.journal', args: { key: 5, text: 'x' } }, { op: 'store.journal', args: { key: 'k', text: 7 } }]) {
+      { op: 'store.write', args: { key: 5, text: 'x', epoch: 0 } }, { op: 'store.write', args: { key: 'k', text: 7, epoch: 0 } },
+      { op: 'store.write', args: { key: 'k', text: 'x', epoch: 99 } }]) {
       await assert.rejects(rawCall(app, msg), undefined, JSON.stringify(msg));
     }
     assert.equal(await inPage(app, () => window.hostBridge.window.getCurrentWindow().isMaximized()), false);
+    // The store's items are handed to the bridge script alone, which carries the run's token.
+    assert.deepEqual(await inPage(app, async () => Promise.all(['/.store/items', '/.store/item?key=profiles']
+      .map(async (u) => (await fetch(u, { headers: { 'X-Zorvanta-Token': 'guessed' } })).status))), [403, 403]);
   });
 
   test('writes UTF-8 text inside the download folder, never over a file that is there', async () => {
@@ -451,7 +455,7 @@ describe('a clean start and close', () => {
     assert.equal(first.timedOut, false, 'the window closed normally');
     assert.equal(first.status, 0, first.stderr);
     assert.equal(first.stderr, '');
-    assert.ok(existsSync(join(dirs.XDG_DATA_HOME, 'Zorvanta', 'localstorage')), 'the page ran');
+    assert.ok(existsSync(join(dirs.XDG_DATA_HOME, 'Zorvanta', 'budget.sqlite')), 'the program ran');
     const compiled = readdirSync(filters);
     assert.equal(compiled.length, 1, String(compiled));
     const made = statSync(join(filters, compiled[0])).mtimeMs;

@@ -122,7 +122,7 @@ export async function assertFiguresFollow(app, mi) {
     const { moSaldo } = await import('/core/calc.js');
     const { monthRows, monthSums } = await import('/views/month-rows.js');
     const { fmt } = await import('/toolkit/i18n.js');
-    const d = JSON.parse(localStorage.getItem(key));
+    const d = JSON.parse((await import('/core/state.js')).readItem(key));
     const s = monthSums(monthRows(d, m));
     const f = (v) => fmt(v) || '0';
     return { saldo: moSaldo(d, m), sums: s, cards: [[f(s.income), 'pos'], [f(s.expenses), 'neg'], [f(s.saldo), s.saldo >= 0 ? 'pos' : 'neg']] };

@@ -243,8 +243,9 @@ describe('printing a month of 10 000 items', () => {
 for (const kind of ['month', 'year']) describe(`importing a ${kind} file of 40 000 rows`, () => {
   const app = useApp({ ready: DASH });
   // Starts the import of a file the page writes itself; resolves when the
-  // progress line shows.
-  const start = () => inPage(app, async (kind) => {
+  // progress line shows, with its text. With `cancel`, its Cancel is pressed
+  // in the same task: the import takes only a few slices.
+  const start = (cancel = false) => inPage(app, async (kind, cancelNow) => {
     const csv = await import('/io/csv.js');
     const { freshEmpty } = await import('/core/data.js');
     const { ui } = await import('/core/state.js');
@@ -255,17 +256,19 @@ for (const kind of ['month', 'year']) describe(`importing a ${kind} file of 40 0
     window.alert = (m) => window.__said.push(String(m));
     window.__before = JSON.stringify(ui.data);
     window.__import = kind === 'month' ? csv.importMonthCSV(0, text, 'big.csv') : csv.importYearCSV(text, 'big.csv');
-    return typeof window.__import?.then;
-  }, kind);
+    const line = document.querySelector('.import-progress-line')?.textContent ?? null;
+    const cancelled = cancelNow && !!document.querySelector('.import-progress .btn-cc');
+    if (cancelled) document.querySelector('.import-progress .btn-cc').click();
+    return { then: typeof window.__import?.then, line, cancelled };
+  }, kind, cancel);
 
   test('a Cancel on the progress line leaves the document as it was', async () => {
     await seed(app, { doc: bigMonth() });
     await openMonth(app, 0);
-    assert.equal(await start(), 'function', 'a large file is read in slices');
-    await waitFor(app, `!!document.querySelector('.import-progress .btn-cc')`);
-    const line = await inPage(app, () => document.querySelector('.import-progress-line').textContent);
-    assert.match(line, /big\.csv.*%/);
-    await inPage(app, () => document.querySelector('.import-progress .btn-cc').click());
+    const started = await start(true);
+    assert.equal(started.then, 'function', 'a large file is read in slices');
+    assert.ok(started.cancelled, 'under a progress line with a Cancel');
+    assert.match(started.line, /big\.csv.*%/);
     const r = await inPage(app, async () => {
       const res = await window.__import;
       const { ui } = await import('/core/state.js');

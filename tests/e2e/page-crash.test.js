@@ -1,7 +1,7 @@
 // The page's process killed right after a change, in the shipped program
 // (a WebDriver session ends with its page): the window loads the page
 // again and says so, and the change is kept. The change is typed with the
-// keyboard; the kill comes as soon as the host's journal holds it.
+// keyboard; the kill comes as soon as the host's store holds it.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
@@ -20,7 +20,9 @@ const page = (host) => descendants(host).find((p) => comm(p).startsWith('WebKitW
 
 test('a change made just before the page process is killed is kept', async () => {
   const dirs = makeHome();
-  const journal = join(dirs.XDG_DATA_HOME, 'Zorvanta', 'storage-journal');
+  // The store's file and its log: a committed write is in one of them.
+  const store = join(dirs.XDG_DATA_HOME, 'Zorvanta', 'budget.sqlite');
+  const stored = () => ['', '-wal'].some((x) => existsSync(store + x) && readFileSync(store + x, 'latin1').includes(NAME));
   const NAME = 'zabito hned potom';
   let host = null;
   let step = 'start';
@@ -49,8 +51,7 @@ test('a change made just before the page process is killed is kept', async () =>
         return false;
       }
       if (step === 'typed') {
-        const text = existsSync(journal) ? readFileSync(journal, 'utf8') : '';
-        if (!text.includes(NAME)) return false;
+        if (!stored()) return false;
         killed = page(host);
         process.kill(killed, 'SIGKILL');
         step = 'killed';

@@ -97,10 +97,13 @@ async function assertNoSecret(app, secrets) {
 }
 
 function assertNoSecretOnDisk(app, secrets) {
-  const dir = join(app.dataDir, 'localstorage');
-  if (!existsSync(dir)) return;
-  for (const f of readdirSync(dir)) {
-    const bytes = readFileSync(join(dir, f));
+  const files = [];
+  for (const dir of [app.dataDir, join(app.dataDir, 'localstorage')]) {
+    if (!existsSync(dir)) continue;
+    for (const e of readdirSync(dir, { withFileTypes: true })) if (e.isFile()) files.push(join(dir, e.name));
+  }
+  for (const f of files) {
+    const bytes = readFileSync(f);
     for (const s of secrets) {
       for (const enc of ['utf8', 'utf16le']) {
         assert.equal(bytes.indexOf(Buffer.from(s, enc)), -1, `${f} holds a typed password (${enc})`);

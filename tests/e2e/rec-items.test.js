@@ -156,7 +156,7 @@ test('skip and delete a recurring item, with the linked fixed rows', async () =>
     }, 'Od května dále', async (doc) => {
       // this year's document is untouched; the shown year's skips start at today's month
       assert.deepEqual(skipped(doc), []);
-      const next = JSON.parse(await inPage(app, (k) => localStorage.getItem(k), `bgt4_template_${YEAR + 1}`));
+      const next = JSON.parse(await inPage(app, async (k) => (await import('/core/state.js')).readItem(k), `bgt4_template_${YEAR + 1}`));
       assert.deepEqual(Object.keys(next.recSkip).filter((m) => next.recSkip[m].includes('rvh1')).map(Number), [4, 5, 6, 7, 8, 9, 10, 11]);
     }, BOTH.replace('Penzijko, ', '')], // the next year is the unchanged example
     ['entire year', fromDash, 'V celém roce', (doc) => {

@@ -56,7 +56,7 @@ function activeWindow() {
 // the hand-over: status 0, no window or engine of its own, the first window
 // back on the screen and active, the first program's value still there.
 async function secondStartHandsOver(app, env) {
-  await inPage(app, () => localStorage.setItem('e2e-first', 'the first program wrote this'));
+  await inPage(app, async () => (await import('/core/state.js')).writeItem('e2e-first', 'the first program wrote this'));
   const id = app.windowId();
   await inPage(app, () => window.hostBridge.window.getCurrentWindow().minimize());
   await waitFor(app, () => windowState(id).includes('_NET_WM_STATE_HIDDEN'), 5000);
@@ -134,7 +134,7 @@ describe('a start after the first program was killed', () => {
   const app = useApp({ ready: READY });
 
   test('takes the folder over: one window, one engine, the first program\'s values kept', async () => {
-    await inPage(app, () => localStorage.setItem('e2e-killed', 'written just before the kill'));
+    await inPage(app, async () => (await import('/core/state.js')).writeItem('e2e-killed', 'written just before the kill'));
     const lock = join(app.dataDir, 'instance.lock');
     const host = app.hostPid();
     assert.equal(readFileSync(lock, 'utf8').trim(), String(host), 'the lock names its holder');

@@ -12,6 +12,7 @@ import {
   truncateSync, unlinkSync, writeFileSync, writeSync, closeSync,
 } from 'node:fs';
 import { join } from 'node:path';
+import { largeDoc } from '../../bench/large-doc.mjs';
 import {
   useApp, inPage, readStorage, waitFor, descendants, makeHome, runHost,
 } from './harness.js';
@@ -19,7 +20,8 @@ import {
 const READY = "document.querySelectorAll('.mo-btn').length === 12";
 const YEAR = new Date().getFullYear();
 const DOC_KEY = `bgt4_empty_${YEAR}`;
-const STORE = 'zorvanta_localhost_0.localstorage';
+const STORE = 'budget.sqlite';
+const ENGINE_STORE = join('localstorage', 'zorvanta_localhost_0.localstorage');
 const isRoot = process.getuid?.() === 0;
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const step = (i) => (i % 8) * 60; // 0 to 420 ms, then round again
@@ -43,8 +45,8 @@ async function hasMarker(app, name) {
 // Messages the page would show in a message box, collected instead.
 function collectStorageErrors(app) {
   return inPage(app, async () => {
-    const { hooks, resetJournalState } = await import('/core/state.js');
-    resetJournalState();
+    const { hooks, resetStoreState } = await import('/core/state.js');
+    resetStoreState();
     window.__errors = [];
     window.__recovered = 0;
     hooks.storageError = (e) => window.__errors.push(String(e && e.message !== undefined ? e.message : e));
@@ -89,15 +91,92 @@ describe('every process ended right after an edit', () => {
   }
 });
 
+// --- the program's store ------------------------------------------------------------
+
+describe('moving in from the engine\'s store', () => {
+  const app = useApp({ seed: { activeProfile: 'empty' }, ready: READY });
+  const utf16hex = (text) => Buffer.from(text, 'utf16le').toString('hex');
+  const compact = 'zc1:q1aqTE0sUrIyMjAy0VEqSc0uLUlVsoquVspLzAUylA7POtKbWqLwYf6MBqXa2FoA';
+  // Every kind of record an older version left there.
+  const old = {
+    profiles: JSON.stringify([{ name: 'empty', pwd: '' }, { name: 'Jiří 😀', pwd: '' }]),
+    activeProfile: 'Jiří 😀',
+    [`bgt4_Jiří 😀_${YEAR}`]: JSON.stringify({ year: YEAR, tekute: [{ id: 'j', name: 'Jiřího řádek', v: [1] }] }),
+    'bgt4_2019': JSON.stringify({ year: 2019, legacy: true }),
+    'ps_Jiří 😀': JSON.stringify({ lang: 'en' }),
+    [`bgt4_compact_${YEAR - 1}`]: compact,
+    [`bgt4_damaged_${YEAR - 1}`]: 'zc1:not a deflate stream',
+  };
+  const expected = { ...old, [`bgt4_compact_${YEAR - 1}`]: '{"year":2024,"tekute":[{"name":"Účet 😀"}]}' };
+
+  test('every record moves into the program\'s store, read back equal; the engine\'s store is emptied, a copy of it kept', async () => {
+    await app.quit();
+    const engine = join(app.dataDir, ENGINE_STORE);
+    mkdirSync(join(app.dataDir, 'localstorage'), { recursive: true });
+    let sql = 'CREATE TABLE IF NOT EXISTS ItemTable (key TEXT UNIQUE ON CONFLICT REPLACE, value BLOB NOT NULL ON CONFLICT FAIL);\n';
+    for (const [k, v] of Object.entries(old)) sql += `INSERT INTO ItemTable VALUES ('${k.replace(/'/g, "''")}', X'${utf16hex(v)}');\n`;
+    spawnSync('sqlite3', [engine], { input: sql, encoding: 'utf8' });
+    await app.restart();
+    const all = await readStorage(app);
+    for (const [k, v] of Object.entries(expected)) assert.equal(all[k], v, k);
+    assert.equal(await inPage(app, async () => (await import('/core/state.js')).ui.data.tekute[0]?.name), 'Jiřího řádek',
+      'the page starts on what moved in');
+    assert.equal(sh('sqlite3', [engine, 'SELECT count(*) FROM ItemTable']).trim(), '0');
+    const copies = readdirSync(join(app.dataDir, 'backups')).filter((n) => n.startsWith('localstorage-before-move-'));
+    assert.equal(copies.length, 1);
+    // Plain text in the program's store, readable with sqlite3.
+    assert.equal(sh('sqlite3', [join(app.dataDir, STORE), `SELECT value FROM items WHERE key = 'bgt4_compact_${YEAR - 1}'`]).trim(),
+      expected[`bgt4_compact_${YEAR - 1}`]);
+    // A second start has nothing to move and changes nothing.
+    await app.restart();
+    assert.deepEqual(await readStorage(app), all);
+  });
+});
+
+describe('a long session on a large year', () => {
+  const app = useApp({ seed: { activeProfile: 'large', profiles: JSON.stringify([{ name: 'large', pwd: '' }]),
+    [`bgt4_large_${YEAR}`]: JSON.stringify(largeDoc(YEAR)) }, ready: READY });
+  const size = (f) => (existsSync(f) ? statSync(f).size : 0);
+
+  test('1 000 edits: the log stays under a few megabytes and the store under twice its data', async () => {
+    const store = join(app.dataDir, STORE);
+    let widest = 0;
+    for (let round = 0; round < 10; round++) {
+      const ok = await inPage(app, async (r) => {
+        const { ui } = await import('/core/state.js');
+        const { commit } = await import('/core/data.js');
+        let all = true;
+        for (let i = 0; i < 100; i++) {
+          ui.data.tekute[0].name = `edit ${r}-${i}`;
+          all = commit() && all;
+        }
+        await window.hostBridge.store.write('e2e-last', String(r)); // the host has answered every save
+        return all;
+      }, round);
+      assert.ok(ok);
+      widest = Math.max(widest, size(`${store}-wal`));
+    }
+    const data = Buffer.byteLength(await readStorage(app, `bgt4_large_${YEAR}`));
+    assert.ok(widest < 8 << 20, `the log reached ${widest} B`);
+    assert.ok(size(store) < 2 * data + (1 << 20), `the store holds ${size(store)} B for ${data} B`);
+    await app.quit();
+    assert.equal(size(`${store}-wal`), 0, 'the close folds and empties the log');
+    assert.ok(size(store) < 2 * data + (1 << 20));
+    await app.restart();
+    assert.match(await readStorage(app, `bgt4_large_${YEAR}`), /"edit 9-99"/);
+  });
+});
+
 // --- a damaged store -------------------------------------------------------------------
 
 describe('a damaged store', () => {
   const app = useApp({ seed: { activeProfile: 'empty' }, ready: READY });
 
-  // Folds the write-ahead log into the main file, so damage to the main file
-  // cannot be covered by newer copies of its pages in the log.
+  // The store's log is folded and emptied at every close, so damage to the
+  // main file cannot be covered by newer copies of its pages in the log.
   function checkpoint() {
-    sh('sqlite3', [join(app.dataDir, 'localstorage', STORE), 'PRAGMA wal_checkpoint(TRUNCATE);']);
+    const wal = join(app.dataDir, `${STORE}-wal`);
+    assert.ok(!existsSync(wal) || statSync(wal).size === 0);
   }
 
   const damages = {
@@ -120,10 +199,10 @@ describe('a damaged store', () => {
       const since = `${what} since`;
       await saveMarker(app, before);
       await app.restart(); // this start took the backup holding `before`
-      await saveMarker(app, since); // only in the store and the journal
+      await saveMarker(app, since); // in the store, and in the copy taken at the close
       await app.quit();
       checkpoint();
-      const file = join(app.dataDir, 'localstorage', STORE);
+      const file = join(app.dataDir, STORE);
       damage(file);
       const damagedBytes = readFileSync(file);
 
@@ -138,16 +217,16 @@ describe('a damaged store', () => {
       assert.deepEqual(readFileSync(notice.damaged), damagedBytes, 'the damaged file is kept as it was');
       assert.ok(shown.includes(notice.damaged), shown);
       assert.ok(await hasMarker(app, before), 'the backup is back');
-      assert.ok(await hasMarker(app, since), 'the journal put back what came after the backup');
+      assert.ok(await hasMarker(app, since), 'the copy of the last close holds what came after the start');
     });
   }
-  test('no good backup: the damaged file kept, the journal puts back the last run, the page says so', async () => {
+  test('no good backup: the damaged file kept, the page says so and starts afresh', async () => {
     await saveMarker(app, 'before');
     await app.restart(); // takes a backup, which is then lost as well
     await saveMarker(app, 'no backup');
     await app.quit();
     checkpoint();
-    const file = join(app.dataDir, 'localstorage', STORE);
+    const file = join(app.dataDir, STORE);
     damages['the header overwritten'](file);
     const backups = join(app.dataDir, 'backups');
     for (const n of readdirSync(backups)) if (n.startsWith('localstorage-')) rmSync(join(backups, n));
@@ -159,7 +238,8 @@ describe('a damaged store', () => {
     assert.equal(notice?.kind, 'lost');
     assert.ok(existsSync(notice.damaged));
     assert.ok(shown.includes(notice.damaged), shown);
-    assert.ok(await hasMarker(app, 'no backup'));
+    assert.ok(!(await hasMarker(app, 'no backup')), 'nothing is made up');
+    assert.equal(await saveMarker(app, 'afresh'), true, 'the program works on a fresh store');
   });
 });
 
@@ -187,14 +267,14 @@ describe('backups', () => {
 
     await app.restart();
     const names = readdirSync(dir).sort();
-    const expected = ['localstorage-last-start.sqlite', 'notes.txt'];
+    const expected = ['localstorage-last-close.sqlite', 'localstorage-last-start.sqlite', 'notes.txt'];
     for (let ago = 0; ago <= 6; ago++) expected.push(day(ago));
     assert.deepEqual(names, expected.sort());
     for (const n of names.filter((x) => x.endsWith('.sqlite'))) {
       assert.equal(statSync(join(dir, n)).mode & 0o777, 0o600, `${n} is private`);
     }
     // The copy of this start holds the edit of the run before.
-    const rows = sh('sqlite3', [last, "SELECT count(*) FROM ItemTable WHERE key = 'bgt4_empty_" + YEAR + "'"]);
+    const rows = sh('sqlite3', [last, "SELECT count(*) FROM items WHERE key = 'bgt4_empty_" + YEAR + "'"]);
     assert.equal(rows.trim(), '1');
   });
   test('a backups folder that cannot be made: the user is told at start, the program runs on', async () => {
@@ -242,16 +322,23 @@ describe('a plain password of an older version', () => {
     walk(root);
     return found;
   }
-  const listIn = (file) => Buffer.from(sh('sqlite3', [file, "SELECT hex(value) FROM ItemTable WHERE key = 'profiles'"]).trim(), 'hex')
-    .toString('utf16le');
+  // The profile list of a copy, in our layout or the engine's.
+  const listIn = (file) => {
+    const ours = spawnSync('sqlite3', [file, "SELECT value FROM items WHERE key = 'profiles'"], { encoding: 'utf8' });
+    if (ours.status === 0) return ours.stdout.trim();
+    return Buffer.from(sh('sqlite3', [file, "SELECT hex(value) FROM ItemTable WHERE key = 'profiles'"]).trim(), 'hex')
+      .toString('utf16le');
+  };
 
   test('after the start that hashes it, no file under the home holds it, and the copies stay protected', async () => {
     await app.quit();
-    // The store as an older version left it, and a backup of that time.
+    // The engine's store as an older version left it: it moves in at the
+    // next start, after a copy of it is kept.
     const list = JSON.stringify([{ name: 'empty', pwd: '' }, { name: 'tajny', pwd: PASSWORD }]);
-    const store = join(app.dataDir, 'localstorage', STORE);
-    sh('sqlite3', [store, `INSERT OR REPLACE INTO ItemTable (key, value) VALUES ('profiles', X'${Buffer.from(list, 'utf16le').toString('hex')}')`]);
-    await app.restart(); // takes its backups, the page hashes the password
+    mkdirSync(join(app.dataDir, 'localstorage'), { recursive: true });
+    sh('sqlite3', [join(app.dataDir, ENGINE_STORE), 'CREATE TABLE IF NOT EXISTS ItemTable (key TEXT UNIQUE ON CONFLICT REPLACE, value BLOB NOT NULL ON CONFLICT FAIL); '
+      + `INSERT OR REPLACE INTO ItemTable (key, value) VALUES ('profiles', X'${Buffer.from(list, 'utf16le').toString('hex')}')`]);
+    await app.restart(); // takes its backups, moves the list in, the page hashes the password
     await waitFor(app, async () => {
       const now = JSON.parse(await readStorage(app, 'profiles'));
       return now.every((p) => p.pwd === '') && now[1].pwdHash?.startsWith('pbkdf2-sha256$');
@@ -260,15 +347,17 @@ describe('a plain password of an older version', () => {
     await app.quit();
     const backups = join(app.dataDir, 'backups');
     const yesterday = join(backups, 'localstorage-2000-01-01.sqlite');
-    copyFileSync(join(backups, 'localstorage-last-start.sqlite'), yesterday);
+    const moved = readdirSync(backups).find((n) => n.startsWith('localstorage-before-move-'));
+    assert.ok(moved, 'the engine\'s store was kept before the move');
+    copyFileSync(join(backups, moved), yesterday);
     assert.ok(filesHolding(app.home, PASSWORD).length > 0, 'the copies of the first start hold it');
 
     await app.restart();
     await app.quit();
     assert.deepEqual(filesHolding(app.home, PASSWORD), []);
     for (const n of readdirSync(backups).filter((x) => x.endsWith('.sqlite'))) {
-      const kept = JSON.parse(listIn(join(backups, n)));
-      assert.equal(kept[1].pwdHash, hashed, `${n} keeps the profile protected`);
+      const kept = JSON.parse(listIn(join(backups, n))).find((p) => p.name === 'tajny');
+      if (kept) assert.equal(kept.pwdHash, hashed, `${n} keeps the profile protected`);
     }
     await app.restart();
     assert.equal(JSON.parse(await readStorage(app, 'profiles'))[1].pwdHash, hashed);
@@ -300,7 +389,7 @@ describe('a small disk', { skip: isRoot ? false : 'mounting a small tmpfs needs 
     closeSync(fd);
   }
   after(() => {
-    spawnSync('umount', ['-l', join(dirs.XDG_DATA_HOME, 'Zorvanta', 'localstorage')]);
+    spawnSync('umount', ['-l', join(dirs.XDG_DATA_HOME, 'Zorvanta')]);
     spawnSync('umount', ['-l', dirs.XDG_DATA_HOME]);
   });
 
@@ -326,7 +415,7 @@ describe('a small disk', { skip: isRoot ? false : 'mounting a small tmpfs needs 
 
   test('a store made read-only while running: the save is refused with a message', async () => {
     await collectStorageErrors(app);
-    const dir = join(app.dataDir, 'localstorage');
+    const dir = app.dataDir;
     sh('mount', ['--bind', dir, dir]);
     try {
       sh('mount', ['-o', 'remount,bind,ro', dir]);
@@ -343,11 +432,9 @@ describe('a small disk', { skip: isRoot ? false : 'mounting a small tmpfs needs 
   test('a read-only store at start: no start on it, a dialog says which folder, the store untouched', async () => {
     await saveMarker(app, 'kept before read-only');
     await app.quit();
-    const dir = join(app.dataDir, 'localstorage');
+    const dir = app.dataDir;
     const store = join(dir, STORE);
     const snapshot = () => ['', '-wal', '-shm'].map((x) => (existsSync(store + x) ? readFileSync(store + x) : null));
-    const journal = join(app.dataDir, 'storage-journal');
-    const journalBefore = existsSync(journal) ? readFileSync(journal) : null;
     const before = snapshot();
     sh('mount', ['--bind', dir, dir]);
     try {
@@ -357,12 +444,12 @@ describe('a small disk', { skip: isRoot ? false : 'mounting a small tmpfs needs 
       assert.equal(r.status, 101, r.stderr);
       assert.equal(r.dialog, 'Zorvanta', 'a message dialog was shown');
       assert.ok(r.stderr.includes(dir), r.stderr);
-      assert.match(r.stderr, /cannot be read and written.*Read-only file system/s);
+      // The store is in the data folder itself, which the start checks first.
+      assert.match(r.stderr, /storage folder unusable: cannot write in .*Read-only file system/s);
     } finally {
       sh('umount', [dir]);
     }
     assert.deepEqual(snapshot(), before, 'the store is untouched');
-    assert.deepEqual(existsSync(journal) ? readFileSync(journal) : null, journalBefore, 'and so is the journal');
     await app.restart();
     assert.ok(await hasMarker(app, 'kept before read-only'));
   });
@@ -370,7 +457,7 @@ describe('a small disk', { skip: isRoot ? false : 'mounting a small tmpfs needs 
   test('too little free space at start: refused with a dialog, the store untouched', async () => {
     await saveMarker(app, 'kept');
     await app.quit();
-    const store = join(app.dataDir, 'localstorage', STORE);
+    const store = join(app.dataDir, STORE);
     const snapshot = () => ['', '-wal'].map((s) => (existsSync(store + s) ? readFileSync(store + s) : null));
     const before = snapshot();
     fill(2 << 20);

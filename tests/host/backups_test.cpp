@@ -7,12 +7,15 @@ using namespace zv::backups;
 TEST(BackupList, OnlyBackupsOfTheFolderAreOffered) {
     EXPECT_EQ(kind_of("localstorage-last-start.sqlite"), Kind::LastStart);
     EXPECT_EQ(kind_of("localstorage-2026-12-21.sqlite"), Kind::Daily);
+    EXPECT_EQ(kind_of("localstorage-last-close.sqlite"), Kind::LastClose);
     EXPECT_EQ(kind_of(before_restore_name("2026-12-21-083000")), Kind::BeforeRestore);
+    EXPECT_EQ(kind_of(before_move_name("2026-12-21-083000")), Kind::BeforeMove);
     EXPECT_EQ(kind_of(before_import_name("2026-12-21-083000")), Kind::BeforeImport);
     EXPECT_EQ(kind_name(Kind::BeforeImport), "beforeImport");
     for (const char* name : {"localstorage-2026-12-21.sqlite-wal", "localstorage-2026-12-21.sqlite.tmp",
                              "localstorage-last-start.sqlite.new",
                              "zorvanta_localhost_0.localstorage.damaged-20261221-083000",
+                             "budget.sqlite.damaged-20261221-083000", "budget.sqlite.restoring",
                              "localstorage-before-restore-2026-12-21.sqlite",
                              "localstorage-before-import-2026-12-21.sqlite.part",
                              "localstorage-before-restore-2026-12-21-083000.sqlite.journal",
@@ -39,16 +42,4 @@ TEST(BackupList, CopiesBeforeRestoresAreKeptNewestFirst) {
     EXPECT_TRUE(before_import_to_delete(names, 1).empty());
     EXPECT_EQ(gone, (std::vector<std::string>{before_restore_name("2026-12-02-120000"),
                                               before_restore_name("2026-12-01-120000")}));
-}
-
-TEST(RestoreRequest, RoundTripsAndRefusesWhatIsNoBackup) {
-    Request r{"localstorage-2026-12-20.sqlite", before_restore_name("2026-12-21-083000")};
-    auto back = parse_request(request_text(r));
-    ASSERT_TRUE(back);
-    EXPECT_EQ(back->backup, r.backup);
-    EXPECT_EQ(back->saved, r.saved);
-    EXPECT_EQ(parse_request("localstorage-last-start.sqlite\n")->saved, "");
-    EXPECT_EQ(parse_request("localstorage-last-start.sqlite\n../../etc/passwd\n")->saved, "");
-    for (const char* text : {"", "\n", "/etc/passwd\n", "../backups/localstorage-2026-12-20.sqlite\n"})
-        EXPECT_FALSE(parse_request(text)) << text;
 }

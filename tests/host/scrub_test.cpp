@@ -1,5 +1,5 @@
 // Old passwords out of the profile list's copies: the list rewritten, the
-// store and the copies cleared of the old text.
+// copies cleared of the old text.
 #include "scrub.hpp"
 #include "store_files.hpp"
 
@@ -122,9 +122,9 @@ TEST(ScrubList, APlainPasswordTakesTheCurrentHashOrIsWithdrawn) {
         EXPECT_TRUE(list_secrets(bad).plain.empty()) << bad;
 }
 
-TEST_F(Scrub, AHashedPasswordLeavesTheStoreAndEveryCopy) {
-    // The store held the plain list once, then the hashed one: the old text
-    // is in a free page. Every copy was taken before the hash.
+TEST_F(Scrub, AHashedPasswordLeavesEveryCopy) {
+    // Every copy was taken before the hash. (The store itself zeroes what it
+    // frees: store_files_test.cpp.)
     std::map<std::string, std::string> filler;
     for (int i = 0; i < 20; ++i) filler["f" + std::to_string(i)] = std::string(2000, char('a' + i));
     auto with = filler;
@@ -133,14 +133,9 @@ TEST_F(Scrub, AHashedPasswordLeavesTheStoreAndEveryCopy) {
     for (const char* name : {"localstorage-2026-12-20.sqlite", "localstorage-last-start.sqlite",
                              "localstorage-before-restore-2026-12-19-101500.sqlite"})
         put(backups / name, with, false);
-    ASSERT_TRUE(file_holds(store.string(), {kPlain}) || file_holds(store.string() + "-wal", {kPlain}));
-    std::ofstream(backups / "localstorage-before-restore-2026-12-19-101500.sqlite.journal", std::ios::binary)
-        << encode_record({"doc", std::string("{}"), value_hash(std::nullopt)})
-        << encode_record({"profiles", legacy(), value_hash(std::nullopt)});
-
-    auto problems = scrub_passwords(store.string(), backups.string(), hashed());
+    auto problems = scrub_passwords(backups.string(), hashed());
     EXPECT_EQ(problems, std::vector<std::string>{});
-    for (const auto& e : fs::recursive_directory_iterator(root))
+    for (const auto& e : fs::recursive_directory_iterator(backups))
         if (e.is_regular_file()) {
             EXPECT_FALSE(file_holds(e.path().string(), {kPlain})) << e.path();
         }
@@ -151,23 +146,19 @@ TEST_F(Scrub, AHashedPasswordLeavesTheStoreAndEveryCopy) {
         EXPECT_EQ(check.items.size(), 21u) << e.path();
         EXPECT_EQ(list_secrets(check.items["profiles"]).hashes, std::set<std::string>{kHash}) << e.path();
     }
-    EXPECT_EQ(check_store(store.string(), true).items.size(), 21u);
 
     // A second start finds nothing to do.
-    EXPECT_TRUE(scrub_passwords(store.string(), backups.string(), hashed()).empty());
+    EXPECT_TRUE(scrub_passwords(backups.string(), hashed()).empty());
 }
 
-TEST_F(Scrub, AChangedHashLeavesTheStoreAndWaitsInOlderCopiesForRotation) {
+TEST_F(Scrub, AChangedHashWaitsInOlderCopiesForRotation) {
     const std::string newer = R"([{"name":"Jana","pwd":"","pwdHash":"pbkdf2-sha256$600000$bm92w6k=$bm92w6k="}])";
     std::map<std::string, std::string> filler;
     for (int i = 0; i < 20; ++i) filler["f" + std::to_string(i)] = std::string(2000, char('a' + i));
     auto old = filler;
     old["profiles"] = hashed();
     killed_store(store, old, {{"profiles", newer}});
-    ASSERT_TRUE(file_holds(store.string(), {kHash}) || file_holds(store.string() + "-wal", {kHash}));
     put(backups / "localstorage-2026-12-20.sqlite", old, false);
-    EXPECT_TRUE(scrub_passwords(store.string(), backups.string(), newer).empty());
-    EXPECT_FALSE(file_holds(store.string(), {kHash}));
-    EXPECT_FALSE(file_holds(store.string() + "-wal", {kHash}));
+    EXPECT_TRUE(scrub_passwords(backups.string(), newer).empty());
     EXPECT_TRUE(file_holds((backups / "localstorage-2026-12-20.sqlite").string(), {kHash}));
 }

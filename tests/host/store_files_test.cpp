@@ -1,6 +1,5 @@
-// The store's files and the journal on temporary folders: what a start does
+// The store and its files on temporary folders: what a start does
 // to real SQLite files, and what it reports when the file system refuses.
-#include "journal_file.hpp"
 #include "store_files.hpp"
 
 #include <gtest/gtest.h>
@@ -181,29 +180,46 @@ TEST_F(StoreFiles, ADamagedStoreIsMovedAsideUnderANameOfItsOwn) {
     }
 }
 
-// The store lags the page by the engine's commit delay; the journal does not.
-TEST_F(StoreFiles, ACopyTakenWhileRunningHoldsWhatOnlyTheJournalHasYet) {
-    make_store(store, {{"doc", "committed"}, {"old", "x"}, {"kept", "k"}});
-    fs::path journal = root / "storage-journal";
-    {
-        std::ofstream out(journal, std::ios::binary);
-        out << encode_record({"doc", std::string("newer čž"), value_hash(std::string("committed"))})
-            << encode_record({"old", std::nullopt, value_hash(std::string("x"))})
-            << encode_record({"new", std::string("n"), value_hash(std::nullopt)});
-    }
+// The copy before an import is taken from the open store while it runs:
+// it holds every write the store has answered, and the store goes on.
+TEST_F(StoreFiles, AnOnlineCopyOfTheOpenStoreHoldsEveryAnsweredWrite) {
+    ItemStore live;
+    std::string path = (root / "budget.sqlite").string();
+    ASSERT_EQ(live.open(path), std::nullopt);
+    ASSERT_EQ(live.put("doc", "first"), std::nullopt);
+    ASSERT_EQ(live.put("doc", "newer čž"), std::nullopt);
+    ASSERT_EQ(live.put("gone", "x"), std::nullopt);
+    ASSERT_EQ(live.remove("gone"), std::nullopt);
     fs::create_directories(backups);
     std::string to = b("localstorage-before-import-2026-12-21-083000.sqlite");
-    ASSERT_EQ(copy_store_current(store.string(), journal.string(), to), std::nullopt);
+    ASSERT_EQ(copy_store(live.path(), to), std::nullopt);
     auto copy = check_store(to, true);
     ASSERT_EQ(copy.state, State::Good);
-    EXPECT_EQ(copy.items, (std::map<std::string, std::string>{{"doc", "newer čž"}, {"kept", "k"}, {"new", "n"}}));
-    EXPECT_EQ(check_store(store.string(), true).items.at("doc"), "committed");  // the store is left alone
-    EXPECT_FALSE(fs::exists(to + ".part"));
+    EXPECT_EQ(copy.items, (std::map<std::string, std::string>{{"doc", "newer čž"}}));
+    EXPECT_FALSE(fs::exists(to + "-wal"));
+    EXPECT_EQ(live.put("doc", "after"), std::nullopt) << "the store goes on";
+}
 
-    // Without a journal it is a plain copy.
-    std::string plain = b("plain.sqlite");
-    ASSERT_EQ(copy_store_current(store.string(), (root / "none").string(), plain), std::nullopt);
-    EXPECT_EQ(check_store(plain, true).items.at("doc"), "committed");
+// What came of a restore stays in the data folder until it is forgotten; a
+// file that is not a notice is none.
+TEST_F(StoreFiles, ARestoreNoticeIsKeptUntilForgotten) {
+    std::string dir = root.string();
+    EXPECT_EQ(kept_notice(dir), std::nullopt);
+    Notice n{"userRestored", "/d/backups/localstorage-before-restore-2026-12-21-083000.sqlite",
+             "localstorage-last-start.sqlite", "2026-12-21 08:30", ""};
+    ASSERT_TRUE(keep_notice(dir, n));
+    auto back = kept_notice(dir);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->kind, n.kind);
+    EXPECT_EQ(back->damaged, n.damaged);
+    EXPECT_EQ(back->backup, n.backup);
+    EXPECT_EQ(back->taken, n.taken);
+    forget_notice(dir);
+    EXPECT_EQ(kept_notice(dir), std::nullopt);
+    std::ofstream(root / "restore-notice") << "something else\n\n\n\n";
+    EXPECT_EQ(kept_notice(dir), std::nullopt);
+    std::ofstream(root / "restore-notice") << "userRestored\ncut";
+    EXPECT_EQ(kept_notice(dir), std::nullopt);
 }
 
 TEST_F(StoreFiles, ACopyHoldsNoneOfTheStoresFreePages) {
@@ -236,79 +252,199 @@ TEST_F(StoreFiles, APartThatCannotBeWrittenIsNamed) {
     fs::permissions(root / "localstorage", fs::perms::owner_all);
 }
 
-// --- the journal ---------------------------------------------------------------------
+// --- our store ---------------------------------------------------------------------
 
 namespace {
-class JournalFiles : public StoreFiles {
-protected:
-    JournalPaths paths() const {
-        return {(root / "storage-journal").string(), root.string(), (root / "localstorage").string(),
-                store.string()};
-    }
-};
-std::optional<std::string> text(const char* s) { return std::string(s); }
+
+std::uint64_t size_of(const fs::path& p) { return fs::exists(p) ? fs::file_size(p) : 0; }
+
+// Whether the file holds `needle` anywhere in its bytes.
+bool holds(const fs::path& path, const std::string& needle) {
+    return read_bytes(path).find(needle) != std::string::npos;
+}
+
 }  // namespace
 
-TEST_F(JournalFiles, WhatTheStoreMissedIsPutBackOnceAndTheScriptIsForTheFirstLoadOnly) {
+TEST_F(StoreFiles, TheStoreKeepsEveryTextByteForByteAndItsLogStaysSmall) {
+    const std::string file = (root / "budget.sqlite").string();
+    const std::map<std::string, std::string> texts = {
+        {"bgt4_Jana \"J\" <b>_2026", std::string("řádek\n😀\0nul", 16)},
+        {"empty", ""},
+        {"ps_Jana", "{\"lang\":\"cs\"}"},
+    };
     {
-        Journal j(paths());
-        j.begin(std::map<std::string, std::string>{{"doc", "v1"}, {"gone", "g"}}, false);
-        EXPECT_EQ(j.first_load_script(std::nullopt), "") << "nothing to put back or tell";
-        EXPECT_FALSE(j.write("doc", text("v2"), std::nullopt));
-        EXPECT_FALSE(j.write("doc", text("v3</script>"), std::nullopt));
-        EXPECT_FALSE(j.write("gone", std::nullopt, std::nullopt));
+        ItemStore s;
+        ASSERT_FALSE(s.open(file));
+        for (const auto& [k, v] : texts) ASSERT_FALSE(s.put(k, v));
+        ASSERT_FALSE(s.put("gone", "x"));
+        ASSERT_FALSE(s.remove("gone"));
     }
-    // The store never got them.
-    Journal j(paths());
-    j.begin(std::map<std::string, std::string>{{"doc", "v1"}, {"gone", "g"}}, false);
-    ASSERT_EQ(j.replay().size(), 2u);
-    std::string script = j.first_load_script(std::nullopt);
-    EXPECT_NE(script.find("[\"doc\", \"v3\\u003c/script>\"]"), std::string::npos) << script;
-    EXPECT_NE(script.find("[\"gone\", null]"), std::string::npos) << script;
-    j.first_load_done();
-    EXPECT_EQ(j.first_load_script(Notice{"restored", "d", "b", "t", ""}), "");
+    EXPECT_EQ(fs::status(file).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+    ItemStore s;
+    ASSERT_FALSE(s.open(file));
+    std::map<std::string, std::string> back;
+    ASSERT_FALSE(s.read_all(back));
+    EXPECT_EQ(back, texts);
 
-    // Once the store has caught up, the journal is gone.
-    Journal later(paths());
-    later.begin(std::map<std::string, std::string>{{"doc", "v3</script>"}}, false);
-    EXPECT_TRUE(later.replay().empty());
-    EXPECT_FALSE(fs::exists(root / "storage-journal"));
+    // A long session on a large value: 300 edits of 1.7 MB. The log is
+    // folded back as it goes and the store holds what it holds, not its past.
+    std::string year(1700000, 'x');
+    std::uint64_t widest_log = 0;
+    for (int i = 0; i < 300; ++i) {
+        year[std::size_t(i) * 5000] = 'y';
+        ASSERT_FALSE(s.put("bgt4_large_2026", year));
+        widest_log = std::max(widest_log, size_of(file + "-wal"));
+    }
+    EXPECT_LT(widest_log, std::uint64_t(kLogLimitBytes) + 2 * year.size()) << "the log is bounded";
+    EXPECT_LT(size_of(file), 2 * year.size()) << "the store is under twice its data";
+    s.close();
+    EXPECT_EQ(size_of(file + "-wal"), 0u);
 }
 
-TEST_F(JournalFiles, AValueBuiltOnAnotherViewThanTheStoreIsNeverPutBack) {
-    const std::map<std::string, std::string> real = {{"profiles", "[real]"}, {"doc", "a year"}};
-    {
-        // The engine showed the page an empty store (it could not open the
-        // real one): the page writes the first-run records on nothing.
-        Journal j(paths());
-        j.begin(real, false);
-        EXPECT_FALSE(j.write("profiles", text("[first run]"), value_hash(std::nullopt)));
-        EXPECT_FALSE(j.write("doc", text("an empty year"), value_hash(std::nullopt)));
-        EXPECT_FALSE(j.write("doc", text("an empty year, edited"), std::nullopt));
-        EXPECT_FALSE(j.write("fresh", text("new key"), value_hash(std::nullopt)));
-    }
-    Journal j(paths());
-    j.begin(real, false);
-    ASSERT_EQ(j.replay().size(), 1u);
-    EXPECT_EQ(j.replay()[0].key, "fresh");
-    // A write the page built on the real value is put back as before.
-    {
-        Journal w(paths());
-        w.begin(real, false);
-        EXPECT_FALSE(w.write("doc", text("a year, edited"), value_hash(std::string("a year"))));
-    }
-    Journal again(paths());
-    again.begin(real, false);
-    bool doc = false;
-    for (const auto& r : again.replay()) doc = doc || (r.key == "doc" && r.value == text("a year, edited"));
-    EXPECT_TRUE(doc);
+TEST_F(StoreFiles, AReplacedValueLeavesTheStoreFile) {
+    const std::string file = (root / "budget.sqlite").string();
+    const std::string secret = "Stare-Heslo-4711-" + std::string(3000, 's');
+    ItemStore s;
+    ASSERT_FALSE(s.open(file));
+    ASSERT_FALSE(s.put("profiles", "[{\"pwd\":\"" + secret + "\"}]"));
+    ASSERT_FALSE(s.put("doc", std::string(20000, 'd')));
+    ASSERT_FALSE(s.put("profiles", "[{\"pwdHash\":\"pbkdf2\"}]"));
+    s.close();
+    EXPECT_FALSE(holds(file, "Stare-Heslo-4711"));
+    EXPECT_FALSE(holds(file + "-wal", "Stare-Heslo-4711"));
 }
 
-TEST_F(JournalFiles, AJournalThatCannotBeWrittenIsReported) {
-    Journal j({(root / "no-such-folder" / "storage-journal").string(), root.string(),
-               (root / "localstorage").string(), store.string()});
-    j.begin(std::map<std::string, std::string>{}, false);
-    auto problem = j.write("doc", text("v"), std::nullopt);
-    ASSERT_TRUE(problem);
-    EXPECT_NE(problem->find("cannot open the journal"), std::string::npos) << *problem;
+// --- the move from the engine's store ---------------------------------------------------
+
+namespace {
+
+// Every kind of record an older version left in the engine's store.
+const std::map<std::string, std::string> kEngineItems = {
+    {"profiles", "[{\"name\":\"Jiří 😀\",\"pwd\":\"\"},{\"name\":\"a_2026\"}]"},
+    {"activeProfile", "Jiří 😀"},
+    {"bgt4_Jiří 😀_2026", "{\"year\":2026}"},
+    {"bgt4_2024", "{\"year\":2024,\"legacy\":true}"},   // from before profiles
+    {"bgt4_a_2026_2027", "{\"year\":2027}"},
+    {"ps_Jiří 😀", "{\"lang\":\"en\"}"},
+    {"globalSettings", "{}"},
+    {"bgt4_compact_2025", "zc1:q1aqTE0sUrIyMjAy0VEqSc0uLUlVsoquVspLzAUylA7POtKbWqLwYf6MBqXa2FoA"},
+    {"bgt4_damaged_2025", "zc1:this is no deflate stream"},
+};
+
+std::map<std::string, std::string> expected_after_move() {
+    auto out = kEngineItems;
+    out["bgt4_compact_2025"] = "{\"year\":2024,\"tekute\":[{\"name\":\"Účet 😀\"}]}";
+    return out;  // the damaged value moves as it is, and reads as unreadable as before
+}
+
+}  // namespace
+
+TEST_F(StoreFiles, EveryRecordOfTheEnginesStoreMovesInEvenWhenAStartIsKilledOnTheWay) {
+    const std::string ours = (root / "budget.sqlite").string();
+    // Killed after each step: the copy kept (1), the items written (2); the
+    // next start then moves everything again. 3 is a whole move.
+    for (int killed_after : {1, 2, 3}) {
+        SCOPED_TRACE(killed_after);
+        fs::remove_all(backups);
+        fs::remove(ours);
+        fs::remove(store);
+        for (const char* x : {"-wal", "-shm"}) fs::remove(store.string() + x);
+        make_store(store, kEngineItems);
+        if (killed_after >= 1) {
+            fs::create_directories(backups);
+            ASSERT_FALSE(copy_store(store.string(), b("localstorage-before-move-2026-01-01-000000.sqlite")));
+        }
+        if (killed_after >= 2) {
+            ItemStore s;
+            ASSERT_FALSE(s.open(ours));
+            ASSERT_FALSE(s.put_all(check_store(store.string(), true).items));
+        }
+        auto moved = move_from_engine(store.string(), ours, backups.string(), "2026-01-02-000000");
+        ASSERT_FALSE(moved.error) << *moved.error;
+        EXPECT_EQ(moved.moved, kEngineItems.size());
+        auto now = check_store(ours, true);
+        EXPECT_FALSE(now.engine_layout);
+        EXPECT_EQ(now.items, expected_after_move());
+        // The engine's store is empty, its copy kept as it was.
+        EXPECT_TRUE(check_store(store.string(), true).items.empty());
+        auto copy = check_store(b("localstorage-before-move-2026-01-02-000000.sqlite"), true);
+        EXPECT_EQ(copy.state, State::Good);
+        EXPECT_TRUE(copy.engine_layout);
+        EXPECT_EQ(copy.items, expected_after_move());
+        // A start after a whole move has nothing to move.
+        auto again = move_from_engine(store.string(), ours, backups.string(), "2026-01-03-000000");
+        EXPECT_FALSE(again.error);
+        EXPECT_EQ(again.moved, 0u);
+    }
+}
+
+TEST_F(StoreFiles, AMoveThatCannotKeepACopyFirstLeavesTheEnginesStoreAlone) {
+    make_store(store, kEngineItems);
+    fs::create_directories(root);
+    std::ofstream(backups) << "a file where the folder should be";
+    auto moved = move_from_engine(store.string(), (root / "budget.sqlite").string(), backups.string(), "x");
+    ASSERT_TRUE(moved.error);
+    EXPECT_EQ(check_store(store.string(), true).items.size(), kEngineItems.size());
+    EXPECT_FALSE(fs::exists(root / "budget.sqlite"));
+}
+
+// --- a restore while running ----------------------------------------------------------
+
+namespace {
+
+// A copy of a good store with one entry of its key index altered: it copies
+// cleanly and its table reads, but SQLite's integrity check fails.
+void break_index(const fs::path& path, const std::string& key) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, "SELECT rootpage FROM sqlite_master WHERE type = 'index' AND tbl_name = 'items'", -1, &st,
+                       nullptr);
+    ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+    int page = sqlite3_column_int(st, 0);
+    sqlite3_finalize(st);
+    sqlite3_prepare_v2(db, "PRAGMA page_size", -1, &st, nullptr);
+    sqlite3_step(st);
+    int page_size = sqlite3_column_int(st, 0);
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    std::string bytes = read_bytes(path);
+    std::size_t at = bytes.find(key, std::size_t(page - 1) * std::size_t(page_size));
+    ASSERT_NE(at, std::string::npos);
+    ASSERT_LT(at, std::size_t(page) * std::size_t(page_size)) << "the key is in the index's page";
+    std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp(std::streamoff(at));
+    f.put('Q');
+}
+
+}  // namespace
+
+TEST_F(StoreFiles, ARestoreSwapsTheStoreWhileOpenAndNeverTakesACopyThatFailsTheCheck) {
+    const std::string ours = (root / "budget.sqlite").string();
+    fs::create_directories(backups);
+    const std::map<std::string, std::string> then = {{"profiles", "[then]"}, {"doc", "the year then"}};
+    ASSERT_FALSE(write_fresh_store(b("localstorage-2026-01-01.sqlite"), then, true));
+    ASSERT_FALSE(write_fresh_store(b("localstorage-2026-01-02.sqlite"), then, true));
+    break_index(b("localstorage-2026-01-02.sqlite"), "profiles");
+    // It copies cleanly and its table reads: only the integrity check tells.
+    ASSERT_FALSE(copy_store(b("localstorage-2026-01-02.sqlite"), (root / "probe.sqlite").string()));
+
+    ItemStore live;
+    ASSERT_FALSE(live.open(ours));
+    ASSERT_FALSE(live.put("doc", "the year now"));
+    auto refused = restore_backup(live, b("localstorage-2026-01-02.sqlite"), b("before-a.sqlite"));
+    ASSERT_TRUE(refused);
+    EXPECT_NE(refused->find("integrity check"), std::string::npos) << *refused;
+    EXPECT_FALSE(fs::exists(b("before-a.sqlite")));
+    std::map<std::string, std::string> now;
+    live.read_all(now);
+    EXPECT_EQ(now, (std::map<std::string, std::string>{{"doc", "the year now"}}));
+
+    ASSERT_FALSE(restore_backup(live, b("localstorage-2026-01-01.sqlite"), b("before-b.sqlite")));
+    ASSERT_TRUE(live.is_open());
+    now.clear();
+    live.read_all(now);
+    EXPECT_EQ(now, then);
+    ASSERT_FALSE(live.put("doc", "after the restore"));
+    EXPECT_EQ(check_store(b("before-b.sqlite"), true).items.at("doc"), "the year now");
 }

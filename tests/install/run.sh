@@ -55,11 +55,11 @@ run_program() {
   app_pid=$!
   pids+=("$app_pid")
   win=""
-  local store=$app_home/data/Zorvanta/localstorage i
+  local store=$app_home/data/Zorvanta i
   for i in $(seq 300); do
     kill -0 "$app_pid" 2>/dev/null || { cat "$work/$name.log"; return 1; }
     [ -z "$win" ] && win=$(xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null | tail -n1)
-    if [ -n "$win" ] && grep -aqs activeProfile "$store"/*; then
+    if [ -n "$win" ] && grep -aqs activeProfile "$store"/budget.sqlite*; then
       sleep 1  # the first draw follows the first-run records
       import -window root "$shots/$name.png" 2>/dev/null
       return 0

@@ -1,6 +1,6 @@
 import { test, describe, beforeEach } from 'node:test';
 import assert from 'node:assert/strict';
-import { ui, hooks, setStorage, setToday, compactWaiting } from '../../src/core/state.js';
+import { ui, hooks, setStorage, setToday } from '../../src/core/state.js';
 import {
   freshEmpty, freshTemplate, sk, load, save, migrateData, initProfiles, uid, resetUid,
 } from '../../src/core/data.js';
@@ -245,7 +245,6 @@ test('a run started at once after a large import hands out none of its ids again
   assert.equal(res.count, 1501);
   const imported = new Set(JSON.parse(s.getItem('bgt4_empty_2026')).ot[3].map((o) => o.id));
   assert.equal(imported.size, 1500);
-  compactWaiting(); // the large write's compact form, now rather than in a timer
 
   // The next run starts a second later: a module of its own, its counter
   // taken from the clock then.

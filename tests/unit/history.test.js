@@ -178,16 +178,13 @@ describe('undo and redo of the shown document', () => {
 });
 
 describe('whether a key still holds a text', () => {
-  test('seen through the compact form, and a write past the door is noticed', async () => {
-    const { writeItem, compactWaiting, holdsText, resetJournalState } = await import('../../src/core/state.js');
+  test('a write past the door is noticed', async () => {
+    const { writeItem, holdsText, resetStoreState } = await import('../../src/core/state.js');
     const s = memStorage();
     setStorage(s);
-    resetJournalState();
+    resetStoreState();
     const big = JSON.stringify({ year: 2026, rows: Array.from({ length: 2000 }, (_, i) => ({ id: i, name: `řádek ${i}` })) });
     assert.ok(writeItem('k', big));
-    assert.ok(holdsText('k', big));
-    assert.ok(compactWaiting() > 0);
-    assert.notEqual(s.getItem('k'), big, 'kept compact');
     assert.ok(holdsText('k', big));
     assert.ok(!holdsText('k', big + ' '));
     s.setItem('k', '{"other":1}');

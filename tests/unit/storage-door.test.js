@@ -1,82 +1,79 @@
 import { test, describe, beforeEach, afterEach } from 'node:test';
 import assert from 'node:assert/strict';
 import {
-  hooks, setStorage, writeItem, removeItem, readItem, resetJournalState, valueFingerprint,
-  storageRoom,
+  hooks, setStorage, writeItem, removeItem, readItem, listKeys, resetStoreState, storageRoom, storageUse,
 } from '../../src/core/state.js';
-import { STORAGE_QUOTA as STORAGE_QUOTA_BYTES } from '../../src/core/stored-form.js';
 import { storeNoticeText } from '../../src/shell/store-notice.js';
 import { memStorage } from './memstore.js';
 
 const tick = () => new Promise((r) => setTimeout(r, 0));
 
-describe('the storage door and the host journal', () => {
-  let sent;
-  let answer; // what the host's journal answers next: 'ok' or an Error
+// The host's side of the door: the copy it hands over, the values it hands
+// later, and what it answers to each write ('ok' or an Error).
+function fakeHost({ items = {}, later = {}, free = 1e9 } = {}) {
+  const host = { sent: [], asked: [], answer: 'ok', stored: { ...items, ...later } };
+  const used = Object.entries(host.stored).reduce((n, [k, v]) => n + k.length + v.length, 0);
+  globalThis.hostBridge = {
+    store: {
+      items: () => ({ epoch: 0, free, used, items: { ...items }, later: Object.keys(later), notice: null }),
+      item: (k) => { host.asked.push(k); return host.stored[k] ?? null; },
+      write: (key, text) => {
+        host.sent.push([key, text]);
+        if (host.answer !== 'ok') return Promise.reject(host.answer);
+        if (text === undefined) delete host.stored[key]; else host.stored[key] = text;
+        return Promise.resolve(null);
+      },
+    },
+  };
+  setStorage(null);
+  resetStoreState();
+  return host;
+}
+
+describe('the storage door and the host', () => {
   let told;
   let recovered;
   const oldError = hooks.storageError;
   const oldRecovered = hooks.storageRecovered;
-
   beforeEach(() => {
-    sent = [];
-    answer = 'ok';
     told = [];
     recovered = 0;
-    setStorage(memStorage());
-    resetJournalState();
     hooks.storageError = (e) => told.push(e);
     hooks.storageRecovered = () => { recovered += 1; };
-    globalThis.hostBridge = {
-      store: {
-        journal: (key, text, prev) => {
-          sent.push(prev === undefined ? [key, text] : [key, text, prev]);
-          return answer === 'ok' ? Promise.resolve(null) : Promise.reject(answer);
-        },
-      },
-    };
   });
   afterEach(() => {
     delete globalThis.hostBridge;
+    delete globalThis.localStorage;
     hooks.storageError = oldError;
     hooks.storageRecovered = oldRecovered;
-    setStorage(null);
+    resetStoreState();
   });
 
-  test('every write and removal goes to storage and to the journal, the first of a key with what it replaced', async () => {
-    assert.equal(writeItem('k', 'v'), true);
-    assert.equal(readItem('k'), 'v');
-    assert.equal(removeItem('k'), true);
-    assert.equal(readItem('k'), null);
-    const s = memStorage();
-    s.setItem('seen', 'what the page was shown');
-    setStorage(s);
-    assert.equal(writeItem('seen', 'new'), true);
-    assert.deepEqual(sent, [['k', 'v', 'absent'], ['k', undefined],
-      ['seen', 'new', valueFingerprint('what the page was shown')]]);
+  test('reads come from the copy handed over, a value left for later when first read; writes go to the copy and the host', async () => {
+    const host = fakeHost({ items: { profiles: '[]', doc: 'v0' }, later: { 'bgt4_other_2001': '{"year":2001}' } });
+    assert.equal(readItem('doc'), 'v0');
+    assert.deepEqual(listKeys().sort(), ['bgt4_other_2001', 'doc', 'profiles']);
+    assert.deepEqual(host.asked, [], 'nothing fetched until read');
+    assert.equal(readItem('bgt4_other_2001'), '{"year":2001}');
+    assert.equal(readItem('bgt4_other_2001'), '{"year":2001}');
+    assert.deepEqual(host.asked, ['bgt4_other_2001'], 'fetched once');
+    assert.equal(writeItem('doc', 'v1 ř😀'), true);
+    assert.equal(readItem('doc'), 'v1 ř😀', 'read back at once');
+    assert.equal(removeItem('profiles'), true);
+    assert.equal(readItem('profiles'), null);
+    assert.deepEqual(host.sent, [['doc', 'v1 ř😀'], ['profiles', undefined]]);
     await tick();
     assert.deepEqual(told, []);
+    assert.deepEqual(host.stored, { doc: 'v1 ř😀', 'bgt4_other_2001': '{"year":2001}' });
   });
 
-  test('the fingerprint is 64-bit FNV-1a of the UTF-8 bytes, as the host makes it', () => {
-    const fnv = (text) => {
-      let h = 0xcbf29ce484222325n;
-      for (const b of new TextEncoder().encode(text)) h = ((h ^ BigInt(b)) * 0x100000001b3n) & 0xffffffffffffffffn;
-      return h.toString(16).padStart(16, '0');
-    };
-    for (const text of ['', 'a', 'Výchozí 2026', '{"a":[1,2]}\n', '💶 € ř', 'x'.repeat(5000)]) {
-      assert.equal(valueFingerprint(text), fnv(text), JSON.stringify(text.slice(0, 20)));
-    }
-    assert.equal(valueFingerprint(''), 'cbf29ce484222325');
-    assert.equal(valueFingerprint(null), 'absent');
-  });
-
-  test('while the journal refuses, each answer is told; the first write kept says so', async () => {
-    answer = new Error('store.journal: the disk is full');
+  test('while the host refuses, each answer is told; the first write kept says so', async () => {
+    const host = fakeHost();
+    host.answer = new Error('store.write: the disk holding /d is full: 1.0 MiB free');
     assert.equal(writeItem('doc', 'a'), true, 'not known yet');
     await tick();
     assert.equal(told.length, 1);
-    assert.match(told[0].message, /disk is full/);
+    assert.match(told[0].message, /is full/);
 
     assert.equal(writeItem('doc', 'b'), false, 'not known to be kept');
     assert.equal(told.length, 1, 'nothing said before the answer');
@@ -84,7 +81,7 @@ describe('the storage door and the host journal', () => {
     assert.equal(told.length, 2, 'its refusal is told');
     assert.equal(readItem('doc'), 'b', 'the page still reads what it wrote');
 
-    answer = 'ok';
+    host.answer = 'ok';
     assert.equal(writeItem('doc', 'c'), false, 'still broken when sent');
     await tick();
     assert.equal(told.length, 2, 'a write that was kept is no failure');
@@ -92,52 +89,110 @@ describe('the storage door and the host journal', () => {
     assert.equal(writeItem('doc', 'd'), true);
     await tick();
     assert.equal(recovered, 1);
-    assert.deepEqual(sent.map(([, t]) => t), ['a', 'b', 'c', 'd'], 'each write still sends its value');
+    assert.deepEqual(host.sent.map(([, t]) => t), ['a', 'b', 'c', 'd'], 'each write still sends its value');
   });
 
-  test('a refused storage write is not journaled', () => {
-    setStorage({ ...memStorage(), setItem() { throw new Error('QuotaExceededError'); } });
+  test('a host that throws fails the write at once; one refused after a restore is not told', async () => {
+    const host = fakeHost();
+    globalThis.hostBridge.store.write = () => { throw new Error('gone'); };
     assert.equal(writeItem('doc', 'x'), false);
     assert.equal(told.length, 1);
-    assert.deepEqual(sent, []);
+    fakeHost();
+    told = [];
+    globalThis.hostBridge.store.write = () => Promise.reject(new Error('store.write: the store was restored since this page loaded'));
+    assert.equal(writeItem('doc', 'x'), true);
+    await tick();
+    assert.deepEqual(told, [], 'the page is loaded anew on the restored store');
+    assert.deepEqual(host.sent, []);
   });
 
-  test('a journal that throws at once fails the write at once', () => {
-    globalThis.hostBridge.store.journal = () => { throw new Error('gone'); };
+  test('a store out of reach reads as empty and refuses every write, never falling back to the engine\'s storage', () => {
+    globalThis.localStorage = memStorage();
+    fakeHost();
+    globalThis.hostBridge.store.items = () => { throw new Error('the store did not answer (503)'); };
+    assert.equal(readItem('profiles'), null);
     assert.equal(writeItem('doc', 'x'), false);
     assert.equal(told.length, 1);
+    assert.equal(globalThis.localStorage.length, 0);
   });
 
-  test('a removal the journal refuses is not reported done, at once or after a refusal', async () => {
-    const journal = globalThis.hostBridge.store.journal;
-    writeItem('a', '1');
-    writeItem('b', '2');
-    globalThis.hostBridge.store.journal = () => { throw new Error('gone'); };
-    assert.equal(removeItem('a'), false, 'a journal that throws');
+  test('records in the engine\'s own storage move in, the compact form of older versions read as its text, and leave it once kept', async () => {
+    const plain = '{"year":2024,"tekute":[{"name":"Účet 😀"}]}';
+    const compact = 'zc1:q1aqTE0sUrIyMjAy0VEqSc0uLUlVsoquVspLzAUylA7POtKbWqLwYf6MBqXa2FoA';
+    globalThis.localStorage = memStorage({ activeProfile: 'Jiří', 'bgt4_Jiří_2024': compact, damaged: 'zc1:%%' });
+    const host = fakeHost({ items: { activeProfile: 'empty', profiles: '[]' } });
+    assert.equal(readItem('bgt4_Jiří_2024'), plain);
+    assert.equal(readItem('activeProfile'), 'Jiří', 'what the engine holds is newer');
+    assert.equal(readItem('damaged'), 'zc1:%%', 'a damaged value moves as it is');
+    await tick();
+    assert.deepEqual(host.stored, { activeProfile: 'Jiří', profiles: '[]', 'bgt4_Jiří_2024': plain, damaged: 'zc1:%%' });
+    assert.equal(globalThis.localStorage.length, 0, 'the engine\'s storage holds nothing of it');
+  });
+
+  test('a removal the host refuses is not reported done, at once or after a refusal', async () => {
+    const host = fakeHost({ items: { a: '1', b: '2' } });
+    const write = globalThis.hostBridge.store.write;
+    globalThis.hostBridge.store.write = () => { throw new Error('gone'); };
+    assert.equal(removeItem('a'), false, 'a bridge that throws');
     assert.equal(told.length, 1);
 
-    globalThis.hostBridge.store.journal = journal;
-    answer = new Error('store.journal: the disk is full');
+    globalThis.hostBridge.store.write = write;
+    host.answer = new Error('store.write: the disk holding /d is full: 0 B free');
     assert.equal(removeItem('b'), false, 'still refused from the throw');
     await tick();
     assert.equal(told.length, 2);
-    assert.equal(removeItem('b'), false, 'the journal refused the last one');
+    assert.equal(removeItem('b'), false, 'the host refused the last one');
     assert.equal(readItem('b'), null, 'the page still reads what it removed');
-    answer = 'ok';
+    await tick();
+    host.answer = 'ok';
     assert.equal(removeItem('b'), false, 'not known to be kept when sent');
     await tick();
     assert.equal(removeItem('b'), true, 'kept again');
+    assert.equal('b' in host.stored, false);
   });
 
-  test('without the host (the page opened elsewhere) writes need no journal', () => {
-    delete globalThis.hostBridge;
+  test('without the host (the page opened elsewhere) writes need nothing', () => {
+    setStorage(memStorage());
     assert.equal(writeItem('doc', 'x'), true);
     assert.deepEqual(told, []);
   });
+
+  test('the room is the disk\'s: a write is measured against what is free there', () => {
+    fakeHost({ items: { other: 'x'.repeat(1000), doc: 'old value, replaced' }, free: 5000 });
+    const { used, quota } = storageUse();
+    assert.equal(used, 'other'.length + 1000 + 'doc'.length + 'old value, replaced'.length);
+    assert.equal(quota, used + 5000);
+    const room = storageRoom('doc', 'ř'.repeat(500));
+    assert.equal(room.bytes, 'other'.length + 1000 + 'doc'.length + 2 * 500, 'UTF-8 bytes');
+    assert.equal(room.fits, true);
+    assert.equal(storageRoom('doc', 'z'.repeat(5000 + 'old value, replaced'.length)).fits, true);
+    assert.equal(storageRoom('doc', 'z'.repeat(5001 + 'old value, replaced'.length)).fits, false);
+  });
+});
+
+test('a write that takes the budget past 80 % and 95 % of its room warns once each', () => {
+  const warned = [];
+  const old = hooks.storageWarning;
+  hooks.storageWarning = (u) => warned.push(Math.round((100 * u.used) / u.quota));
+  try {
+    fakeHost({ items: { k: '' }, free: 1000 });
+    assert.equal(storageUse().quota, 1001);
+    writeItem('a', 'x'.repeat(700));
+    assert.deepEqual(warned, []);
+    writeItem('b', 'x'.repeat(150));
+    writeItem('c', 'x'.repeat(5));
+    assert.deepEqual(warned, [85]);
+    writeItem('d', 'x'.repeat(120));
+    assert.deepEqual(warned, [85, 98]);
+  } finally {
+    hooks.storageWarning = old;
+    delete globalThis.hostBridge;
+    resetStoreState();
+  }
 });
 
 test('the notice of a damaged store names the backup and where the damaged file lies', () => {
-  const path = '/home/u/.local/share/Zorvanta/backups/zorvanta_localhost_0.localstorage.damaged-20261221-101500';
+  const path = '/home/u/.local/share/Zorvanta/backups/budget.sqlite.damaged-20261221-101500';
   for (const lang of ['cs', 'en']) {
     const restored = storeNoticeText({ kind: 'restored', damaged: path, backup: 'localstorage-last-start.sqlite' }, lang);
     assert.ok(restored.includes(path) && restored.includes('localstorage-last-start.sqlite'), restored);
@@ -157,32 +212,14 @@ test('the notice of a damaged store names the backup and where the damaged file 
   }
 });
 
-describe('the storage quota', () => {
-  afterEach(() => setStorage(null));
+describe('an import the disk cannot hold', () => {
+  afterEach(() => { delete globalThis.hostBridge; resetStoreState(); });
 
-  test('a write is measured in its stored form with everything else stored', () => {
-    const s = memStorage();
-    s.setItem('other', 'x'.repeat(1000));
-    s.setItem('doc', 'old value, replaced');
-    setStorage(s);
-    resetJournalState(); // counts the store afresh
-    const room = storageRoom('doc', 'ř'.repeat(500));
-    assert.equal(room.bytes, 'other'.length + 1000 + 'doc'.length + 2 * 500);
-    assert.equal(room.fits, true);
-    const limit = STORAGE_QUOTA_BYTES - ('other'.length + 1000) - 'doc'.length;
-    assert.equal(storageRoom('doc', 'z'.repeat(limit)).fits, true);
-    assert.equal(storageRoom('doc', 'z'.repeat(limit + 1)).fits, false);
-  });
-
-  test('an import past the quota is refused as a whole with one message, nothing changed', async () => {
+  test('is refused as a whole with one message, nothing changed', async () => {
     const { ui } = await import('../../src/core/state.js');
     const { freshTemplate } = await import('../../src/core/data.js');
     const csv = await import('../../src/io/csv.js');
-    const s = memStorage();
-    s.setItem('activeProfile', 'template');
-    s.setItem('other', 'x'.repeat(STORAGE_QUOTA_BYTES - 300));
-    setStorage(s);
-    resetJournalState();
+    const host = fakeHost({ items: { activeProfile: 'template' }, free: 300 });
     ui.lang = 'en';
     ui.data = freshTemplate(2026);
     const text = csv.monthCSV(ui.data, 0, csv.pageContext());
@@ -200,7 +237,7 @@ describe('the storage quota', () => {
     assert.equal(msgs.length, 1, msgs.join(' | '));
     assert.match(msgs[0], /too large for the storage.*Nothing was changed/);
     assert.equal(JSON.stringify(ui.data), before);
-    assert.equal(s.getItem('bgt4_template_2026'), null, 'nothing stored');
+    assert.deepEqual(host.sent, [], 'nothing stored');
   });
 
   // A month file of `rows` items, as the program writes it.
@@ -225,9 +262,7 @@ describe('the storage quota', () => {
       .concat(month.split('\n').slice(1).map((l) => l.replace(/;"no"$/, ';"Leden"'))).join('\n');
     for (const [what, run] of [['month', () => csv.importMonthCSV(0, month, 'm.csv')], ['year', () => csv.importYearCSV(year, 'y.csv')]]) {
       // Room for a tenth of what the file would take.
-      const s = memStorage({ activeProfile: 'template', other: 'x'.repeat(STORAGE_QUOTA_BYTES - 120000) }, { quota: STORAGE_QUOTA_BYTES });
-      setStorage(s);
-      resetJournalState();
+      const host = fakeHost({ items: { activeProfile: 'template' }, free: 600000 });
       ui.lang = 'en';
       ui.data = freshTemplate(2026);
       const before = JSON.stringify(ui.data);
@@ -244,36 +279,7 @@ describe('the storage quota', () => {
       assert.equal(msgs.length, 1, `${what}: ${msgs.join(' | ')}`);
       assert.match(msgs[0], /too large for the storage: it needs \d+\.\d MB more.*Nothing was changed/, what);
       assert.equal(JSON.stringify(ui.data), before, what);
-      assert.equal(s.getItem('bgt4_template_2026'), null, `${what}: nothing stored`);
+      assert.deepEqual(host.sent, [], `${what}: nothing stored`);
     }
-  });
-
-  test('an import past what fits plain is stored compact and reads back whole', async () => {
-    const { ui, readJSON } = await import('../../src/core/state.js');
-    const { freshTemplate } = await import('../../src/core/data.js');
-    const csv = await import('../../src/io/csv.js');
-    const stored = await import('../../src/core/stored-form.js');
-    const text = await monthFile(20000);
-    assert.ok(text.length < csv.SLICED_FROM_CHARS, 'read at once');
-    const s = memStorage({ activeProfile: 'template', other: 'x'.repeat(STORAGE_QUOTA_BYTES - 1500000) }, { quota: STORAGE_QUOTA_BYTES });
-    setStorage(s);
-    resetJournalState();
-    ui.lang = 'en';
-    ui.data = freshTemplate(2026);
-    const had = ui.data.ot[0].length;
-    const msgs = [];
-    const old = globalThis.alert;
-    globalThis.alert = (m) => msgs.push(m);
-    try {
-      csv.importMonthCSV(0, text, 'm.csv');
-    } finally {
-      if (old === undefined) delete globalThis.alert; else globalThis.alert = old;
-    }
-    assert.deepEqual(msgs, ['Imported 20000 items.']);
-    const raw = s.getItem('bgt4_template_2026');
-    assert.ok(raw.startsWith(stored.COMPACT_MARK), 'too large plain: kept compact');
-    const back = readJSON('bgt4_template_2026');
-    assert.equal(back.ot[0].length, had + 20000);
-    assert.deepEqual(back, JSON.parse(JSON.stringify(ui.data)));
   });
 });

@@ -31,8 +31,8 @@ void op_window_is_maximized(App& app, JSCValue* args, const ReplyPtr& reply);
 void op_window_close(App& app, JSCValue* args, const ReplyPtr& reply);
 void op_window_start_dragging(App& app, JSCValue* args, const ReplyPtr& reply);
 void op_window_hide_tooltip(App& app, JSCValue* args, const ReplyPtr& reply);
-// journal.cpp
-void op_store_journal(App& app, JSCValue* args, const ReplyPtr& reply);
+// store_bridge.cpp
+void op_store_write(App& app, JSCValue* args, const ReplyPtr& reply);
 // backups.cpp
 void op_backups_list(App& app, JSCValue* args, const ReplyPtr& reply);
 void op_backups_restore(App& app, JSCValue* args, const ReplyPtr& reply);
@@ -56,7 +56,7 @@ inline constexpr std::array kOperations = {
     Operation{"window.close", op_window_close},
     Operation{"window.startDragging", op_window_start_dragging},
     Operation{"window.hideTooltip", op_window_hide_tooltip},
-    Operation{"store.journal", op_store_journal},
+    Operation{"store.write", op_store_write},
     Operation{"backups.list", op_backups_list},
     Operation{"backups.restore", op_backups_restore},
     Operation{"backups.beforeImport", op_backups_before_import},

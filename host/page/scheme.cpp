@@ -1,7 +1,9 @@
 #include "scheme.hpp"
 
+#include "app.hpp"
 #include "identity.hpp"
 #include "policy.hpp"
+#include "store.hpp"
 #include "variant.hpp"
 
 #include <libsoup/soup.h>
@@ -18,8 +20,11 @@ void refuse(WebKitURISchemeRequest* request, const std::string& why) {
 }
 
 void serve(WebKitURISchemeRequest* request, gpointer user_data) {
-    const auto* config = static_cast<const Config*>(user_data);
+    auto& app = *static_cast<App*>(user_data);
+    const Config* config = &app.config;
     const char* uri = webkit_uri_scheme_request_get_uri(request);
+    // The page's own items, read through the bridge script.
+    if (is_store_request(uri)) return serve_store_request(app, request);
     auto answer = policy::resolve_resource(uri ? uri : "", [config](std::string_view path) {
         return config->page_files.count(std::string(path)) > 0;
     });
@@ -56,10 +61,9 @@ void serve(WebKitURISchemeRequest* request, gpointer user_data) {
 
 }  // namespace
 
-void register_page_scheme(WebKitWebContext* context, const Config& config) {
+void register_page_scheme(WebKitWebContext* context, App& app) {
     // Not registered as local: module scripts from a local scheme fail CORS.
-    webkit_web_context_register_uri_scheme(context, std::string(kScheme).c_str(), serve,
-                                           const_cast<Config*>(&config), nullptr);
+    webkit_web_context_register_uri_scheme(context, std::string(kScheme).c_str(), serve, &app, nullptr);
 }
 
 std::string entry_uri() {

@@ -1,6 +1,5 @@
-// One program per data folder. Two engines on one store would each write
-// the same storage file and journal, and the last writer would win without a
-// word. GTK's own uniqueness does the main work: the application id is
+// One program per data folder. Two programs on one store would each write
+// the same storage file, and the last writer would win without a word. GTK's own uniqueness does the main work: the application id is
 // registered on the session bus, and a second start on the same folder only
 // asks the first to show its window and ends. An advisory lock on a file in
 // the data folder, held for the program's life, keeps the rule where there is
@@ -139,7 +138,7 @@ bool open_elsewhere(const std::string& store) {
 // cut): its engine may still be writing its last values into the store. They
 // are the user's, so the new start lets it finish before it opens the store.
 void wait_for_earlier_engine(const Config& config) {
-    std::string store = store_file(config);
+    std::string store = engine_store_file(config);
     for (int i = 0; i < 100 && open_elsewhere(store); ++i) g_usleep(50 * 1000);
 }
 

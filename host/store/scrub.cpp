@@ -1,9 +1,9 @@
 #include "scrub.hpp"
 
 #include "files.hpp"
-#include "policy.hpp"
+#include "backup_rules.hpp"
+#include "json_text.hpp"
 #include "store_files.hpp"
-#include "store_rules.hpp"
 
 #include <glib.h>
 #include <glib/gstdio.h>
@@ -212,8 +212,6 @@ std::string utf16(const std::string& s) {
     return out;
 }
 
-bool exec(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
-
 // The profile list of a store or copy, or nullopt when it has none or cannot
 // be read.
 std::optional<std::string> read_list(const std::string& path) {
@@ -224,26 +222,13 @@ std::optional<std::string> read_list(const std::string& path) {
     return it->second;
 }
 
+// The copy written afresh with `list` as its profile list: a fresh file has
+// no free pages that could still hold the old one.
 std::optional<std::string> write_list(const std::string& path, const std::string& list) {
-    sqlite3* db = nullptr;
-    std::optional<std::string> error;
-    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
-        error = db ? sqlite3_errmsg(db) : "cannot open";
-    } else {
-        sqlite3_busy_timeout(db, 2000);
-        sqlite3_stmt* st = nullptr;
-        std::string blob = utf16(list);
-        bool ok = sqlite3_prepare_v2(db, "UPDATE ItemTable SET value = ? WHERE key = ?", -1, &st, nullptr) == SQLITE_OK;
-        if (ok) {
-            sqlite3_bind_blob(st, 1, blob.data(), int(blob.size()), SQLITE_TRANSIENT);
-            sqlite3_bind_text(st, 2, kProfilesKey.data(), int(kProfilesKey.size()), SQLITE_TRANSIENT);
-            ok = sqlite3_step(st) == SQLITE_DONE;
-        }
-        sqlite3_finalize(st);
-        if (!ok) error = sqlite3_errmsg(db);
-    }
-    sqlite3_close(db);
-    return error;
+    auto check = check_store(path, true);
+    if (check.state != State::Good) return "it cannot be read";
+    check.items[std::string(kProfilesKey)] = list;
+    return write_fresh_store(path, check.items, true);
 }
 
 // Every copy in the backups folder: the daily ones, the last start's, the
@@ -329,68 +314,25 @@ bool file_holds(const std::string& path, const std::set<std::string>& secrets) {
     return found;
 }
 
-std::optional<std::string> vacuum(const std::string& path) {
-    sqlite3* db = nullptr;
-    std::optional<std::string> error;
-    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
-        error = db ? sqlite3_errmsg(db) : "cannot open";
-    } else {
-        sqlite3_busy_timeout(db, 2000);
-        // The log first, so the rebuilt file is the whole store; the log is
-        // then emptied, not left holding the old pages.
-        if (!exec(db, "PRAGMA secure_delete=ON") || !exec(db, "PRAGMA wal_checkpoint(TRUNCATE)") ||
-            !exec(db, "VACUUM") || !exec(db, "PRAGMA wal_checkpoint(TRUNCATE)"))
-            error = sqlite3_errmsg(db);
-    }
-    if (sqlite3_close(db) != SQLITE_OK && !error) error = "cannot close";
-    if (!error) files::sync_file(path);
-    return error;
-}
-
-std::vector<std::string> scrub_passwords(const std::string& store, const std::string& backups,
-                                         const std::string& current) {
+std::vector<std::string> scrub_passwords(const std::string& backups, const std::string& current) {
     std::vector<std::string> problems;
     Secrets now = list_secrets(current);
-    std::set<std::string> stale_plain, stale_any;
+    std::set<std::string> stale_plain;
     std::vector<std::pair<std::string, std::string>> lists;  // copy, its list
     for (const auto& path : copies(backups)) {
         auto list = read_list(path);
         if (!list) continue;
         Secrets old = list_secrets(*list);
         for (const auto& p : old.plain)
-            if (!now.plain.count(p)) stale_plain.insert(p), stale_any.insert(p);
-        for (const auto& h : old.hashes)
-            if (!now.hashes.count(h)) stale_any.insert(h);
+            if (!now.plain.count(p)) stale_plain.insert(p);
         lists.emplace_back(path, *list);
     }
-    // The journal kept beside a copy taken before a restore.
-    std::vector<std::pair<std::string, std::vector<Record>>> journals;
-    for (const auto& name : files::list_dir(backups)) {
-        if (!name.ends_with(".journal")) continue;
-        std::string path = files::join(backups, name);
-        gchar* raw = nullptr;
-        gsize length = 0;
-        if (!g_file_get_contents(path.c_str(), &raw, &length, nullptr)) continue;
-        auto records = decode_journal(std::string_view(raw, length));
-        g_free(raw);
-        for (const auto& r : records) {
-            if (r.key != kProfilesKey || !r.value) continue;
-            for (const auto& p : list_secrets(*r.value).plain)
-                if (!now.plain.count(p)) stale_plain.insert(p), stale_any.insert(p);
-        }
-        journals.emplace_back(path, std::move(records));
-    }
-    if (stale_any.empty()) return problems;
-
-    if (file_holds(store, stale_any) || file_holds(store + "-wal", stale_any))
-        if (auto error = vacuum(store)) problems.push_back("cannot clear old passwords from " + store + ": " + *error);
 
     if (stale_plain.empty()) return problems;
     for (const auto& [path, list] : lists) {
         auto scrubbed = scrub_list(list, current);
         if (!scrubbed) continue;
         auto error = write_list(path, *scrubbed);
-        if (!error) error = vacuum(path);
         if (!error && file_holds(path, stale_plain)) error = "an old password is still in it";
         if (!error) continue;
         // A copy that keeps an old password goes: the copy of this start,
@@ -398,19 +340,6 @@ std::vector<std::string> scrub_passwords(const std::string& store, const std::st
         if (g_unlink(path.c_str()) != 0)
             problems.push_back("cannot remove " + path + ", which holds an old password: " + *error);
         for (const char* suffix : {"-journal", "-wal", "-shm"}) g_unlink((path + suffix).c_str());
-    }
-    for (auto& [path, records] : journals) {
-        bool changed = false;
-        for (auto& r : records)
-            if (r.key == kProfilesKey && r.value)
-                if (auto scrubbed = scrub_list(*r.value, current)) r.value = std::move(*scrubbed), changed = true;
-        if (!changed) continue;
-        std::string bytes;
-        for (const auto& r : records) bytes += encode_record(r);
-        if (!g_file_set_contents_full(path.c_str(), bytes.data(), gssize(bytes.size()),
-                                      G_FILE_SET_CONTENTS_CONSISTENT, 0600, nullptr) &&
-            g_unlink(path.c_str()) != 0)
-            problems.push_back("cannot remove " + path + ", which holds an old password");
     }
     files::sync_dir(backups);
     return problems;

@@ -36,6 +36,17 @@
     }
   };
 
+  let epoch = 0;
+  // A synchronous read of the host's store, which answers our token alone.
+  const readStore = (what) => {
+    const x = new XMLHttpRequest();
+    x.open('GET', `/.store/${what}`, false);
+    x.setRequestHeader('X-Zorvanta-Token', token);
+    x.send();
+    if (x.status !== 200) throw new Error(`the store did not answer (${x.status})`);
+    return x.responseText;
+  };
+
   const resizeHandlers = [];
   const report = typeof reportError === 'function'
     ? reportError
@@ -78,15 +89,24 @@
       },
     }),
     fs: Object.freeze({ writeTextFile: (path, text) => call('fs.writeTextFile', { path, text }) }),
-    // Every storage write (text) and removal (no text) of the page, kept by
-    // the host until the web view's own store has it.
+    // The page's items, kept by the host: read synchronously (the whole copy
+    // at the page's first read, a value handed over later when first read),
+    // written and removed (no text) through the bridge, answered once the
+    // write is on disk. Each write names the copy the page was handed (its
+    // epoch): the host refuses writes built on a store it has restored since.
     store: Object.freeze({
-      journal: (key, text, prev) => call('store.journal', { key, text, prev }),
+      items: () => {
+        const start = JSON.parse(readStore('items'));
+        epoch = start.epoch;
+        return start;
+      },
+      item: (key) => JSON.parse(readStore(`item?key=${encodeURIComponent(key)}`)).value,
+      write: (key, text) => call('store.write', { key, text, epoch }),
       // The page told the user what came of a restore: the host forgets it.
       noticeShown: () => call('store.noticeShown'),
     }),
     // The automatic backups (newest first, with the folder they are in), and
-    // the restore of one: the program then starts again on it.
+    // the restore of one: the host swaps its store and loads the page anew.
     backups: Object.freeze({
       list: () => call('backups.list').then((text) => JSON.parse(text)),
       restore: (name) => call('backups.restore', { name }),

@@ -305,7 +305,7 @@ void create_main_window(App& app) {
             webkit_web_context_set_preferred_languages(app.context, list.data());
         }
     }
-    register_page_scheme(app.context, app.config);
+    register_page_scheme(app.context, app);
     kVariant.context_created(app.context);
     install_downloads(app);
 
@@ -319,7 +319,7 @@ void create_main_window(App& app) {
             "user-content-manager", content,
             "settings", settings,
             nullptr));
-    install_store_scripts(app, content);
+    install_quit_signals(app);
     g_object_unref(settings);
 
     const auto& ws = kMainWindow;

@@ -1,5 +1,5 @@
 #include "backup_rules.hpp"
-#include "policy.hpp"
+#include "json_text.hpp"
 
 #include <algorithm>
 
@@ -9,7 +9,9 @@ namespace {
 constexpr std::string_view kPrefix = "localstorage-";
 constexpr std::string_view kSuffix = ".sqlite";
 constexpr std::string_view kLastStart = "localstorage-last-start.sqlite";
+constexpr std::string_view kLastClose = "localstorage-last-close.sqlite";
 constexpr std::string_view kBefore = "localstorage-before-restore-";
+constexpr std::string_view kBeforeMove = "localstorage-before-move-";
 constexpr std::string_view kBeforeImport = "localstorage-before-import-";
 
 bool digits(std::string_view s) {
@@ -29,9 +31,11 @@ bool is_stamp(std::string_view s, bool time) {
 
 std::optional<Kind> kind_of(std::string_view name) {
     if (name == kLastStart) return Kind::LastStart;
+    if (name == kLastClose) return Kind::LastClose;
     if (!name.ends_with(kSuffix)) return std::nullopt;
     std::string_view core = name.substr(0, name.size() - kSuffix.size());
     if (core.starts_with(kBefore) && is_stamp(core.substr(kBefore.size()), true)) return Kind::BeforeRestore;
+    if (core.starts_with(kBeforeMove) && is_stamp(core.substr(kBeforeMove.size()), true)) return Kind::BeforeMove;
     if (core.starts_with(kBeforeImport) && is_stamp(core.substr(kBeforeImport.size()), true))
         return Kind::BeforeImport;
     if (core.starts_with(kPrefix) && is_stamp(core.substr(kPrefix.size()), false)) return Kind::Daily;
@@ -41,8 +45,10 @@ std::optional<Kind> kind_of(std::string_view name) {
 std::string_view kind_name(Kind kind) {
     switch (kind) {
     case Kind::LastStart: return "lastStart";
+    case Kind::LastClose: return "lastClose";
     case Kind::Daily: return "daily";
     case Kind::BeforeRestore: return "beforeRestore";
+    case Kind::BeforeMove: return "beforeMove";
     case Kind::BeforeImport: return "beforeImport";
     }
     return "";
@@ -50,6 +56,10 @@ std::string_view kind_name(Kind kind) {
 
 std::string before_restore_name(std::string_view stamp) {
     return std::string(kBefore) + std::string(stamp) + std::string(kSuffix);
+}
+
+std::string before_move_name(std::string_view stamp) {
+    return std::string(kBeforeMove) + std::string(stamp) + std::string(kSuffix);
 }
 
 namespace {
@@ -94,27 +104,6 @@ std::string list_json(std::string_view folder, const std::vector<Entry>& entries
                ",\"size\":" + std::to_string(e.size) + ",\"mtime\":" + std::to_string(e.mtime) + "}";
     }
     return out + "]}";
-}
-
-std::string request_text(const Request& request) {
-    std::string out = request.backup + "\n";
-    if (!request.saved.empty()) out += request.saved + "\n";
-    return out;
-}
-
-std::optional<Request> parse_request(std::string_view text) {
-    auto line = [&text]() {
-        auto end = text.find('\n');
-        std::string_view l = text.substr(0, end);
-        text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
-        return std::string(l);
-    };
-    Request r;
-    r.backup = line();
-    r.saved = line();
-    if (!kind_of(r.backup)) return std::nullopt;
-    if (!r.saved.empty() && kind_of(r.saved) != Kind::BeforeRestore) r.saved.clear();
-    return r;
 }
 
 }  // namespace zv::backups

@@ -1,7 +1,7 @@
 // Old passwords out of the data folder. The page hashes a plain password of
 // an older version, and the user changes or removes passwords; the old text
 // then still sits in the backups, in free pages of the store and of the
-// copies. These run at start, before the engine opens the store.
+// copies. These run at start.
 #pragma once
 
 #include <optional>
@@ -37,17 +37,12 @@ std::optional<std::string> scrub_list(std::string_view old_json, std::string_vie
 // encoding).
 bool file_holds(const std::string& path, const std::set<std::string>& secrets);
 
-// Rebuilds a store or a copy without free pages (and folds its log), so
-// replaced values leave the file. nullopt, or why not.
-std::optional<std::string> vacuum(const std::string& path);
-
-// At a start on a good store whose profile list is `current` (its JSON):
-// finds the passwords the backups hold that the list no longer does, clears
-// them from the store's free pages, and rewrites every copy in `backups`
-// that holds a plain one (one that cannot be rewritten is deleted). Hashes
-// of changed or removed passwords stay in older copies until rotation
-// takes them. Returns what could not be done.
-std::vector<std::string> scrub_passwords(const std::string& store, const std::string& backups,
-                                         const std::string& current);
+// At a start on a store whose profile list is `current` (its JSON): finds
+// the plain passwords the backups hold that the list no longer does, and
+// writes every copy in `backups` that holds one afresh (one that cannot be
+// rewritten is deleted). The store itself needs nothing: it zeroes freed
+// pages and empties its log. Hashes of changed or removed passwords stay in
+// older copies until rotation takes them. Returns what could not be done.
+std::vector<std::string> scrub_passwords(const std::string& backups, const std::string& current);
 
 }  // namespace zv::store

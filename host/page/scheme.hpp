@@ -7,7 +7,10 @@
 
 namespace zv {
 
-void register_page_scheme(WebKitWebContext* context, const Config& config);
+struct App;
+
+// Also answers the page's reads of its items (store_bridge.cpp).
+void register_page_scheme(WebKitWebContext* context, App& app);
 std::string entry_uri();
 
 }  // namespace zv

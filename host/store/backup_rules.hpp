@@ -1,7 +1,7 @@
 // The rules of the backups a person can reach (backups.cpp), as plain
 // functions without GTK, SQLite or files: which files of the backup folder
-// are backups, the names of the copies taken before a restore, the request
-// a restore leaves for the next start, and the list the page is given.
+// are backups, the names of the copies taken before a restore or a move,
+// and the list the page is given.
 #pragma once
 
 #include <cstdint>
@@ -12,16 +12,20 @@
 
 namespace zv::backups {
 
-enum class Kind { LastStart, Daily, BeforeRestore, BeforeImport };
+enum class Kind { LastStart, LastClose, Daily, BeforeRestore, BeforeMove, BeforeImport };
 
 // The kind of a backup file's name, or nullopt for any other file of the
 // folder (a damaged store kept aside, a temporary copy, a log).
 std::optional<Kind> kind_of(std::string_view name);
-std::string_view kind_name(Kind kind);  // "lastStart", "daily", "beforeRestore", "beforeImport"
+// "lastStart", "lastClose", "daily", "beforeRestore", "beforeMove", "beforeImport"
+std::string_view kind_name(Kind kind);
 
 // The copy of the state a restore replaces; `stamp` is the local time as
 // YYYY-MM-DD-HHMMSS.
 std::string before_restore_name(std::string_view stamp);
+// The copy of the engine's own store taken before its items move into ours;
+// `stamp` as above.
+std::string before_move_name(std::string_view stamp);
 // Copies taken before restores are kept this many, newest first.
 inline constexpr std::size_t kBeforeRestoreKept = 5;
 std::vector<std::string> before_restore_to_delete(std::vector<std::string> names, std::size_t keep);
@@ -42,15 +46,5 @@ std::vector<Entry> newest_first(std::vector<Entry> entries);
 // { "folder": …, "backups": [ { "name", "kind", "size", "mtime" } ] }
 std::string list_json(std::string_view folder, const std::vector<Entry>& entries);
 
-// The request a restore leaves in the data folder for the next start: the
-// backup to restore and, once taken, the name of the copy of the state it
-// replaces (so a start that dies half-way does not copy the state again).
-struct Request {
-    std::string backup;
-    std::string saved;
-};
-std::string request_text(const Request& request);
-// nullopt for a request that names no backup (the start then drops it).
-std::optional<Request> parse_request(std::string_view text);
 
 }  // namespace zv::backups

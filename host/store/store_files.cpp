@@ -4,6 +4,8 @@
 #include "store_files.hpp"
 
 #include "files.hpp"
+#include "backup_rules.hpp"
+#include "item_store.hpp"
 
 #include <glib.h>
 #include <glib/gstdio.h>
@@ -21,17 +23,24 @@ using files::join;
 
 constexpr const char* kCompanions[] = {"", "-wal", "-shm"};
 
-// Values are UTF-16LE in the store; a value that does not convert is kept as
-// a marker no page text can equal.
+// Values are UTF-16LE in the engine's store. Half a surrogate pair (which
+// the page's strings may hold) becomes U+FFFD, as it has no UTF-8 form.
 std::string value_text(const void* blob, int bytes) {
     if (!blob || bytes <= 0) return "";
-    glong n = bytes / 2;
-    std::vector<gunichar2> units(static_cast<std::size_t>(n));
-    std::memcpy(units.data(), blob, std::size_t(n) * 2);
-    char* s = g_utf16_to_utf8(units.data(), n, nullptr, nullptr, nullptr);
-    if (!s) return std::string("\x01undecodable:") + std::to_string(bytes);
-    std::string out = s;
-    g_free(s);
+    std::size_t n = std::size_t(bytes) / 2;
+    std::vector<std::uint16_t> units(n);
+    std::memcpy(units.data(), blob, n * 2);
+    std::string out;
+    out.reserve(n);
+    char buf[8];
+    for (std::size_t i = 0; i < n; ++i) {
+        std::uint32_t c = units[i];
+        if (c >= 0xd800 && c <= 0xdbff && i + 1 < n && units[i + 1] >= 0xdc00 && units[i + 1] <= 0xdfff)
+            c = 0x10000 + ((c - 0xd800) << 10) + (units[++i] - 0xdc00);
+        else if (c >= 0xd800 && c <= 0xdfff)
+            c = 0xfffd;
+        out.append(buf, std::size_t(g_unichar_to_utf8(gunichar(c), buf)));
+    }
     return out;
 }
 
@@ -75,20 +84,32 @@ Check check_store(const std::string& path, bool read_items) {
         sqlite3_close(db);
         return out;
     }
-    // The engine makes its table when it creates the file; a file without it
-    // (emptied, or overwritten by something else) holds none of the data.
-    rc = sqlite3_prepare_v2(db, "SELECT key, value FROM ItemTable", -1, &st, nullptr);
-    if (rc != SQLITE_OK) {
+    // Our store has its table `items` (UTF-8 text); the engine's store and
+    // copies of it taken by older versions have `ItemTable` (UTF-16). A
+    // file with neither (emptied, or overwritten by something else) holds
+    // none of the data.
+    bool ours = sqlite3_prepare_v2(db, "SELECT key, value FROM items", -1, &st, nullptr) == SQLITE_OK;
+    if (!ours) rc = sqlite3_prepare_v2(db, "SELECT key, value FROM ItemTable", -1, &st, nullptr);
+    if (!ours && rc != SQLITE_OK) {
         out.state = State::Damaged;
         out.detail = sqlite3_errmsg(db);
         sqlite3_close(db);
         return out;
     }
+    out.engine_layout = !ours;
     while (read_items && (rc = sqlite3_step(st)) == SQLITE_ROW) {
         const unsigned char* key = sqlite3_column_text(st, 0);
         if (!key) continue;
-        out.items[reinterpret_cast<const char*>(key)] =
-            value_text(sqlite3_column_blob(st, 1), sqlite3_column_bytes(st, 1));
+        std::string k(reinterpret_cast<const char*>(key), std::size_t(sqlite3_column_bytes(st, 0)));
+        if (ours) {
+            const char* v = reinterpret_cast<const char*>(sqlite3_column_text(st, 1));
+            out.items[k] = std::string(v ? v : "", std::size_t(sqlite3_column_bytes(st, 1)));
+        } else {
+            // Older versions kept large texts compact; the value is its text.
+            std::string v = value_text(sqlite3_column_blob(st, 1), sqlite3_column_bytes(st, 1));
+            if (auto plain = plain_of_compact(v)) v = std::move(*plain);
+            out.items[k] = std::move(v);
+        }
     }
     sqlite3_finalize(st);
     if (read_items && rc != SQLITE_DONE) return fail(rc);
@@ -136,70 +157,37 @@ std::optional<std::string> copy_store(const std::string& from, const std::string
 }
 
 namespace {
-
-std::string utf16le(const std::string& s) {
-    glong n = 0;
-    gunichar2* u = g_utf8_to_utf16(s.c_str(), glong(s.size()), nullptr, &n, nullptr);
-    if (!u) return "";
-    std::string out(reinterpret_cast<const char*>(u), std::size_t(n) * 2);
-    g_free(u);
-    return out;
+constexpr std::string_view kNoticeFile = "restore-notice";
 }
 
-std::optional<std::string> put_back(const std::string& path, const std::vector<Replay>& replay) {
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
-        std::string error = db ? sqlite3_errmsg(db) : "cannot open " + path;
-        sqlite3_close(db);
-        return error;
-    }
-    bool ok = exec(db, "BEGIN");
-    sqlite3_stmt* put = nullptr;
-    sqlite3_stmt* drop = nullptr;
-    ok = ok && sqlite3_prepare_v2(db, "INSERT OR REPLACE INTO ItemTable (key, value) VALUES (?, ?)", -1, &put, nullptr) == SQLITE_OK;
-    ok = ok && sqlite3_prepare_v2(db, "DELETE FROM ItemTable WHERE key = ?", -1, &drop, nullptr) == SQLITE_OK;
-    for (const auto& r : replay) {
-        if (!ok) break;
-        sqlite3_stmt* st = r.value ? put : drop;
-        sqlite3_reset(st);
-        sqlite3_bind_text(st, 1, r.key.data(), int(r.key.size()), SQLITE_TRANSIENT);
-        if (r.value) {
-            std::string blob = utf16le(*r.value);
-            sqlite3_bind_blob(st, 2, blob.data(), int(blob.size()), SQLITE_TRANSIENT);
-        }
-        ok = sqlite3_step(st) == SQLITE_DONE;
-    }
-    sqlite3_finalize(put);
-    sqlite3_finalize(drop);
-    ok = ok && exec(db, "COMMIT");
-    std::optional<std::string> error;
-    if (!ok) error = sqlite3_errmsg(db);
-    sqlite3_close(db);
-    return error;
+// The notice as lines: kind, the kept state, the backup, when it was taken.
+bool keep_notice(const std::string& data_dir, const Notice& n) {
+    std::string text = n.kind + "\n" + n.damaged + "\n" + n.backup + "\n" + n.taken + "\n";
+    std::string path = files::join(data_dir, std::string(kNoticeFile));
+    bool ok = g_file_set_contents_full(path.c_str(), text.data(), gssize(text.size()),
+                                       G_FILE_SET_CONTENTS_CONSISTENT, 0600, nullptr);
+    return ok && files::sync_dir(data_dir);
 }
 
-}  // namespace
-
-std::optional<std::string> copy_store_current(const std::string& from, const std::string& journal,
-                                              const std::string& to) {
-    std::string part = to + ".part";
-    if (auto error = copy_store(from, part)) return error;
-    std::optional<std::string> error;
+std::optional<Notice> kept_notice(const std::string& data_dir) {
     gchar* raw = nullptr;
     gsize length = 0;
-    if (!journal.empty() && g_file_get_contents(journal.c_str(), &raw, &length, nullptr)) {
-        auto records = decode_journal(std::string_view(raw, length));
-        g_free(raw);
-        auto copy = check_store(part, true);
-        if (copy.state != State::Good) error = "the copy cannot be read: " + copy.detail;
-        auto done = error ? Reconciled{} : reconcile(records, copy.items, false);
-        if (!error && !done.replay.empty()) error = put_back(part, done.replay);
-    }
-    if (!error && !files::sync_file(part)) error = files::error_text(errno);
-    if (!error && ::rename(part.c_str(), to.c_str()) != 0)
-        error = "cannot name the copy " + to + ": " + files::error_text(errno);
-    if (error) g_unlink(part.c_str());
-    return error;
+    std::string path = files::join(data_dir, std::string(kNoticeFile));
+    if (!g_file_get_contents(path.c_str(), &raw, &length, nullptr)) return std::nullopt;
+    std::string text(raw, length);
+    g_free(raw);
+    std::vector<std::string> lines;
+    for (std::size_t at = 0, end; (end = text.find('\n', at)) != std::string::npos; at = end + 1)
+        lines.push_back(text.substr(at, end - at));
+    if (lines.size() < 4 || (lines[0] != "userRestored" && lines[0] != "restoreFailed")) return std::nullopt;
+    return Notice{lines[0], lines[1], lines[2], lines[3], ""};
+}
+
+void forget_notice(const std::string& data_dir) {
+    std::string path = files::join(data_dir, std::string(kNoticeFile));
+    if (!files::exists(path)) return;
+    g_unlink(path.c_str());
+    files::sync_dir(data_dir);
 }
 
 std::optional<std::string> backups_problem(const std::string& backups) {
@@ -273,21 +261,88 @@ Moved move_aside(const std::string& store, const std::string& backups, std::stri
 std::optional<BackupCandidate> restore_newest(const std::string& store, const std::string& backups) {
     std::vector<BackupCandidate> candidates;
     for (const auto& name : files::list_dir(backups)) {
-        if (name != kLastStartBackup && !backup_day(name)) continue;
+        if (name != kLastStartBackup && name != kLastCloseBackup && !backup_day(name)) continue;
         struct stat st {};
-        if (::stat(join(backups, name).c_str(), &st) == 0) candidates.push_back({name, st.st_mtime});
+        // In nanoseconds: the copies of a start and of a close often share a second.
+        if (::stat(join(backups, name).c_str(), &st) == 0)
+            candidates.push_back({name, std::int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec});
     }
     for (const auto& name : restore_order(candidates)) {
-        std::string path = join(backups, name);
-        if (check_store(path, false).state != State::Good) continue;
-        if (copy_store(path, store)) continue;
-        char* dir = g_path_get_dirname(store.c_str());
-        files::sync_dir(dir);
-        g_free(dir);
+        // Written afresh in our layout, whichever layout the copy has.
+        auto copy = check_store(join(backups, name), true);
+        if (copy.state != State::Good || write_fresh_store(store, copy.items)) continue;
         for (const auto& c : candidates)
             if (c.name == name) return c;
     }
     return std::nullopt;
+}
+
+EngineMove move_from_engine(const std::string& engine, const std::string& store, const std::string& backups,
+                            std::string_view stamp) {
+    EngineMove out;
+    auto check = check_store(engine, true);
+    if (check.state == State::Missing) return out;
+    if (check.state != State::Good) {
+        // Nothing in it can be read: it is kept aside, as a damaged store of ours is.
+        auto moved = move_aside(engine, backups, stamp);
+        if (!moved.error.empty()) out.error = moved.error;
+        return out;
+    }
+    if (check.items.empty()) return out;
+    if (auto p = backups_problem(backups)) return {*p, 0};
+    // 1. The engine's store as it is, among the backups.
+    std::string copy = join(backups, backups::before_move_name(stamp));
+    if (auto why = copy_store(engine, copy)) return {"cannot keep a copy of it: " + *why, 0};
+    files::sync_dir(backups);
+    // 2. Every item into ours, in one transaction, 3. read back equal.
+    {
+        ItemStore ours;
+        std::optional<std::string> why = ours.open(store);
+        if (!why) why = ours.put_all(check.items);
+        std::map<std::string, std::string> back;
+        if (!why) why = ours.read_all(back);
+        for (auto it = check.items.begin(); !why && it != check.items.end(); ++it) {
+            auto found = back.find(it->first);
+            if (found == back.end() || found->second != it->second) why = "the value of " + it->first + " did not read back equal";
+        }
+        if (why) return {*why, 0};
+    }
+    // 4. Only then is the engine's store emptied, in one transaction (a kill
+    // before it moves everything again), its freed pages and log cleared.
+    sqlite3* db = nullptr;
+    bool ok = sqlite3_open_v2(engine.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK;
+    if (ok) sqlite3_busy_timeout(db, 2000);
+    ok = ok && exec(db, "PRAGMA secure_delete=ON") && exec(db, "DELETE FROM ItemTable");
+    if (ok) sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+    std::string why = ok ? "" : (db ? sqlite3_errmsg(db) : "cannot open");
+    sqlite3_close(db);
+    if (!ok) return {"cannot empty it: " + why, 0};
+    return {std::nullopt, check.items.size()};
+}
+
+std::optional<std::string> restore_backup(ItemStore& live, const std::string& backup, const std::string& saved) {
+    // Never a copy that fails SQLite's integrity check, even when its table reads.
+    auto copy = check_store(backup, true);
+    if (copy.state != State::Good)
+        return copy.state == State::Missing ? "it is not there" : "it does not pass the integrity check";
+    std::string store = live.path();
+    std::string incoming = store + ".restoring";
+    if (auto why = write_fresh_store(incoming, copy.items)) return why;
+    // The state it replaces, kept among the backups.
+    if (auto why = copy_store(store, saved)) {
+        g_unlink(incoming.c_str());
+        return "the current state cannot be kept: " + *why;
+    }
+    live.close();
+    for (const char* suffix : {"-wal", "-shm"}) g_unlink((store + suffix).c_str());
+    std::optional<std::string> why;
+    if (::rename(incoming.c_str(), store.c_str()) != 0) why = "cannot put it in place: " + files::error_text(errno);
+    char* dir = g_path_get_dirname(store.c_str());
+    files::sync_dir(dir);
+    g_free(dir);
+    g_unlink(incoming.c_str());
+    if (auto reopen = live.open(store)) return why ? why : reopen;
+    return why;
 }
 
 std::optional<Refusal> unwritable_part(const std::string& store_dir, const std::string& store_file) {

@@ -63,6 +63,6 @@ int main(int argc, char** argv) {
     // Opens the store and the window only when no other program has this
     // data folder; a second start shows the first one's window and ends.
     int status = zv::run_single_instance(app, argv[0]);
-    if (app.restart) zv::restart_program(argv);
+    zv::close_store(app);
     return status;
 }

@@ -2,6 +2,8 @@
 // window, so the unit tests call them directly.
 #pragma once
 
+#include "json_text.hpp"
+
 #include <functional>
 #include <optional>
 #include <string>
@@ -135,10 +137,7 @@ std::string unique_path(std::string_view dir, std::string_view name,
 
 // --- What the page learns about the build ------------------------------------------
 
-// `s` as a JSON string literal, quotes included. Control characters, the
-// quote and the backslash are escaped, and so are U+2028/U+2029 and "<", so
-// the text is safe inside any script; other UTF-8 passes through unchanged.
-std::string json_string(std::string_view s);
+// json_string (json_text.hpp, with the store) writes every JSON string.
 
 struct AboutInfo {
     std::string_view version;
